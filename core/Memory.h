@@ -1,0 +1,71 @@
+// The 64 KB target address space: one content byte and one attribute byte per
+// address, and the range of addresses that the program image filled.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace korvaten {
+
+// What pass 1 found a byte to be.
+enum Attr : uint8_t {
+    AttrData = 0,      // plain data; every byte starts so
+    AttrAscii = 1,     // printable byte written as text
+    AttrCode = 2,      // byte of an instruction
+    AttrIndirect = 3,  // byte of a word of an indirect jump table
+};
+
+// Obtains a block of the given size, or returns null when it cannot.
+using BlockAllocator = std::function<std::unique_ptr<uint8_t[]>(std::size_t)>;
+
+class TargetMemory {
+public:
+    static constexpr std::size_t BlockSize = 32768;
+
+    // Obtains the four blocks in the order image low, image high, attribute
+    // low, attribute high. False as soon as one cannot be obtained.
+    bool Obtain(const BlockAllocator& allocator);
+    // Every address gets content 0 and AttrData.
+    void Clear();
+    void Release();
+
+    uint8_t GetByte(uint16_t address) const
+    {
+        return address < 0x8000 ? ImageLow[address] : ImageHigh[address - 0x8000];
+    }
+    void PutByte(uint16_t address, uint8_t value)
+    {
+        (address < 0x8000 ? ImageLow[address] : ImageHigh[address - 0x8000]) = value;
+    }
+    uint8_t GetAttr(uint16_t address) const
+    {
+        return address < 0x8000 ? AttrLow[address] : AttrHigh[address - 0x8000];
+    }
+    void SetAttr(uint16_t address, uint8_t attr)
+    {
+        (address < 0x8000 ? AttrLow[address] : AttrHigh[address - 0x8000]) = attr;
+    }
+
+    bool IsLoaded(uint16_t address) const;
+    bool IsLoadedWord(uint16_t address) const;
+
+    // How many addresses the loaded range holds, 0 to 65,536.
+    uint32_t LoadedCount() const;
+
+    uint16_t LoadAddress = 0;
+    uint16_t SourceSize = 0;  // bytes stored, modulo 65,536
+    bool Wrapped = false;     // the store address has passed 0xFFFF
+    // An image of 65,536 bytes or more has written every address at least
+    // once, so every address counts as loaded.
+    bool AllLoaded = false;
+
+private:
+    std::unique_ptr<uint8_t[]> ImageLow;
+    std::unique_ptr<uint8_t[]> ImageHigh;
+    std::unique_ptr<uint8_t[]> AttrLow;
+    std::unique_ptr<uint8_t[]> AttrHigh;
+};
+
+}  // namespace korvaten

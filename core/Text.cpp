@@ -1,0 +1,87 @@
+#include "core/Text.h"
+
+namespace korvaten {
+
+namespace {
+constexpr char HexDigits[] = "0123456789ABCDEF";
+}
+
+std::string UpperCase(std::string_view text)
+{
+    std::string result(text);
+    for (char& ch : result) {
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 0x20);
+    }
+    return result;
+}
+
+std::string HexString(uint16_t value, int16_t width)
+{
+    std::string result;
+    AppendHex(result, value, width);
+    return result;
+}
+
+void AppendHex(std::string& text, uint16_t value, int width)
+{
+    if (width <= 0)
+        return;
+    const std::size_t end = text.size() + static_cast<std::size_t>(width);
+    text.resize(end, '0');
+    unsigned v = value;
+    for (int i = 1; i <= width && v != 0; ++i) {
+        text[end - static_cast<std::size_t>(i)] = HexDigits[v & 0xF];
+        v >>= 4;
+    }
+}
+
+uint16_t ParseHex(std::string_view text)
+{
+    unsigned v = 0;
+    for (char ch : text) {
+        unsigned d = 0;
+        if (ch >= '0' && ch <= '9')
+            d = static_cast<unsigned>(ch - '0');
+        else if (ch >= 'A' && ch <= 'F')
+            d = static_cast<unsigned>(ch - 'A' + 10);
+        v = (v * 16 + d) & 0xFFFF;
+    }
+    return static_cast<uint16_t>(v);
+}
+
+int16_t SignExtend8(uint8_t value)
+{
+    return value <= 0x7F ? static_cast<int16_t>(value) : static_cast<int16_t>(value - 256);
+}
+
+void AssignText(std::string& field, std::string_view text, std::size_t capacity)
+{
+    field.assign(text.substr(0, capacity));
+}
+
+void AppendText(std::string& field, std::string_view text, std::size_t capacity)
+{
+    if (field.size() >= capacity)
+        return;
+    field.append(text.substr(0, capacity - field.size()));
+}
+
+std::string LineBuffer::NextToken()
+{
+    std::size_t start = 0;
+    while (start < Text.size() && (Text[start] == ' ' || Text[start] == '\t'))
+        ++start;
+    const std::size_t delimiter = Text.find_first_of(" \t", start);
+    std::string token;
+    if (delimiter == std::string::npos) {
+        token = Text.substr(start);
+        Text.clear();
+    } else {
+        token = Text.substr(start, delimiter - start);
+        Text.erase(0, delimiter);
+    }
+    return token;
+}
+
+}  // namespace korvaten

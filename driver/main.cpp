@@ -1,0 +1,21 @@
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "driver/Run.h"
+
+int main(int argc, char** argv)
+{
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    try {
+        korvaten::Run run(std::cout);
+        return run.Execute(arguments);
+    } catch (const std::bad_alloc&) {
+        std::cout << "\n\nNot enough memory\n" << std::flush;
+        return korvaten::ExitFatal;
+    }
+}

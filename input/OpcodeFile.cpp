@@ -1,0 +1,172 @@
+#include "input/OpcodeFile.h"
+
+#include "core/Text.h"
+#include "driver/Run.h"
+#include "input/InputFile.h"
+
+namespace korvaten {
+
+namespace {
+
+constexpr int EndOfInput = -1;
+constexpr int CtrlZ = 26;
+constexpr std::size_t MnemonicLength = 7;
+constexpr long long Largest32Bit = 0xFFFFFFFFLL;
+
+// The token as it may be shown on the console: short and printable.
+std::string Shown(const std::string& token)
+{
+    std::string shown;
+    for (unsigned char ch : token.substr(0, 20))
+        shown.push_back(ch >= 32 && ch < 127 ? static_cast<char>(ch) : '?');
+    if (token.size() > 20)
+        shown += "...";
+    return shown;
+}
+
+// Decimal or "$" hexadecimal, with an optional sign. False when the token is
+// no such number or needs more than 32 bits.
+bool ConvertNumber(const std::string& token, long long& value)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+        negative = token[i++] == '-';
+    int base = 10;
+    if (i < token.size() && token[i] == '$') {
+        base = 16;
+        ++i;
+    }
+    if (i == token.size())
+        return false;
+    long long v = 0;
+    for (; i < token.size(); ++i) {
+        const char ch = token[i];
+        int d;
+        if (ch >= '0' && ch <= '9')
+            d = ch - '0';
+        else if (base == 16 && ch >= 'A' && ch <= 'F')
+            d = ch - 'A' + 10;
+        else if (base == 16 && ch >= 'a' && ch <= 'f')
+            d = ch - 'a' + 10;
+        else
+            return false;
+        v = v * base + d;
+        if (v > Largest32Bit)
+            return false;
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+int OpcodeFileReader::Peek()
+{
+    if (Pending == -2) {
+        const int ch = AtEnd ? EOF : std::getc(File);
+        Pending = (ch == EOF || ch == CtrlZ) ? EndOfInput : ch;
+        if (Pending == EndOfInput)
+            AtEnd = true;
+    }
+    return Pending;
+}
+
+int OpcodeFileReader::Get()
+{
+    const int ch = Peek();
+    if (ch != EndOfInput)
+        Pending = -2;
+    // CR, CR LF and LF each end one line.
+    if (ch == '\r' || (ch == '\n' && !AfterCarriageReturn))
+        ++LineNumber;
+    AfterCarriageReturn = ch == '\r';
+    return ch;
+}
+
+long long OpcodeFileReader::ReadNumber(const char* what)
+{
+    while (Peek() != EndOfInput && Peek() <= 32)
+        Get();
+    if (Peek() == EndOfInput)
+        return 0;
+    TokenLine = LineNumber;
+    std::string token;
+    while (Peek() != EndOfInput && Peek() > 32)
+        token.push_back(static_cast<char>(Get()));
+    long long value = 0;
+    if (!ConvertNumber(token, value))
+        Refuse("'" + Shown(token) + "' is not a number (" + what + " expected)");
+    return value;
+}
+
+void OpcodeFileReader::Refuse(const std::string& fault)
+{
+    std::fclose(File);
+    File = nullptr;
+    R.Fatal("\n\n*** Error: Opcodes File, line " + std::to_string(TokenLine) + ": " + fault + ".\n");
+}
+
+uint8_t OpcodeFileReader::ReadByteField(const char* what)
+{
+    const long long value = ReadNumber(what);
+    if (value < 0 || value > 255)
+        Refuse(std::string(what) + " " + std::to_string(value) + " is outside 0 to 255");
+    return static_cast<uint8_t>(value);
+}
+
+void OpcodeFileReader::ReadOpcodesFile()
+{
+    OpcodeTable& table = R.Opcodes;
+    R.Progress("Reading Opcodes File...");
+    File = OpenInputFile(R.ResolvePath(OpcodesFileName));
+    if (!File)
+        R.Fatal(std::string("\n\n*** Error: Opening Opcodes File: ") + OpcodesFileName + "\n");
+
+    table = OpcodeTable{};
+    OpcodeRecord& unmatched = table.Records[0];
+    unmatched.Mnemonic = "???";
+    unmatched.FlowControl = 1;
+
+    long long length = ReadNumber("an opcode length");
+    while (length != 0) {
+        if (length != 1 && length != 2)
+            Refuse("opcode length " + std::to_string(length) + " is not 1 or 2");
+        if (table.OpcodeCount == OpcodeTable::Capacity)
+            Refuse("more than " + std::to_string(OpcodeTable::Capacity) + " opcodes");
+        const int n = ++table.OpcodeCount;
+        OpcodeRecord& record = table.Records[n];
+        const uint8_t first = ReadByteField("opcode byte");
+        FirstByteEntry& entry = table.FirstByteIndex[first];
+        if (entry.Used == 0) {
+            entry.Used = 1;
+            entry.Index = static_cast<int16_t>(n);
+        }
+        record.OpcodeLength = static_cast<int16_t>(length);
+        record.OpcodeBytes[1] = first;
+        for (int i = 2; i <= length; ++i)
+            record.OpcodeBytes[i] = ReadByteField("opcode byte");
+        record.OperandMode = ReadByteField("operand mode");
+        record.FlowControl = ReadByteField("flow control");
+
+        // The mnemonic is the first token of the rest of this line.
+        LineBuffer rest;
+        while (Peek() != EndOfInput && Peek() != '\r' && Peek() != '\n') {
+            const int ch = Get();
+            if (rest.Text.size() < MaxTextLength)
+                rest.Text.push_back(static_cast<char>(ch));
+        }
+        if (Peek() == '\r')
+            Get();
+        if (Peek() == '\n')
+            Get();
+        AssignText(record.Mnemonic, rest.NextToken(), MnemonicLength);
+
+        length = ReadNumber("an opcode length");
+    }
+    std::fclose(File);
+    File = nullptr;
+    R.Console << table.OpcodeCount << " opcodes read.\n";
+}
+
+}  // namespace korvaten

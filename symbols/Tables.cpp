@@ -1,0 +1,126 @@
+#include "symbols/Tables.h"
+
+#include "core/Text.h"
+
+namespace korvaten {
+
+SymbolTables::SymbolTables(std::ostream& console, const TargetMemory& memory)
+    : Console(console), Memory(memory), LabelSlot(0x10000, 0), IndirectSlot(0x10000, 0),
+      Branched(0x10000, false)
+{
+    LabelTable.reserve(LabelCapacity);
+    IndirectTable.reserve(IndirectCapacity);
+    BranchList.reserve(BranchCapacity);
+    EntryList.reserve(EntryCapacity);
+}
+
+void SymbolTables::Clear()
+{
+    for (const LabelRecord& record : LabelTable)
+        LabelSlot[record.Address] = 0;
+    for (const LabelRecord& record : IndirectTable)
+        IndirectSlot[record.Address] = 0;
+    for (uint16_t address : BranchList)
+        Branched[address] = false;
+    LabelTable.clear();
+    IndirectTable.clear();
+    BranchList.clear();
+    EntryList.clear();
+}
+
+bool SymbolTables::FindLabel()
+{
+    const uint16_t slot = LabelSlot[ScratchLabel.Address];
+    if (slot == 0)
+        return false;
+    ScratchLabel = LabelTable[slot - 1];
+    return true;
+}
+
+bool SymbolTables::AddLabel()
+{
+    if (FindLabel())
+        return false;
+    if (LabelTable.size() >= LabelCapacity) {
+        Console << "    *** Warning: Label buffer full.\n";
+        LabelsOnLine = 0;
+        return true;
+    }
+    LabelTable.push_back(ScratchLabel);
+    LabelSlot[ScratchLabel.Address] = static_cast<uint16_t>(LabelTable.size());
+    return true;
+}
+
+bool SymbolTables::FindIndirect()
+{
+    const uint16_t slot = IndirectSlot[ScratchIndirect.Address];
+    if (slot == 0)
+        return false;
+    ScratchIndirect = IndirectTable[slot - 1];
+    return true;
+}
+
+bool SymbolTables::AddIndirect()
+{
+    if (FindIndirect())
+        return false;
+    if (IndirectTable.size() >= IndirectCapacity) {
+        Console << "    *** Warning: Indirect buffer full.\n";
+        return true;
+    }
+    IndirectTable.push_back(ScratchIndirect);
+    IndirectSlot[ScratchIndirect.Address] = static_cast<uint16_t>(IndirectTable.size());
+    return true;
+}
+
+bool SymbolTables::FindBranch(uint16_t address) const
+{
+    return Branched[address];
+}
+
+void SymbolTables::AddBranch(uint16_t address)
+{
+    if (FindBranch(address))
+        return;
+    if (BranchList.size() >= BranchCapacity) {
+        Console << "    *** Warning: Branch buffer full.\n";
+        LabelsOnLine = 0;
+        return;
+    }
+    if (!Memory.IsLoaded(address)) {
+        // Appended and taken back at once: the list stays as it was.
+        Console << "\n     *** Warning:  Branch Ref: 0x" << HexString(address, 4)
+                << " is outside of Loaded Source File.\n";
+        LabelsOnLine = 0;
+        return;
+    }
+    BranchList.push_back(address);
+    Branched[address] = true;
+}
+
+void SymbolTables::MakeLabel(uint16_t address)
+{
+    ScratchLabel.Address = address;
+    ScratchLabel.Name = "L" + HexString(address, 4);
+    if (!AddLabel())
+        return;
+    Console << ScratchLabel.Name << "  ";
+    if (++LabelsOnLine == 9) {
+        Console << '\n';
+        LabelsOnLine = 0;
+    }
+}
+
+void SymbolTables::MakeCodeLabel(uint16_t address)
+{
+    MakeLabel(address);
+    AddBranch(ScratchLabel.Address);
+}
+
+const std::string* SymbolTables::LabelName(uint16_t address) const
+{
+    const uint16_t slot = LabelSlot[address];
+    return slot == 0 ? nullptr : &LabelTable[slot - 1].Name;
+}
+
+}  // namespace korvaten

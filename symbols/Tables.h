@@ -1,0 +1,76 @@
+// The label table, the indirect-table records, the list of code targets to
+// trace and the entry points, with the console list of new label names.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/Memory.h"
+
+namespace korvaten {
+
+struct LabelRecord {
+    std::string Name;  // at most 6 characters
+    uint16_t Address = 0;
+};
+
+class SymbolTables {
+public:
+    static constexpr std::size_t LabelCapacity = 4096;
+    static constexpr std::size_t IndirectCapacity = 512;
+    static constexpr std::size_t BranchCapacity = 4096;
+    static constexpr std::size_t EntryCapacity = 32;
+
+    SymbolTables(std::ostream& console, const TargetMemory& memory);
+
+    // Empties all four tables; the scratch records and LabelsOnLine stay.
+    void Clear();
+
+    // Looks up the address in ScratchLabel; on success the stored record is
+    // copied into ScratchLabel.
+    bool FindLabel();
+    // Adds ScratchLabel. False only when the address already has a label
+    // (ScratchLabel then holds the stored record); a full table warns and
+    // still yields true.
+    bool AddLabel();
+    bool FindIndirect();
+    bool AddIndirect();
+
+    bool FindBranch(uint16_t address) const;
+    void AddBranch(uint16_t address);
+
+    // Names the address "L" and its four hex digits unless it has a label,
+    // announcing a new name on the console.
+    void MakeLabel(uint16_t address);
+    // MakeLabel, and the address becomes a code target to trace.
+    void MakeCodeLabel(uint16_t address);
+
+    // The name of the label at the address, or null. The same lookup as
+    // FindLabel, for readers that only want the name.
+    const std::string* LabelName(uint16_t address) const;
+
+    const std::vector<LabelRecord>& Labels() const { return LabelTable; }
+    const std::vector<LabelRecord>& Indirects() const { return IndirectTable; }
+    const std::vector<uint16_t>& Branches() const { return BranchList; }
+
+    std::vector<uint16_t> EntryList;
+    LabelRecord ScratchLabel;
+    LabelRecord ScratchIndirect;
+    int16_t LabelsOnLine = 0;
+
+private:
+    std::ostream& Console;
+    const TargetMemory& Memory;
+
+    std::vector<LabelRecord> LabelTable;
+    std::vector<LabelRecord> IndirectTable;
+    std::vector<uint16_t> BranchList;
+    // Lookups by address beside the ordered tables: position + 1, or 0.
+    std::vector<uint16_t> LabelSlot;
+    std::vector<uint16_t> IndirectSlot;
+    std::vector<bool> Branched;
+};
+
+}  // namespace korvaten

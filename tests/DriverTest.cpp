@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "driver/Run.h"
+
+namespace korvaten::test {
+namespace {
+
+const std::string Banner =
+    "Veltrana V1.0\n"
+    "Code-seeking disassembler for 68HC11 programs\n"
+    "\n";
+
+// A table of four opcodes, enough for a small program.
+const std::string TinyTable =
+    "1 $86 $05 $00 ldaa\n"
+    "1 $20 $03 $07 bra\n"
+    "1 $39 $00 $01 rts\n"
+    "1 $BD $02 $06 jsr\n"
+    "0\n";
+
+TEST(Driver, WithoutAnArgumentPrintsUsageAndObtainsNoMemory)
+{
+    ScratchDirectory dir;
+    int blocks = 0;
+    const RunResult result = RunTool(dir, {}, [&](std::size_t size) {
+        ++blocks;
+        return std::make_unique<uint8_t[]>(size);
+    });
+    EXPECT_EQ(result.Console, Banner + "Usage: KORVATEN <control filename>\n");
+    EXPECT_EQ(result.Status, ExitUsage);
+    EXPECT_EQ(blocks, 0);
+}
+
+TEST(Driver, MissingMemoryStopsBeforeAnyPhase)
+{
+    ScratchDirectory dir;
+    int blocks = 0;
+    const RunResult result = RunTool(dir, {"job.ctl"}, [&](std::size_t size) -> std::unique_ptr<uint8_t[]> {
+        return ++blocks == 3 ? nullptr : std::make_unique<uint8_t[]>(size);
+    });
+    EXPECT_EQ(result.Console, Banner + "Initializing...\n\nNot enough memory\n");
+    EXPECT_EQ(result.Status, ExitFatal);
+}
+
+TEST(Driver, RunsThePhasesInOrder)
+{
+    ScratchDirectory dir;
+    dir.Write("KORVATEN.OP", TinyTable);
+    dir.Write("prog.bin", Bytes({0x86, 0x01, 0xBD, 0xE0, 0x06, 0x39, 0x39}));
+    dir.Write("Job.ctl", "input prog.bin\noutput prog.asm\nload e000\n");
+    const RunResult result = RunTool(dir, {"Job.ctl", "ignored"});
+    EXPECT_EQ(result.Console, Banner +
+                                  "Initializing...\n"
+                                  "Reading Control File...\n"
+                                  "        Load Address: 0xE000\n"
+                                  "        1 Entry Points: \n"
+                                  "                0xE000\n"
+                                  "        Source File: PROG.BIN\n"
+                                  "        Destination File: PROG.ASM\n"
+                                  "        0 Labels Defined:\n"
+                                  "Reading Opcodes File...4 opcodes read.\n"
+                                  "Reading Source File...File Size: 0x0007\n"
+                                  "Compiling Indirect Branch Table as specified in Control File...\n"
+                                  "\n"
+                                  "Pass 1 - Finding Code, Data, and Labels...\n"
+                                  "LE006  \n"
+                                  "Pass 2 - Disassembling to Output File...\n"
+                                  "\n"
+                                  "Disassembly Complete\n");
+    EXPECT_EQ(result.Status, ExitComplete);
+    EXPECT_EQ(dir.Read("prog.asm"),
+              ";\n"
+              ";  Veltrana Generated Source Code\n"
+              ";\n"
+              ";  For User Control File: JOB.CTL\n"
+              ";           Program File: PROG.BIN\n"
+              ";  Disassembly into File: PROG.ASM\n"
+              ";\n"
+              "\n"
+              "\n"
+              "\n"
+              "\t.area\tCODE1\t(ABS)\n"
+              "\t.org\t0xE000\n"
+              "\n"
+              "\tldaa\t#0x01\n"
+              "\tjsr\tLE006\n"
+              "\trts\t\n"
+              "LE006:\trts\t\n"
+              ";\t.end\n");
+}
+
+TEST(Driver, AFailingPhaseEndsTheRunWithStatusOne)
+{
+    ScratchDirectory dir;
+    const RunResult result = RunTool(dir, {"nothing.ctl"});
+    EXPECT_EQ(result.Console, Banner +
+                                  "Initializing...\n"
+                                  "Reading Control File...\n"
+                                  "\n"
+                                  "*** Error: Opening Control File: NOTHING.CTL\n");
+    EXPECT_EQ(result.Status, ExitFatal);
+}
+
+}  // namespace
+}  // namespace korvaten::test

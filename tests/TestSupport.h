@@ -1,0 +1,51 @@
+// Helpers for tests that drive whole runs in a scratch directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Memory.h"
+
+namespace korvaten::test {
+
+// A fresh directory, removed with everything in it at the end of the test.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::filesystem::path& Path() const { return Root; }
+    std::filesystem::path operator/(const std::string& name) const { return Root / name; }
+    void Write(const std::string& name, const std::string& content) const;
+    std::string Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    // Names of the directory's entries, sorted.
+    std::vector<std::string> Entries() const;
+
+private:
+    std::filesystem::path Root;
+};
+
+struct RunResult {
+    int Status = -1;
+    std::string Console;
+};
+
+// Runs the tool in-process with the scratch directory as its working
+// directory.
+RunResult RunTool(const ScratchDirectory& directory, const std::vector<std::string>& arguments,
+                  BlockAllocator allocator = {});
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+std::string Bytes(std::initializer_list<int> values);
+
+// The opcode table that ships with the tool.
+std::string ShippedOpcodeTable();
+// A golden file under tests/data.
+std::string Golden(const std::string& name);
+
+}  // namespace korvaten::test

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "core/Text.h"
+
+namespace korvaten {
+namespace {
+
+TEST(UpperCase, ChangesOnlyLettersAToZ)
+{
+    EXPECT_EQ(UpperCase("Ab1_z"), "AB1_Z");
+    EXPECT_EQ(UpperCase("\xE4;ctl.txt/x"), "\xE4;CTL.TXT/X");
+    EXPECT_EQ(UpperCase(std::string("a\0b", 3)), std::string("A\0B", 3));
+}
+
+TEST(HexString, GivesExactlyTheWidthAskedFor)
+{
+    struct Case {
+        uint16_t value;
+        int16_t width;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0xABCD, 4, "ABCD"}, {5, 4, "0005"},  {0xFF, 2, "FF"},   {0x1234, 2, "34"},
+        {0x12, 5, "00012"},  {0x1234, 0, ""}, {0x1234, -3, ""}, {0xFFFF, 1, "F"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HexString(c.value, c.width), c.expected) << c.value << " width " << c.width;
+}
+
+TEST(ParseHex, CountsEveryCharacterAsADigit)
+{
+    struct Case {
+        const char* text;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {"1F", 0x1F},      {"001F", 0x1F}, {"0X1F", 0x1F}, {"$FF", 0x00FF}, {"12345", 0x2345},
+        {"ff", 0},         {"1G", 0x0010}, {"", 0},         {"FFFF", 0xFFFF}, {"E000;X", 0x0000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseHex(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(SignExtend8, CoversTheWholeByteRange)
+{
+    EXPECT_EQ(SignExtend8(0x00), 0);
+    EXPECT_EQ(SignExtend8(0x7F), 127);
+    EXPECT_EQ(SignExtend8(0x80), -128);
+    EXPECT_EQ(SignExtend8(0xFE), -2);
+}
+
+TEST(NextToken, SplitsOnBlanksAndTabsOnly)
+{
+    LineBuffer line;
+    line.Text = "  LOAD\t8000 ";
+    EXPECT_EQ(line.NextToken(), "LOAD");
+    EXPECT_EQ(line.Text, "\t8000 ");
+    EXPECT_EQ(line.NextToken(), "8000");
+    EXPECT_EQ(line.Text, " ");
+    EXPECT_EQ(line.NextToken(), "");
+    EXPECT_EQ(line.Text, "");
+    EXPECT_EQ(line.NextToken(), "");
+
+    line.Text = "A,B C";
+    EXPECT_EQ(line.NextToken(), "A,B");
+    line.Text = "X=1;\r\x01 y";
+    EXPECT_EQ(line.NextToken(), "X=1;\r\x01");
+    EXPECT_EQ(line.NextToken(), "y");
+}
+
+TEST(TextFields, KeepTheirFirstCharacters)
+{
+    std::string field;
+    AssignText(field, "COUNTER1", 6);
+    EXPECT_EQ(field, "COUNTE");
+    AssignText(field, std::string(300, 'x'));
+    EXPECT_EQ(field.size(), MaxTextLength);
+    AppendText(field, "more");
+    EXPECT_EQ(field.size(), MaxTextLength);
+    field = "ab";
+    AppendText(field, "cdef", 4);
+    EXPECT_EQ(field, "abcd");
+}
+
+}  // namespace
+}  // namespace korvaten
