@@ -104,3 +104,20 @@ std::string Golden(const std::string& name)
 }
 
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+
+PhaseFixture::PhaseFixture() : R(Console, RunEnvironment{Dir.Path(), {}})
+{
+    R.Initialize();
+    Console.str("");
+}
+
+std::string PhaseFixture::TakeConsole()
+{
+    std::string text = Console.str();
+    Console.str("");
+    return text;
+}
+
+}  // namespace korvaten::test

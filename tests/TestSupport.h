@@ -49,3 +49,35 @@ std::string ShippedOpcodeTable();
 std::string Golden(const std::string& name);
 
 }  // namespace korvaten::test
+
+#include <sstream>
+
+#include "driver/Run.h"
+
+namespace korvaten::test {
+
+// A run whose memory is set up, for driving one phase at a time. The console
+// is cleared after start-up.
+class PhaseFixture {
+public:
+    PhaseFixture();
+
+    // Runs a phase; true when it ended the run with a fatal error.
+    template <typename Phase>
+    bool Fails(Phase&& phase)
+    {
+        try {
+            phase();
+            return false;
+        } catch (const FatalExit&) {
+            return true;
+        }
+    }
+    std::string TakeConsole();
+
+    ScratchDirectory Dir;
+    std::ostringstream Console;
+    Run R;
+};
+
+}  // namespace korvaten::test

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "input/ControlFile.h"
+#include "input/SourceFile.h"
+
+namespace korvaten::test {
+namespace {
+
+class ControlFileTest : public PhaseFixture, public ::testing::Test {
+protected:
+    // Reads the control file; true when the run ended there.
+    bool Read(const std::string& content, const std::string& name = "JOB.CTL")
+    {
+        Dir.Write(name, content);
+        R.Settings.ControlFileOpenName = name;
+        R.Settings.ControlFileName = UpperCase(name);
+        return Fails([&] { ControlFileReader(R).ReadControlFile(); });
+    }
+    std::vector<uint16_t> Entries() const { return R.Symbols.EntryList; }
+};
+
+TEST_F(ControlFileTest, SummaryOfTheExampleJob)
+{
+    EXPECT_FALSE(Read("; controller board, 8 KB program image\n"
+                      "INPUT    board.bin\n"
+                      "OUTPUT   board.asm\n"
+                      "LOAD     E000\n"
+                      "ENTRY    E000\n"
+                      "ENTRY    E800      ; monitor entry\n"
+                      "LABEL    E000 START\n"
+                      "LABEL    0040 COUNTER1\n"
+                      "INDIRECT FFF0 TIMINT\n"
+                      "ADDRESSES\n"
+                      "ASCII\n"));
+    EXPECT_EQ(TakeConsole(),
+              "Reading Control File...\n"
+              "        Load Address: 0xE000\n"
+              "        2 Entry Points: \n"
+              "                0xE000\n"
+              "                0xE800\n"
+              "        Source File: BOARD.BIN\n"
+              "        Destination File: BOARD.ASM\n"
+              "        2 Labels Defined:\n"
+              "                0xE000=START:\n"
+              "                0x0040=COUNTE:\n"
+              "Writing program counter addresses to disassembly file.\n");
+    const ControlSettings& s = R.Settings;
+    EXPECT_EQ(s.SourceFileOpenName, "board.bin");
+    EXPECT_EQ(s.OutputFileOpenName, "board.asm");
+    EXPECT_TRUE(s.AddressesFlag);
+    EXPECT_TRUE(s.AsciiFlag);
+    EXPECT_FALSE(s.OpcodesFlag);
+    ASSERT_EQ(R.Symbols.Indirects().size(), 1u);
+    EXPECT_EQ(R.Symbols.Indirects()[0].Name, "TIMINT");
+    EXPECT_EQ(R.Symbols.Indirects()[0].Address, 0xFFF0);
+}
+
+TEST_F(ControlFileTest, MissingInputOrOutputIsFatalAfterTheWarnings)
+{
+    const std::string error = "*** Error: Input and Output files MUST be specified in control file.\n";
+    for (const char* content : {"", "INPUT a.bin\n", "OUTPUT a.asm\n", "; only a comment\n"}) {
+        EXPECT_TRUE(Read(content)) << content;
+        EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n" + error) << content;
+    }
+    EXPECT_TRUE(Read("FROB\nINPUT a.bin\n"));
+    EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n*** Warning: Unrecognized command in control file.\n\n\n" +
+                                 error);
+}
+
+TEST_F(ControlFileTest, AMissingFileIsFatal)
+{
+    R.Settings.ControlFileOpenName = "absent.ctl";
+    R.Settings.ControlFileName = "ABSENT.CTL";
+    EXPECT_TRUE(Fails([&] { ControlFileReader(R).ReadControlFile(); }));
+    EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n*** Error: Opening Control File: ABSENT.CTL\n");
+}
+
+TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
+{
+    EXPECT_FALSE(Read("   ; indented comment\n"
+                      "\t \n"
+                      "input Rom.Bin trailing words\n"
+                      "output out/Rom.asm\n"
+                      "label 1f counter1\n"
+                      "entry\n"
+                      "load 12345\n"
+                      "label 2000\n"
+                      "opcodes\n"));
+    const ControlSettings& s = R.Settings;
+    EXPECT_EQ(s.SourceFileName, "ROM.BIN");
+    EXPECT_EQ(s.SourceFileOpenName, "Rom.Bin");
+    EXPECT_EQ(s.OutputFileName, "OUT/ROM.ASM");
+    EXPECT_EQ(s.OutputFileOpenName, "out/Rom.asm");
+    EXPECT_TRUE(s.OpcodesFlag);
+    EXPECT_EQ(R.Memory.LoadAddress, 0x2345);
+    EXPECT_EQ(Entries(), std::vector<uint16_t>{0x0000});
+    EXPECT_EQ(TakeConsole(),
+              "Reading Control File...\n"
+              "        Load Address: 0x2345\n"
+              "        1 Entry Points: \n"
+              "                0x0000\n"
+              "        Source File: ROM.BIN\n"
+              "        Destination File: OUT/ROM.ASM\n"
+              "        2 Labels Defined:\n"
+              "                0x001F=COUNTE:\n"
+              "                0x2000=:\n");
+}
+
+TEST_F(ControlFileTest, AKeywordWithACommentGluedOnIsUnrecognized)
+{
+    EXPECT_FALSE(Read("ASCII;text please\nINPUT a\nOUTPUT b\n"));
+    EXPECT_FALSE(R.Settings.AsciiFlag);
+    EXPECT_NE(TakeConsole().find("*** Warning: Unrecognized command in control file."), std::string::npos);
+}
+
+TEST_F(ControlFileTest, DefaultEntryOnlyWithoutEntryAndIndirect)
+{
+    EXPECT_FALSE(Read("INPUT a\nOUTPUT b\nLOAD C000\n"));
+    EXPECT_EQ(Entries(), std::vector<uint16_t>{0xC000});
+    EXPECT_FALSE(Read("INPUT a\nOUTPUT b\nLOAD C000\nINDIRECT FFFE RESET\n"));
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_NE(TakeConsole().find("        0 Entry Points: \n        Source File: A\n"), std::string::npos);
+}
+
+TEST_F(ControlFileTest, TheThirtyThirdEntryIsRefused)
+{
+    std::string content = "INPUT a\nOUTPUT b\n";
+    for (int i = 0; i < 34; ++i)
+        content += "ENTRY " + HexString(static_cast<uint16_t>(0xE000 + i % 30), 4) + "\n";
+    EXPECT_FALSE(Read(content));
+    ASSERT_EQ(Entries().size(), 32u);
+    EXPECT_EQ(Entries()[30], 0xE000);  // duplicates are kept
+    const std::string console = TakeConsole();
+    EXPECT_EQ(console.rfind("Reading Control File...\n\n*** Warning: Too many ENTRY commands.\n"
+                            "\n\n*** Warning: Too many ENTRY commands.\n\n        Load Address: 0x0000\n",
+                            0),
+              0u);
+}
+
+TEST_F(ControlFileTest, DuplicatesKeepTheFirstDefinition)
+{
+    EXPECT_FALSE(Read("INPUT a\nOUTPUT b\n"
+                      "LABEL 1000 FIRST\nLABEL 1000 SECOND\nLABEL 2000 FIRST\n"
+                      "INDIRECT FFFE RESET\nINDIRECT FFFE OTHER\n"));
+    ASSERT_EQ(R.Symbols.Labels().size(), 2u);
+    EXPECT_EQ(R.Symbols.Labels()[0].Name, "FIRST");
+    EXPECT_EQ(R.Symbols.Labels()[1].Address, 0x2000);
+    ASSERT_EQ(R.Symbols.Indirects().size(), 1u);
+    EXPECT_EQ(R.Symbols.Indirects()[0].Name, "RESET");
+    const std::string console = TakeConsole();
+    EXPECT_EQ(console.rfind("Reading Control File...\n\n*** Warning: Duplicate Label Definition.\n\n        Load", 0),
+              0u);
+}
+
+TEST_F(ControlFileTest, LineEndsOfEveryKindAndOverlongLines)
+{
+    EXPECT_FALSE(Read("INPUT rom.bin\r\nOUTPUT rom.asm\rLOAD " + std::string(251, ' ') + "E000\n" +
+                      "ENTRY " + std::string(249, '0') + "F000 and more\n"));
+    EXPECT_EQ(R.Settings.SourceFileOpenName, "rom.bin");
+    EXPECT_EQ(R.Settings.OutputFileOpenName, "rom.asm");
+    // The first 255 characters hold "LOAD", 251 blanks: no address.
+    EXPECT_EQ(R.Memory.LoadAddress, 0x0000);
+    // ... and "ENTRY ", 249 zeros: the address was cut off too.
+    EXPECT_EQ(Entries(), std::vector<uint16_t>{0x0000});
+}
+
+TEST_F(ControlFileTest, FullTablesWarnWithoutTheDuplicateWarning)
+{
+    std::string content = "INPUT a\nOUTPUT b\n";
+    for (int i = 0; i <= 4096; ++i)
+        content += "LABEL " + HexString(static_cast<uint16_t>(i), 4) + " N\n";
+    for (int i = 0; i <= 512; ++i)
+        content += "INDIRECT " + HexString(static_cast<uint16_t>(2 * i), 4) + " T\n";
+    EXPECT_FALSE(Read(content));
+    EXPECT_EQ(R.Symbols.Labels().size(), 4096u);
+    EXPECT_EQ(R.Symbols.Indirects().size(), 512u);
+    const std::string console = TakeConsole();
+    EXPECT_EQ(console.rfind("Reading Control File...    *** Warning: Label buffer full.\n"
+                            "    *** Warning: Indirect buffer full.\n\n        Load Address: 0x0000\n",
+                            0),
+              0u);
+}
+
+class SourceFileTest : public PhaseFixture, public ::testing::Test {
+protected:
+    bool Load(uint16_t load, std::size_t size, std::vector<uint16_t> entries = {})
+    {
+        std::string image(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            image[i] = static_cast<char>(i * 7 + i / 256);
+        Dir.Write("image.bin", image);
+        R.Settings.SourceFileOpenName = "image.bin";
+        R.Settings.SourceFileName = "IMAGE.BIN";
+        R.Memory.LoadAddress = load;
+        R.Symbols.EntryList = std::move(entries);
+        Image = image;
+        return Fails([&] { SourceFileLoader(R).ReadSourceFile(); });
+    }
+    std::string Image;
+};
+
+TEST_F(SourceFileTest, SizesAndWrapWarnings)
+{
+    const std::string wrap = "\n\n*** Warning: Memory wrap around encountered, Check Load Offset/File Length.\n";
+    struct Case {
+        uint16_t load;
+        std::size_t size;
+        int warnings;
+        const char* sizeLine;
+        bool wrapped, all;
+    };
+    const Case cases[] = {
+        {0xE000, 0x2000, 0, "File Size: 0x2000\n", true, false},
+        {0xE000, 0x1000, 0, "File Size: 0x1000\n", false, false},
+        {0xF800, 0x1000, 1, "File Size: 0x1000\n", true, false},
+        {0xF000, 0x3000, 4, "File Size: 0x3000\n", true, false},
+        {0xFC00, 0x0800, 0, "File Size: 0x0800\n", true, false},
+        {0x0000, 0, 0, "File Size: 0x0000\n", false, false},
+        {0x0000, 70000, 3, "File Size: 0x1170\n", true, true},
+        {0x1234, 0x10000, 2, "File Size: 0x0000\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_FALSE(Load(c.load, c.size));
+        std::string expected = "Reading Source File...";
+        for (int i = 0; i < c.warnings; ++i)
+            expected += wrap;
+        expected += c.sizeLine;
+        EXPECT_EQ(TakeConsole(), expected);
+        EXPECT_EQ(R.Memory.Wrapped, c.wrapped);
+        EXPECT_EQ(R.Memory.AllLoaded, c.all);
+        // The last byte written to an address is the one kept.
+        for (std::size_t i = c.size > 0x10000 ? c.size - 0x10000 : 0; i < c.size; ++i)
+            ASSERT_EQ(R.Memory.GetByte(static_cast<uint16_t>(c.load + i)), static_cast<uint8_t>(Image[i]));
+    }
+}
+
+TEST_F(SourceFileTest, EntryPointsOutsideTheImageAreWarnedAbout)
+{
+    EXPECT_FALSE(Load(0xE000, 0x2000, {0x1234, 0xE000, 0xDFFF}));
+    EXPECT_EQ(TakeConsole(),
+              "Reading Source File...File Size: 0x2000\n"
+              "     *** Warning:  Entry Point: 0x1234 is outside of Loaded Source File.\n"
+              "     *** Warning:  Entry Point: 0xDFFF is outside of Loaded Source File.\n");
+    EXPECT_EQ(R.Symbols.EntryList.size(), 3u);
+
+    EXPECT_FALSE(Load(0x0000, 0, {0x0000}));
+    EXPECT_EQ(TakeConsole(),
+              "Reading Source File...File Size: 0x0000\n"
+              "     *** Warning:  Entry Point: 0x0000 is outside of Loaded Source File.\n");
+}
+
+TEST_F(SourceFileTest, AMissingImageIsFatal)
+{
+    R.Settings.SourceFileOpenName = "absent.bin";
+    R.Settings.SourceFileName = "ABSENT.BIN";
+    EXPECT_TRUE(Fails([&] { SourceFileLoader(R).ReadSourceFile(); }));
+    EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: ABSENT.BIN\n");
+}
+
+}  // namespace
+}  // namespace korvaten::test

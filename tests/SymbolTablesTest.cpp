@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "symbols/Tables.h"
+
+namespace korvaten::test {
+namespace {
+
+class SymbolTablesTest : public PhaseFixture, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Loaded: 0xE000 to 0xEFFF.
+        R.Memory.LoadAddress = 0xE000;
+        R.Memory.SourceSize = 0x1000;
+    }
+    bool Add(uint16_t address, const std::string& name)
+    {
+        Symbols().ScratchLabel = {name, address};
+        return Symbols().AddLabel();
+    }
+    SymbolTables& Symbols() { return R.Symbols; }
+};
+
+TEST_F(SymbolTablesTest, FindAndAddKeepTheFirstNameInScratch)
+{
+    Symbols().ScratchLabel = {"KEEP", 0x1234};
+    EXPECT_FALSE(Symbols().FindLabel());
+    EXPECT_EQ(Symbols().ScratchLabel.Name, "KEEP");
+
+    EXPECT_TRUE(Add(0x1234, "FIRST"));
+    EXPECT_TRUE(Add(0x5678, "FIRST"));  // names may repeat
+    EXPECT_FALSE(Add(0x1234, "SECOND"));
+    EXPECT_EQ(Symbols().ScratchLabel.Name, "FIRST");
+    ASSERT_EQ(Symbols().Labels().size(), 2u);
+
+    Symbols().ScratchLabel = {"", 0x5678};
+    EXPECT_TRUE(Symbols().FindLabel());
+    EXPECT_EQ(Symbols().ScratchLabel.Name, "FIRST");
+}
+
+TEST_F(SymbolTablesTest, NewLabelNamesNineToALine)
+{
+    Add(0xE005, "USER");
+    for (uint16_t a = 0xE000; a < 0xE00B; ++a)
+        Symbols().MakeLabel(a);
+    EXPECT_EQ(TakeConsole(),
+              "LE000  LE001  LE002  LE003  LE004  LE006  LE007  LE008  LE009  \n"
+              "LE00A  ");
+    EXPECT_EQ(Symbols().LabelsOnLine, 1);
+    EXPECT_EQ(Symbols().Labels()[0].Name, "USER");
+}
+
+TEST_F(SymbolTablesTest, OutOfRangeTargetsAreAnnouncedAndNeverKept)
+{
+    Symbols().MakeCodeLabel(0xE010);
+    Symbols().MakeCodeLabel(0x00A3);
+    Symbols().MakeCodeLabel(0x00A3);
+    Symbols().MakeCodeLabel(0xE010);
+    EXPECT_EQ(TakeConsole(),
+              "LE010  L00A3  \n"
+              "     *** Warning:  Branch Ref: 0x00A3 is outside of Loaded Source File.\n"
+              "\n"
+              "     *** Warning:  Branch Ref: 0x00A3 is outside of Loaded Source File.\n");
+    EXPECT_EQ(Symbols().Branches(), std::vector<uint16_t>{0xE010});
+    EXPECT_EQ(Symbols().LabelsOnLine, 0);
+    EXPECT_FALSE(Symbols().FindBranch(0x00A3));
+}
+
+TEST_F(SymbolTablesTest, FullTablesWarnAndGoOn)
+{
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_TRUE(Add(static_cast<uint16_t>(0x1000 + i), "N"));
+    Symbols().MakeLabel(0xE000);
+    Symbols().MakeLabel(0xE001);
+    EXPECT_EQ(TakeConsole(),
+              "    *** Warning: Label buffer full.\nLE000  "
+              "    *** Warning: Label buffer full.\nLE001  ");
+    Symbols().ScratchLabel.Address = 0xE000;
+    EXPECT_FALSE(Symbols().FindLabel());
+
+
+    PhaseFixture full;
+    full.R.Memory.LoadAddress = 0x0000;
+    full.R.Memory.SourceSize = 0x2000;
+    for (int i = 0; i < 4096; ++i)
+        full.R.Symbols.AddBranch(static_cast<uint16_t>(i));
+    full.R.Symbols.AddBranch(0x0005);  // listed already: nothing, even when full
+    full.R.Symbols.AddBranch(0x1800);
+    full.R.Symbols.AddBranch(0x9000);  // outside, but the full test comes first
+    EXPECT_EQ(full.TakeConsole(), "    *** Warning: Branch buffer full.\n    *** Warning: Branch buffer full.\n");
+    EXPECT_EQ(full.R.Symbols.Branches().size(), 4096u);
+}
+
+}  // namespace
+}  // namespace korvaten::test
