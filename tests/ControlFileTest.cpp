@@ -259,5 +259,14 @@ TEST_F(SourceFileTest, AMissingImageIsFatal)
     EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: ABSENT.BIN\n");
 }
 
+TEST_F(SourceFileTest, AReadErrorIsFatalNotAShorterImage)
+{
+    // Reading this process's memory from offset 0 fails with an I/O error.
+    R.Settings.SourceFileOpenName = "/proc/self/mem";
+    R.Settings.SourceFileName = "/PROC/SELF/MEM";
+    EXPECT_TRUE(Fails([&] { SourceFileLoader(R).ReadSourceFile(); }));
+    EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Reading Source File: /PROC/SELF/MEM\n");
+}
+
 }  // namespace
 }  // namespace korvaten::test
