@@ -30,24 +30,6 @@ void TargetMemory::Release()
     AttrHigh.reset();
 }
 
-bool TargetMemory::IsLoaded(uint16_t address) const
-{
-    if (AllLoaded)
-        return true;
-    const unsigned a = address;
-    const unsigned l = LoadAddress;
-    const unsigned s = SourceSize;
-    if (!Wrapped)
-        return s >= 1 && l <= a && a <= l + s - 1;
-    const unsigned end = (l + s) & 0xFFFF;
-    return a >= l || a < end;
-}
-
-bool TargetMemory::IsLoadedWord(uint16_t address) const
-{
-    return IsLoaded(address) && IsLoaded(static_cast<uint16_t>(address + 1));
-}
-
 uint32_t TargetMemory::LoadedCount() const
 {
     if (AllLoaded || (Wrapped && SourceSize == 0))

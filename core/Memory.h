@@ -48,8 +48,22 @@ public:
         (address < 0x8000 ? AttrLow[address] : AttrHigh[address - 0x8000]) = attr;
     }
 
-    bool IsLoaded(uint16_t address) const;
-    bool IsLoadedWord(uint16_t address) const;
+    bool IsLoaded(uint16_t address) const
+    {
+        if (AllLoaded)
+            return true;
+        const unsigned a = address;
+        const unsigned l = LoadAddress;
+        const unsigned s = SourceSize;
+        if (!Wrapped)
+            return s >= 1 && l <= a && a <= l + s - 1;
+        const unsigned end = (l + s) & 0xFFFF;
+        return a >= l || a < end;
+    }
+    bool IsLoadedWord(uint16_t address) const
+    {
+        return IsLoaded(address) && IsLoaded(static_cast<uint16_t>(address + 1));
+    }
 
     // How many addresses the loaded range holds, 0 to 65,536.
     uint32_t LoadedCount() const;

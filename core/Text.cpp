@@ -2,10 +2,6 @@
 
 namespace korvaten {
 
-namespace {
-constexpr char HexDigits[] = "0123456789ABCDEF";
-}
-
 std::string UpperCase(std::string_view text)
 {
     std::string result(text);
@@ -21,19 +17,6 @@ std::string HexString(uint16_t value, int16_t width)
     std::string result;
     AppendHex(result, value, width);
     return result;
-}
-
-void AppendHex(std::string& text, uint16_t value, int width)
-{
-    if (width <= 0)
-        return;
-    const std::size_t end = text.size() + static_cast<std::size_t>(width);
-    text.resize(end, '0');
-    unsigned v = value;
-    for (int i = 1; i <= width && v != 0; ++i) {
-        text[end - static_cast<std::size_t>(i)] = HexDigits[v & 0xF];
-        v >>= 4;
-    }
 }
 
 uint16_t ParseHex(std::string_view text)

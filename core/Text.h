@@ -18,7 +18,22 @@ std::string UpperCase(std::string_view text);
 std::string HexString(uint16_t value, int16_t width);
 
 // Appends what HexString would return, without a temporary.
-void AppendHex(std::string& text, uint16_t value, int width);
+inline void AppendHex(std::string& text, uint16_t value, int width)
+{
+    if (width <= 0)
+        return;
+    constexpr char digits[] = "0123456789ABCDEF";
+    char buffer[4];
+    const int count = width < 4 ? width : 4;
+    unsigned v = value;
+    for (int i = count - 1; i >= 0; --i) {
+        buffer[i] = digits[v & 0xF];
+        v >>= 4;
+    }
+    if (width > count)
+        text.append(static_cast<std::size_t>(width - count), '0');
+    text.append(buffer, static_cast<std::size_t>(count));
+}
 
 // Reads hexadecimal digits 0-9 and A-F; any other character counts as the
 // digit 0. Only the last four digits survive.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace korvaten {
 
@@ -26,9 +27,26 @@ struct FirstByteEntry {
 struct OpcodeTable {
     static constexpr int Capacity = 500;
 
+    // The record that the run of records starting at FirstByteIndex[first]
+    // yields for these first two instruction bytes: the scan over the run
+    // (the first difference at byte 1 ends it, at byte 2 goes on to the next
+    // record). 0 when nothing matches.
+    int16_t ScanRun(uint8_t first, uint8_t second) const;
+    // Records the outcome of every run scan, so that the matcher needs one
+    // lookup for a prefixed opcode too.
+    void IndexSecondBytes();
+    int16_t MatchPrefixed(uint8_t first, uint8_t second) const
+    {
+        return SecondByteIndex[static_cast<std::size_t>(SecondByteSlot[first] - 1)][second];
+    }
+
     std::array<OpcodeRecord, Capacity + 1> Records{};
     int16_t OpcodeCount = 0;
     std::array<FirstByteEntry, 256> FirstByteIndex{};
+
+private:
+    std::array<int16_t, 256> SecondByteSlot{};  // position + 1 in SecondByteIndex, or 0
+    std::vector<std::array<int16_t, 256>> SecondByteIndex;
 };
 
 class OpcodeFileReader {

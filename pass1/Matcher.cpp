@@ -11,28 +11,14 @@ void InstructionMatcher::DecodeInstruction()
     const OpcodeTable& table = R.Opcodes;
     const uint16_t start = R.CurrentAddress;
 
-    const FirstByteEntry& entry = table.FirstByteIndex[memory.GetByte(start)];
-    bool matched = entry.Used == 1;
-    int r = entry.Index;
-    bool found = false;
-    if (matched && table.Records[r].OpcodeLength == 1) {
-        // The common case: a one-byte opcode heading its run.
-        found = true;
-    } else if (matched) {
-        while (r <= table.OpcodeCount && !found && matched) {
-            const OpcodeRecord& record = table.Records[r];
-            int i = 1;
-            while (i <= record.OpcodeLength &&
-                   record.OpcodeBytes[i] == memory.GetByte(static_cast<uint16_t>(start + i - 1)))
-                ++i;
-            if (i > record.OpcodeLength)
-                found = true;
-            else if (i == 1)
-                matched = false;  // the run of this first byte is over
-            else
-                ++r;
-        }
-    }
+    const uint8_t first = memory.GetByte(start);
+    const FirstByteEntry& entry = table.FirstByteIndex[first];
+    int r = 0;
+    if (entry.Used == 1 && table.Records[static_cast<std::size_t>(entry.Index)].OpcodeLength == 1)
+        r = entry.Index;  // the common case: a one-byte opcode heading its run
+    else if (entry.Used == 1)
+        r = table.MatchPrefixed(first, memory.GetByte(static_cast<uint16_t>(start + 1)));
+    const bool found = r != 0;
 
     if (!found) {
         memory.SetAttr(start, AttrData);
@@ -42,7 +28,7 @@ void InstructionMatcher::DecodeInstruction()
     }
 
     R.Instruction.RecordIndex = static_cast<int16_t>(r);
-    const OpcodeRecord& record = table.Records[r];
+    const OpcodeRecord& record = table.Records[static_cast<std::size_t>(r)];
     for (int i = 1; i <= record.OpcodeLength; ++i) {
         R.Instruction.Bytes[i] = memory.GetByte(R.CurrentAddress);
         memory.SetAttr(R.CurrentAddress, AttrCode);

@@ -30,22 +30,27 @@ void OperandAnalyser::AnalyseOperands()
 {
     TargetMemory& memory = R.Memory;
     InstructionBuffer& buffer = R.Instruction;
-    const OpcodeRecord& record = R.Opcodes.Records[buffer.RecordIndex];
+    const OpcodeRecord& record = R.Opcodes.Records[static_cast<std::size_t>(buffer.RecordIndex)];
+    // Kept in locals: every attribute store could alias the run's state.
+    uint16_t address = R.CurrentAddress;
 
     for (int k = 3; k <= 7; ++k)
-        buffer.Bytes[k] = memory.GetByte(static_cast<uint16_t>(R.CurrentAddress + (k - 3)));
+        buffer.Bytes[static_cast<std::size_t>(k)] = memory.GetByte(static_cast<uint16_t>(address + (k - 3)));
 
     const int firstForm = (record.OperandMode >> 4) & 0xF;
     const int secondForm = record.OperandMode & 0xF;
     const int operandBytes = OperandByteCount[firstForm] + OperandByteCount[secondForm];
-    for (int i = 0; i < operandBytes; ++i) {
-        memory.SetAttr(R.CurrentAddress, AttrCode);
-        ++R.CurrentAddress;
-    }
+    for (int i = 0; i < operandBytes; ++i)
+        memory.SetAttr(address++, AttrCode);
+    R.CurrentAddress = address;
 
-    const uint16_t next = R.CurrentAddress;
-    Reference(firstForm, 3, (record.FlowControl >> 4) & 0xF, next);
-    Reference(secondForm, 3 + OperandByteCount[firstForm], record.FlowControl & 0xF, next);
+    const int firstCode = (record.FlowControl >> 4) & 0xF;
+    const int secondCode = record.FlowControl & 0xF;
+    // Only the codes 2, 3, 6 and 7 make labels.
+    if ((firstCode & 0xA) == 2)
+        Reference(firstForm, 3, firstCode, address);
+    if ((secondCode & 0xA) == 2)
+        Reference(secondForm, 3 + OperandByteCount[firstForm], secondCode, address);
 }
 
 void OperandAnalyser::Reference(int form, int position, int referenceCode, uint16_t next)

@@ -1,6 +1,7 @@
 #include "pass2/LineWriter.h"
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -16,6 +17,17 @@ namespace fs = std::filesystem;
 constexpr std::size_t FlushSize = 1 << 16;
 constexpr int MaxLinkHops = 40;
 constexpr int BytesPerDumpLine = 8;
+
+// Writes `width` hexadecimal digits and moves the pointer past them.
+inline void WriteHex(char*& p, unsigned value, int width)
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = digits[value & 0xF];
+        value >>= 4;
+    }
+    p += width;
+}
 
 // Names under /dev and /proc stand for devices and descriptors (/dev/stdout
 // may lead to a regular file through /proc); renaming over them would
@@ -46,8 +58,8 @@ bool OutputFile::Open(const fs::path& path)
 {
     Abort();
     Failed = false;
-    Buffer.clear();
-    Buffer.reserve(FlushSize + 512);
+    if (!Buffer)
+        Buffer = std::make_unique<char[]>(FlushSize + MaxLine);
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if ((fs::exists(status) && !fs::is_regular_file(status)) || NamesDeviceOrDescriptor(path)) {
@@ -80,19 +92,19 @@ bool OutputFile::Open(const fs::path& path)
     return true;
 }
 
-bool OutputFile::Write(std::string_view text)
+bool OutputFile::Written(std::size_t count)
 {
-    Buffer.append(text);
-    if (Buffer.size() >= FlushSize)
+    Used += count;
+    if (Used >= FlushSize)
         return Flush();
     return !Failed;
 }
 
 bool OutputFile::Flush()
 {
-    if (!Buffer.empty() && !Failed && std::fwrite(Buffer.data(), 1, Buffer.size(), File) != Buffer.size())
+    if (Used != 0 && !Failed && std::fwrite(Buffer.get(), 1, Used, File) != Used)
         Failed = true;
-    Buffer.clear();
+    Used = 0;
     return !Failed;
 }
 
@@ -126,26 +138,29 @@ void OutputFile::Abort()
         fs::remove(TemporaryPath, error);
         TemporaryPath.clear();
     }
-    Buffer.clear();
+    Used = 0;
 }
 
 void LineWriter::WriteLine()
 {
+    WriteText(R.Output.OutputLine);
+}
+
+void LineWriter::WriteText(std::string_view line)
+{
     OutputState& output = R.Output;
-    std::string_view line = output.OutputLine;
-    bool ok = true;
+    char* room = output.File.Room();
+    char* p = room;
     if (R.Settings.AddressesFlag) {
-        char column[6];
-        const std::string digits = HexString(output.LineStart, 4);
-        for (int i = 0; i < 4; ++i)
-            column[i] = digits[static_cast<std::size_t>(i)];
-        column[4] = '\t';
-        ok = output.File.Write(std::string_view(column, 5));
+        WriteHex(p, output.LineStart, 4);
+        *p++ = '\t';
         line = line.substr(0, MaxTextLength - 5);
     }
-    ok = output.File.Write(line) && ok;
-    ok = output.File.Write("\n") && ok;
-    if (!ok)
+    line = line.substr(0, MaxTextLength);
+    std::memcpy(p, line.data(), line.size());
+    p += line.size();
+    *p++ = '\n';
+    if (!output.File.Written(static_cast<std::size_t>(p - room)))
         WriteFailed();
 }
 
@@ -159,35 +174,37 @@ void LineWriter::EmitLine()
 {
     OutputState& output = R.Output;
     const TargetMemory& memory = R.Memory;
-    output.SavedLine.assign(output.OutputLine);
-
     const uint8_t attr = memory.GetAttr(output.LineStart);
     const bool dumpDue = output.InBody && (R.Settings.OpcodesFlag || attr == AttrAscii) && attr != AttrData;
     const uint16_t last = static_cast<uint16_t>(R.CurrentAddress - 1);
     if (dumpDue && output.LineStart <= last) {
+        // The dump lines come first; each lists up to eight loaded bytes.
+        char dump[8 + 3 * BytesPerDumpLine];
+        char* p = dump;
         int counter = 0;
         for (uint32_t a = output.LineStart; a <= last; ++a) {
             const uint16_t address = static_cast<uint16_t>(a);
             if (memory.IsLoaded(address)) {
                 if (counter == 0) {
-                    output.OutputLine.assign("; ");
-                    AppendHex(output.OutputLine, address, 4);
-                    output.OutputLine.append(": ");
+                    p = dump;
+                    *p++ = ';';
+                    *p++ = ' ';
+                    WriteHex(p, address, 4);
+                    *p++ = ':';
+                    *p++ = ' ';
                 } else {
-                    output.OutputLine.push_back(',');
+                    *p++ = ',';
                 }
-                AppendHex(output.OutputLine, memory.GetByte(address), 2);
+                WriteHex(p, memory.GetByte(address), 2);
             }
             if (++counter == BytesPerDumpLine) {
-                WriteLine();
+                WriteText(std::string_view(dump, static_cast<std::size_t>(p - dump)));
                 counter = 0;
             }
         }
         if (counter != 0)
-            WriteLine();
+            WriteText(std::string_view(dump, static_cast<std::size_t>(p - dump)));
     }
-
-    output.OutputLine.swap(output.SavedLine);
     WriteLine();
     output.LineStart = R.CurrentAddress;
 }

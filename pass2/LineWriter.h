@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,12 @@ public:
     ~OutputFile() { Abort(); }
 
     bool Open(const std::filesystem::path& path);
-    bool Write(std::string_view text);
+    // Room for one more line of at most MaxLine characters; the caller
+    // fills it and hands it over with Written(count), which writes out a full
+    // buffer and yields false once a write has failed.
+    static constexpr std::size_t MaxLine = 512;
+    char* Room() { return Buffer.get() + Used; }
+    bool Written(std::size_t count);
     // Flushes, closes and puts the file in place.
     bool Commit();
     // Closes and removes what was written to a temporary file.
@@ -36,7 +42,8 @@ private:
     std::FILE* File = nullptr;
     std::filesystem::path FinalPath;
     std::filesystem::path TemporaryPath;  // empty when writing directly
-    std::string Buffer;
+    std::unique_ptr<char[]> Buffer;
+    std::size_t Used = 0;
     bool Failed = false;
 };
 
@@ -45,7 +52,6 @@ struct OutputState {
     uint16_t LineStart = 0;  // address at which the pending line began
     bool InBody = false;
     OutputFile File;
-    std::string SavedLine;  // the pending line while its dump is written
 };
 
 class LineWriter {
@@ -59,6 +65,8 @@ public:
     [[noreturn]] void WriteFailed();
 
 private:
+    void WriteText(std::string_view line);
+
     Run& R;
 };
 

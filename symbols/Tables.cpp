@@ -100,11 +100,19 @@ void SymbolTables::AddBranch(uint16_t address)
 
 void SymbolTables::MakeLabel(uint16_t address)
 {
+    // The common case in pass 2: the label exists, and the new name that
+    // AddLabel would refuse is not built at all.
+    if (const uint16_t slot = LabelSlot[address]) {
+        ScratchLabel = LabelTable[slot - 1];
+        return;
+    }
     ScratchLabel.Address = address;
     ScratchLabel.Name = "L" + HexString(address, 4);
     if (!AddLabel())
         return;
-    Console << ScratchLabel.Name << "  ";
+    char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    ScratchLabel.Name.copy(column, 5);
+    Console.write(column, sizeof column);
     if (++LabelsOnLine == 9) {
         Console << '\n';
         LabelsOnLine = 0;
