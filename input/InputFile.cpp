@@ -6,6 +6,9 @@ namespace korvaten {
 
 std::FILE* OpenInputFile(const std::filesystem::path& path)
 {
+    // A name with a NUL in it would open the file named by its first part.
+    if (path.native().find('\0') != std::string::npos)
+        return nullptr;
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         return nullptr;

@@ -7,7 +7,8 @@
 namespace korvaten {
 
 // Opens a file for reading as raw bytes; null when it cannot be opened. A
-// directory counts as a file that cannot be opened.
+// directory, and a name with a NUL character in it, count as files that
+// cannot be opened.
 std::FILE* OpenInputFile(const std::filesystem::path& path);
 
 }  // namespace korvaten

@@ -58,6 +58,8 @@ bool OutputFile::Open(const fs::path& path)
 {
     Abort();
     Failed = false;
+    if (path.native().find('\0') != std::string::npos)
+        return false;
     if (!Buffer)
         Buffer = std::make_unique<char[]>(FlushSize + MaxLine);
     std::error_code error;

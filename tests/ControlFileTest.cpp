@@ -259,6 +259,15 @@ TEST_F(SourceFileTest, AMissingImageIsFatal)
     EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: ABSENT.BIN\n");
 }
 
+TEST_F(SourceFileTest, ANameWithANulNamesNoFile)
+{
+    Dir.Write("image.bin", "x");
+    R.Settings.SourceFileOpenName = std::string("image.bin\0.old", 14);
+    R.Settings.SourceFileName = "IMAGE.BIN";
+    EXPECT_TRUE(Fails([&] { SourceFileLoader(R).ReadSourceFile(); }));
+    EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: IMAGE.BIN\n");
+}
+
 TEST_F(SourceFileTest, AReadErrorIsFatalNotAShorterImage)
 {
     // Reading this process's memory from offset 0 fails with an I/O error.
