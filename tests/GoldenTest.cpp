@@ -1,14 +1,24 @@
 // Whole runs compared with golden files. Each folder under tests/data/golden
 // is one job:
 //   args                 the command line (one argument per word)
-//   NAME.hex             an image, as hex bytes with # comments; copied as NAME
+//   NAME.hex             an image, as hex bytes with # comments; copied as NAME.
+//                        BB*COUNT stands for COUNT (decimal) bytes of value BB,
+//                        so that a 64 KB image of mostly zeros stays a few lines
 //   expected.console     the whole console output
 //   expected.NAME        the whole content NAME must have after the run
+//   expected.NAME.packed the same, with runs of equal lines packed: a line
+//                        *COUNT (decimal) after a line means that the line
+//                        stands COUNT times in all. No line the tool writes
+//                        looks like that (a label field always holds a tab).
+//   README               what the job shows; not copied
 //   anything else        copied into the run's directory as it is
 // Without its own KORVATEN.OP a job gets the table that ships with the tool.
-// KORVATEN_UPDATE_GOLDEN=1 rewrites the expected files from the actual run.
+// KORVATEN_UPDATE_GOLDEN=1 rewrites the expected files from the actual run
+// (packed files are packed again: every run of three or more equal lines
+// that are not empty).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -33,10 +43,84 @@ std::string HexToBytes(const std::string& text)
         line = line.substr(0, line.find('#'));
         std::istringstream words(line);
         std::string word;
-        while (words >> word)
-            bytes.push_back(static_cast<char>(std::stoi(word, nullptr, 16)));
+        while (words >> word) {
+            const auto star = word.find('*');
+            const auto value = static_cast<char>(std::stoi(word.substr(0, star), nullptr, 16));
+            const std::size_t count = star == std::string::npos ? 1 : std::stoul(word.substr(star + 1));
+            bytes.append(count, value);
+        }
     }
     return bytes;
+}
+
+// The lines of a text, each with its line end; the last one may lack it.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size() - 1);
+        lines.push_back(text.substr(pos, end + 1 - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+bool IsRepeat(const std::string& line)
+{
+    return line.size() > 2 && line.front() == '*' && line.back() == '\n' &&
+           std::all_of(line.begin() + 1, line.end() - 1, [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+std::string Unpack(const std::string& packed)
+{
+    std::string text;
+    std::string previous;
+    for (const std::string& line : Lines(packed)) {
+        if (!IsRepeat(line)) {
+            text += line;
+            previous = line;
+            continue;
+        }
+        const std::size_t count = std::stoul(line.substr(1));
+        for (std::size_t i = 1; i < count; ++i)
+            text += previous;
+    }
+    return text;
+}
+
+std::string Pack(const std::string& text)
+{
+    const std::vector<std::string> lines = Lines(text);
+    std::string packed;
+    for (std::size_t i = 0; i < lines.size();) {
+        std::size_t run = 1;
+        while (i + run < lines.size() && lines[i + run] == lines[i])
+            ++run;
+        if (run >= 3 && lines[i] != "\n" && lines[i].back() == '\n') {
+            packed += lines[i] + "*" + std::to_string(run) + "\n";
+        } else {
+            for (std::size_t k = 0; k < run; ++k)
+                packed += lines[i];
+        }
+        i += run;
+    }
+    return packed;
+}
+
+// Where two long texts part, for a failure message that stays short.
+std::string FirstDifference(const std::string& actual, const std::string& expected)
+{
+    const std::vector<std::string> got = Lines(actual);
+    const std::vector<std::string> want = Lines(expected);
+    std::size_t line = 0;
+    while (line < got.size() && line < want.size() && got[line] == want[line])
+        ++line;
+    const auto show = [&](const std::vector<std::string>& lines) {
+        return line < lines.size() ? ::testing::PrintToString(lines[line]) : std::string("(end of text)");
+    };
+    return "first difference at line " + std::to_string(line + 1) + " of " + std::to_string(want.size()) +
+           " expected (actual has " + std::to_string(got.size()) + ")\n  expected: " + show(want) +
+           "\n  actual:   " + show(got);
 }
 
 std::vector<std::string> Words(const std::string& text)
@@ -62,6 +146,8 @@ TEST_P(GoldenJob, MatchesItsGoldenFiles)
         const std::string name = entry.path().filename().string();
         if (name == "args") {
             arguments = Words(ReadFile(entry.path()));
+        } else if (name == "README") {
+            continue;
         } else if (name.rfind("expected.", 0) == 0) {
             expected.emplace_back(name.substr(9), entry.path());
         } else if (entry.path().extension() == ".hex") {
@@ -75,12 +161,16 @@ TEST_P(GoldenJob, MatchesItsGoldenFiles)
         dir.Write("KORVATEN.OP", ShippedOpcodeTable());
 
     const RunResult result = RunTool(dir, arguments);
-    for (const auto& [name, path] : expected) {
+    for (const auto& [file, path] : expected) {
+        const bool packed = path.extension() == ".packed";
+        const std::string name = packed ? fs::path(file).stem().string() : file;
         const std::string actual = name == "console" ? result.Console : dir.Read(name);
         if (update)
-            WriteFile(path, actual);
+            WriteFile(path, packed ? Pack(actual) : actual);
+        else if (const std::string want = packed ? Unpack(ReadFile(path)) : ReadFile(path); want.size() < 20000)
+            EXPECT_EQ(actual, want) << GetParam() << ": " << name;
         else
-            EXPECT_EQ(actual, ReadFile(path)) << GetParam() << ": " << name;
+            EXPECT_TRUE(actual == want) << GetParam() << ": " << name << ": " << FirstDifference(actual, want);
     }
 }
 

@@ -1,0 +1,17 @@
+;
+;  Veltrana Generated Source Code
+;
+;  For User Control File: JOB.CTL
+;           Program File: PROG.BIN
+;  Disassembly into File: PROG.ASM
+;
+
+
+
+	.area	CODE1	(ABS)
+	.org	0x2345
+
+START:	nop	
+	rts	
+TEXT:	.byte	0x48,0x49
+;	.end

@@ -1,0 +1,46 @@
+; lower-case commands, comments and the warnings of the control file
+input   prog.bin        ; opened as written, shown upper-cased
+output  prog.asm
+load    12345           ; five digits: the last four count
+   ; an indented comment, then an empty line and one of blanks and a tab
+
+  	  
+entry   2345
+entry
+entry   ffff
+entry   2344
+entry   2349
+label   2345 start
+label   2345 again      ; the address has a label already
+labels  2346 typo       ; no such command
+Label	2347	Text
+ascii;                  ; a keyword with a semicolon glued on
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2346
+entry   2347            ; the 33rd
+entry   2348            ; the 34th

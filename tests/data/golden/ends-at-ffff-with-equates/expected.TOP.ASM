@@ -1,0 +1,31 @@
+0000	;
+0000	;  Veltrana Generated Source Code
+0000	;
+0000	;  For User Control File: TOP.CTL
+0000	;           Program File: TOP.BIN
+0000	;  Disassembly into File: TOP.ASM
+0000	;
+0000	
+0000	
+0000	ZERO	=	0x0000
+0000		=	0x0040
+0040	L0050	=	0x0050
+0050	PORTA	=	0x1000
+1000	BELOW	=	0xFFDF
+FFDF	
+FFE0		.area	CODE1	(ABS)
+FFE0		.org	0xFFE0
+FFE0	
+FFE0	; FFE0: B6,10,00
+FFE0	START:	ldaa	PORTA
+FFE3	; FFE3: 97,50
+FFE3		staa	*L0050
+FFE5	; FFE5: 7E,FF,E0
+FFE5		jmp	START
+FFE8		.byte	0x00
+FFE9	:	.byte	0x00
+FFEA	; FFEA: 54,6F,70,20,6F,66,20,6D
+FFEA	; FFF2: 65,6D,6F,72,79,20,72,65
+FFEA	; FFFA: 61,63,68,65,64,21
+FFEA		.ascii	'Top of memory reached!'
+0000	;	.end

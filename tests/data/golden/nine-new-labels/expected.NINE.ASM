@@ -1,0 +1,34 @@
+;
+;  Veltrana Generated Source Code
+;
+;  For User Control File: NINE.CTL
+;           Program File: NINE.BIN
+;  Disassembly into File: NINE.ASM
+;
+
+
+L0000	=	0x0000
+L0001	=	0x0001
+L0010	=	0x0010
+L0020	=	0x0020
+PORTA	=	0x1000
+L1004	=	0x1004
+L1008	=	0x1008
+
+	.area	CODE1	(ABS)
+	.org	0xD000
+
+LD000:	ldaa	*L0000
+	ldab	*L0001
+	staa	PORTA
+	stab	L1004
+	ldx	L0010
+	jsr	LD013
+	jmp	LD000
+LD013:	stx	*L0020
+	bsr	LD01A
+	bne	LD01A
+	rts	
+LD01A:	clr	L1008
+	rts	
+;	.end
