@@ -1,0 +1,38 @@
+; An image that the output cannot reproduce byte for byte, one case of each
+; documented limit (README, "Reassembly"). LIMITS.CTL disassembles it;
+; limits.report is the round-trip report that it must give.
+;
+; limits.bin was made with GNU binutils for the 68HC11:
+;   m68hc11-as --short-branches -o limits.o limits.s
+;   m68hc11-ld -e 0 -Ttext 0xC000 -o limits.elf limits.o
+;   m68hc11-objcopy -O binary limits.elf limits.bin
+
+        .text
+main:
+        jsr     one
+        jsr     two             ; two lies inside the cpx of one
+        .byte   0x8D, 0xE0      ; bsr 0xBFE8, below the image
+        ldx     table+1         ; the second byte of a table word
+        bra     main
+
+one:
+        ldaa    #1
+        .byte   0x8C            ; cpx #: skips the next two bytes
+two:
+        ldaa    #2
+        rts
+
+; Two overlapping paths, traced from pb first and from pa second: pass 1
+; marks pa..pa+1 (ldaa #0xBD) and pb..pb+2 (jsr 0x4101); pass 2 writes
+; ldaa #0xBD at pa and goes on at pa+2, where 0x41 matches no opcode.
+pa:     .byte   0x86
+pb:     .byte   0xBD, 0x41, 0x01
+        rts
+
+; The same, but pass 2 goes on at qa+2 with ldaa *0x50: a label outside the
+; image that only pass 2 meets, after the equates were written.
+qa:     .byte   0x86
+qb:     .byte   0xBD, 0x96, 0x50
+        rts
+
+table:  .word   main
