@@ -30,6 +30,19 @@ void TargetMemory::Release()
     AttrHigh.reset();
 }
 
+void TargetMemory::PutBytes(uint16_t address, const uint8_t* bytes, std::size_t count)
+{
+    while (count > 0) {
+        uint8_t* block = address < 0x8000 ? ImageLow.get() + address : ImageHigh.get() + (address - 0x8000);
+        const std::size_t room = 0x8000 - (address & 0x7FFF);
+        const std::size_t chunk = count < room ? count : room;
+        std::memcpy(block, bytes, chunk);
+        address = static_cast<uint16_t>(address + chunk);
+        bytes += chunk;
+        count -= chunk;
+    }
+}
+
 uint32_t TargetMemory::LoadedCount() const
 {
     if (AllLoaded || (Wrapped && SourceSize == 0))

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,20 @@ public:
     {
         (address < 0x8000 ? AttrLow[address] : AttrHigh[address - 0x8000]) = attr;
     }
+
+    // `count` consecutive bytes from `address` on, wrapping after 0xFFFF.
+    void GetBytes(uint16_t address, uint8_t* bytes, std::size_t count) const
+    {
+        const uint8_t* block = address < 0x8000 ? ImageLow.get() + address : ImageHigh.get() + (address - 0x8000);
+        const unsigned room = 0x8000 - (address & 0x7FFF);
+        if (count <= room) {
+            std::memcpy(bytes, block, count);
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            bytes[i] = GetByte(static_cast<uint16_t>(address + i));
+    }
+    void PutBytes(uint16_t address, const uint8_t* bytes, std::size_t count);
 
     bool IsLoaded(uint16_t address) const
     {

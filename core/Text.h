@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,32 @@ std::string UpperCase(std::string_view text);
 // Exactly `width` upper-case hexadecimal digits of `value`, most significant
 // first, with leading zeros; empty for a width of 0 or less.
 std::string HexString(uint16_t value, int16_t width);
+
+// The two upper-case hexadecimal digits of every byte value, for the
+// formatting of hex dumps and addresses without a loop per digit.
+struct HexPairTable {
+    char Digits[512];
+    constexpr HexPairTable() : Digits()
+    {
+        constexpr char digits[] = "0123456789ABCDEF";
+        for (int v = 0; v < 256; ++v) {
+            Digits[2 * v] = digits[v >> 4];
+            Digits[2 * v + 1] = digits[v & 0xF];
+        }
+    }
+};
+inline constexpr HexPairTable HexPairs;
+
+// Write two or four digits at p and return the position after them.
+inline char* PutHex2(char* p, unsigned value)
+{
+    std::memcpy(p, &HexPairs.Digits[2 * (value & 0xFF)], 2);
+    return p + 2;
+}
+inline char* PutHex4(char* p, unsigned value)
+{
+    return PutHex2(PutHex2(p, value >> 8), value);
+}
 
 // Appends what HexString would return, without a temporary.
 inline void AppendHex(std::string& text, uint16_t value, int width)
@@ -34,6 +61,44 @@ inline void AppendHex(std::string& text, uint16_t value, int width)
         text.append(static_cast<std::size_t>(width - count), '0');
     text.append(buffer, static_cast<std::size_t>(count));
 }
+
+// A text field of fixed capacity, built in place: what does not fit is cut
+// off, as for every text of the tool.
+class FixedText {
+public:
+    static constexpr std::size_t Capacity = MaxTextLength;
+
+    void clear() { Size = 0; }
+    void assign(std::string_view text)
+    {
+        Size = 0;
+        append(text);
+    }
+    void append(std::string_view text)
+    {
+        const std::size_t n = text.size() < Capacity - Size ? text.size() : Capacity - Size;
+        std::memcpy(Data + Size, text.data(), n);
+        Size += n;
+    }
+    void push_back(char ch)
+    {
+        if (Size < Capacity)
+            Data[Size++] = ch;
+    }
+    // Two or four digits.
+    void AppendHex(uint16_t value, int width)
+    {
+        char digits[4];
+        const char* end = width == 4 ? PutHex4(digits, value) : PutHex2(digits, value);
+        append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    }
+    std::string_view view() const { return {Data, Size}; }
+    std::size_t size() const { return Size; }
+
+private:
+    char Data[Capacity];
+    std::size_t Size = 0;
+};
 
 // Reads hexadecimal digits 0-9 and A-F; any other character counts as the
 // digit 0. Only the last four digits survive.

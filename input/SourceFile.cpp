@@ -37,13 +37,14 @@ void SourceFileLoader::ReadSourceFile()
             R.Console << "\n\n*** Warning: Memory wrap around encountered, Check Load Offset/File "
                          "Length.\n";
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            memory.PutByte(store, block[i]);
-            ++store;
-            ++memory.SourceSize;
-            if (store == 0)
-                memory.Wrapped = true;
-        }
+        // Byte by byte, this is: store, step the address and the size
+        // (both modulo 65,536), and note the wrap when the address comes
+        // back to 0x0000.
+        memory.PutBytes(store, block, n);
+        if (store + n >= 0x10000)
+            memory.Wrapped = true;
+        store = static_cast<uint16_t>(store + n);
+        memory.SourceSize = static_cast<uint16_t>(memory.SourceSize + n);
         total += n;
     }
     const bool readFailed = std::ferror(file) != 0;

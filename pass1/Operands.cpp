@@ -34,8 +34,7 @@ void OperandAnalyser::AnalyseOperands()
     // Kept in locals: every attribute store could alias the run's state.
     uint16_t address = R.CurrentAddress;
 
-    for (int k = 3; k <= 7; ++k)
-        buffer.Bytes[static_cast<std::size_t>(k)] = memory.GetByte(static_cast<uint16_t>(address + (k - 3)));
+    memory.GetBytes(address, &buffer.Bytes[3], 5);
 
     const int firstForm = (record.OperandMode >> 4) & 0xF;
     const int secondForm = record.OperandMode & 0xF;

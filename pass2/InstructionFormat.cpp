@@ -28,7 +28,7 @@ void InstructionFormatter::AppendInstruction()
 {
     InstructionMatcher(R).DecodeInstruction();
     const OpcodeRecord& record = R.Opcodes.Records[R.Instruction.RecordIndex];
-    std::string& line = R.Output.OutputLine;
+    FixedText& line = R.Output.OutputLine;
     const uint16_t next = R.CurrentAddress;
 
     line.append(record.Mnemonic);
@@ -50,18 +50,18 @@ void InstructionFormatter::AppendInstruction()
 
 void InstructionFormatter::AppendNameOrNumber(uint16_t address, int digits)
 {
-    std::string& line = R.Output.OutputLine;
+    FixedText& line = R.Output.OutputLine;
     if (const std::string* name = R.Symbols.LabelName(address)) {
         line.append(*name);
     } else {
         line.append("0x");
-        AppendHex(line, address, digits);
+        line.AppendHex(address, digits);
     }
 }
 
 void InstructionFormatter::AppendForm(int form, int& cursor, uint16_t next)
 {
-    std::string& line = R.Output.OutputLine;
+    FixedText& line = R.Output.OutputLine;
     const uint8_t b1 = R.Instruction.Bytes[static_cast<std::size_t>(cursor)];
     const uint8_t b2 = R.Instruction.Bytes[static_cast<std::size_t>(cursor + 1)];
     cursor += OperandByteCount[form];
@@ -79,29 +79,29 @@ void InstructionFormatter::AppendForm(int form, int& cursor, uint16_t next)
         break;
     case 5:  // 8-bit immediate
         line.append("#0x");
-        AppendHex(line, b1, 2);
+        line.AppendHex(b1, 2);
         break;
     case 6:  // 16-bit immediate
         line.append("#0x");
-        AppendHex(line, static_cast<uint16_t>(b1 << 8 | b2), 4);
+        line.AppendHex(static_cast<uint16_t>(b1 << 8 | b2), 4);
         break;
     case 7:  // direct address and mask
         line.push_back('*');
         AppendNameOrNumber(address, 2);
         line.append(",#0x");
-        AppendHex(line, b2, 2);
+        line.AppendHex(b2, 2);
         break;
     case 8:  // X-indexed offset and mask
     case 9:  // Y-indexed offset and mask
         line.append("0x");
-        AppendHex(line, b1, 2);
+        line.AppendHex(b1, 2);
         line.append(form == 8 ? ",x,#0x" : ",y,#0x");
-        AppendHex(line, b2, 2);
+        line.AppendHex(b2, 2);
         break;
     case 10:  // X-indexed offset
     case 11:  // Y-indexed offset
         line.append("0x");
-        AppendHex(line, b1, 2);
+        line.AppendHex(b1, 2);
         line.append(form == 10 ? ",x" : ",y");
         break;
     default:

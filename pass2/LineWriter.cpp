@@ -18,17 +18,6 @@ constexpr std::size_t FlushSize = 1 << 16;
 constexpr int MaxLinkHops = 40;
 constexpr int BytesPerDumpLine = 8;
 
-// Writes `width` hexadecimal digits and moves the pointer past them.
-inline void WriteHex(char*& p, unsigned value, int width)
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    for (int i = width - 1; i >= 0; --i) {
-        p[i] = digits[value & 0xF];
-        value >>= 4;
-    }
-    p += width;
-}
-
 // Names under /dev and /proc stand for devices and descriptors (/dev/stdout
 // may lead to a regular file through /proc); renaming over them would
 // replace the node itself.
@@ -145,7 +134,7 @@ void OutputFile::Abort()
 
 void LineWriter::WriteLine()
 {
-    WriteText(R.Output.OutputLine);
+    WriteText(R.Output.OutputLine.view());
 }
 
 void LineWriter::WriteText(std::string_view line)
@@ -154,7 +143,7 @@ void LineWriter::WriteText(std::string_view line)
     char* room = output.File.Room();
     char* p = room;
     if (R.Settings.AddressesFlag) {
-        WriteHex(p, output.LineStart, 4);
+        p = PutHex4(p, output.LineStart);
         *p++ = '\t';
         line = line.substr(0, MaxTextLength - 5);
     }
@@ -191,13 +180,13 @@ void LineWriter::EmitLine()
                     p = dump;
                     *p++ = ';';
                     *p++ = ' ';
-                    WriteHex(p, address, 4);
+                    p = PutHex4(p, address);
                     *p++ = ':';
                     *p++ = ' ';
                 } else {
                     *p++ = ',';
                 }
-                WriteHex(p, memory.GetByte(address), 2);
+                p = PutHex2(p, memory.GetByte(address));
             }
             if (++counter == BytesPerDumpLine) {
                 WriteText(std::string_view(dump, static_cast<std::size_t>(p - dump)));

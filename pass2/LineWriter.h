@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Text.h"
+
 namespace korvaten {
 
 class Run;
@@ -48,7 +50,7 @@ private:
 };
 
 struct OutputState {
-    std::string OutputLine;  // the pending line, at most 255 characters
+    FixedText OutputLine;  // the pending line
     uint16_t LineStart = 0;  // address at which the pending line began
     bool InBody = false;
     OutputFile File;

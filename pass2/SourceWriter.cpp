@@ -15,9 +15,9 @@ constexpr int CharactersPerTextLine = 40;
 
 }  // namespace
 
-void SourceWriter::EmitText(const char* text)
+void SourceWriter::EmitText(std::string_view text)
 {
-    AssignText(R.Output.OutputLine, text);
+    R.Output.OutputLine.assign(text);
     LineWriter(R).EmitLine();
 }
 
@@ -57,9 +57,9 @@ void SourceWriter::WriteDisassembly()
     EmitText(";");
     EmitText(";  Veltrana Generated Source Code");
     EmitText(";");
-    EmitText((";  For User Control File: " + settings.ControlFileName).c_str());
-    EmitText((";           Program File: " + settings.SourceFileName).c_str());
-    EmitText((";  Disassembly into File: " + settings.OutputFileName).c_str());
+    EmitText(";  For User Control File: " + settings.ControlFileName);
+    EmitText(";           Program File: " + settings.SourceFileName);
+    EmitText(";  Disassembly into File: " + settings.OutputFileName);
     EmitText(";");
     EmitText("");
     EmitText("");
@@ -73,17 +73,17 @@ void SourceWriter::WriteDisassembly()
         const std::string* name = R.Symbols.LabelName(address);
         if (!name)
             continue;
-        AssignText(output.OutputLine, *name);
+        output.OutputLine.assign(*name);
         output.OutputLine.append("\t=\t0x");
-        AppendHex(output.OutputLine, address, 4);
+        output.OutputLine.AppendHex(address, 4);
         writer.EmitLine();
     }
 
     R.CurrentAddress = memory.LoadAddress;
     EmitText("");
     EmitText("\t.area\tCODE1\t(ABS)");
-    AssignText(output.OutputLine, "\t.org\t0x");
-    AppendHex(output.OutputLine, memory.LoadAddress, 4);
+    output.OutputLine.assign("\t.org\t0x");
+    output.OutputLine.AppendHex(memory.LoadAddress, 4);
     writer.EmitLine();
     EmitText("");
 
@@ -125,27 +125,27 @@ void SourceWriter::WriteDisassembly()
 
 void SourceWriter::AppendLabelField()
 {
-    std::string& line = R.Output.OutputLine;
+    FixedText& line = R.Output.OutputLine;
     if (const std::string* name = R.Symbols.LabelName(R.CurrentAddress)) {
-        AppendText(line, *name);
-        AppendText(line, ":");
+        line.append(*name);
+        line.push_back(':');
     }
-    AppendText(line, "\t");
+    line.push_back('\t');
 }
 
 void SourceWriter::AppendDataStatement(uint32_t room)
 {
     const TargetMemory& memory = R.Memory;
-    std::string& line = R.Output.OutputLine;
+    FixedText& line = R.Output.OutputLine;
     line.append(".byte\t0x");
-    AppendHex(line, memory.GetByte(R.CurrentAddress), 2);
+    line.AppendHex(memory.GetByte(R.CurrentAddress), 2);
     ++R.CurrentAddress;
     for (uint32_t count = 1; count < BytesPerDataLine && count < room && memory.IsLoaded(R.CurrentAddress) &&
                              memory.GetAttr(R.CurrentAddress) == AttrData &&
                              !R.Symbols.LabelName(R.CurrentAddress);
          ++count) {
         line.append(",0x");
-        AppendHex(line, memory.GetByte(R.CurrentAddress), 2);
+        line.AppendHex(memory.GetByte(R.CurrentAddress), 2);
         ++R.CurrentAddress;
     }
 }
@@ -153,7 +153,7 @@ void SourceWriter::AppendDataStatement(uint32_t room)
 void SourceWriter::AppendTextStatement(uint32_t room)
 {
     const TargetMemory& memory = R.Memory;
-    std::string& line = R.Output.OutputLine;
+    FixedText& line = R.Output.OutputLine;
     line.append(".ascii\t'");
     line.push_back(static_cast<char>(memory.GetByte(R.CurrentAddress)));
     ++R.CurrentAddress;
@@ -170,7 +170,7 @@ void SourceWriter::AppendTextStatement(uint32_t room)
 void SourceWriter::AppendTableWordStatement()
 {
     const TargetMemory& memory = R.Memory;
-    std::string& line = R.Output.OutputLine;
+    FixedText& line = R.Output.OutputLine;
     const uint16_t word = static_cast<uint16_t>(memory.GetByte(R.CurrentAddress) << 8 |
                                                 memory.GetByte(static_cast<uint16_t>(R.CurrentAddress + 1)));
     R.CurrentAddress = static_cast<uint16_t>(R.CurrentAddress + 2);
@@ -179,7 +179,7 @@ void SourceWriter::AppendTableWordStatement()
         line.append(*name);
     } else {
         line.append("0x");
-        AppendHex(line, word, 4);
+        line.AppendHex(word, 4);
     }
 }
 

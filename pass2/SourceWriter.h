@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace korvaten {
 
@@ -15,7 +16,7 @@ public:
 
 private:
     void OpenOutputFile();
-    void EmitText(const char* text);
+    void EmitText(std::string_view text);
     void AppendLabelField();
     void AppendDataStatement(uint32_t room);
     void AppendTextStatement(uint32_t room);
