@@ -95,20 +95,26 @@ void OpcodeTable::IndexSecondBytes()
 
 int OpcodeFileReader::Peek()
 {
-    if (Pending == -2) {
-        const int ch = AtEnd ? EOF : std::getc(File);
-        Pending = (ch == EOF || ch == CtrlZ) ? EndOfInput : ch;
-        if (Pending == EndOfInput)
-            AtEnd = true;
+    if (AtEnd)
+        return EndOfInput;
+    if (BlockPosition == BlockSize) {
+        BlockSize = std::fread(Block.data(), 1, Block.size(), File);
+        BlockPosition = 0;
     }
-    return Pending;
+    // The end of the file and a Ctrl-Z end the input alike.
+    if (BlockSize == 0 || Block[BlockPosition] == CtrlZ) {
+        AtEnd = true;
+        return EndOfInput;
+    }
+    return Block[BlockPosition];
 }
 
 int OpcodeFileReader::Get()
 {
     const int ch = Peek();
-    if (ch != EndOfInput)
-        Pending = -2;
+    if (ch == EndOfInput)
+        return ch;
+    ++BlockPosition;
     // CR, CR LF and LF each end one line.
     if (ch == '\r' || (ch == '\n' && !AfterCarriageReturn))
         ++LineNumber;
@@ -196,8 +202,11 @@ void OpcodeFileReader::ReadOpcodesFile()
 
         length = ReadNumber("an opcode length");
     }
+    const bool readFailed = std::ferror(File) != 0;
     std::fclose(File);
     File = nullptr;
+    if (readFailed)
+        R.Fatal(std::string("\n\n*** Error: Reading Opcodes File: ") + OpcodesFileName + "\n");
     table.IndexSecondBytes();
     R.Console << table.OpcodeCount << " opcodes read.\n";
 }

@@ -66,7 +66,9 @@ private:
 
     Run& R;
     std::FILE* File = nullptr;
-    int Pending = -2;  // the next character, already read; -2: none
+    std::array<unsigned char, 8192> Block{};  // read ahead from the file
+    std::size_t BlockSize = 0;
+    std::size_t BlockPosition = 0;
     bool AtEnd = false;
     bool AfterCarriageReturn = false;
     unsigned LineNumber = 1;

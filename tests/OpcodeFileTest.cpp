@@ -120,6 +120,14 @@ TEST_F(OpcodeFileTest, AMissingTableIsFatal)
     EXPECT_EQ(TakeConsole(), "Reading Opcodes File...\n\n*** Error: Opening Opcodes File: KORVATEN.OP\n");
 }
 
+TEST_F(OpcodeFileTest, AReadErrorIsFatalNotAShorterTable)
+{
+    // Reading this process's memory from offset 0 fails with an I/O error.
+    std::filesystem::create_symlink("/proc/self/mem", Dir / "KORVATEN.OP");
+    EXPECT_TRUE(Fails([&] { OpcodeFileReader(R).ReadOpcodesFile(); }));
+    EXPECT_EQ(TakeConsole(), "Reading Opcodes File...\n\n*** Error: Reading Opcodes File: KORVATEN.OP\n");
+}
+
 TEST_F(OpcodeFileTest, TheShippedTableLoads)
 {
     EXPECT_FALSE(Read(ShippedOpcodeTable()));
