@@ -28,17 +28,19 @@ bool NamesDeviceOrDescriptor(const fs::path& path)
 }
 
 // Follows a chain of symbolic links to the name that it ends at, existing or
-// not.
-fs::path FollowLinks(fs::path path)
+// not. False for a chain that does not end (a loop), as for open().
+bool FollowLinks(fs::path& path)
 {
     std::error_code error;
-    for (int hop = 0; hop < MaxLinkHops && fs::is_symlink(fs::symlink_status(path, error)); ++hop) {
+    for (int hop = 0; hop <= MaxLinkHops; ++hop) {
+        if (!fs::is_symlink(fs::symlink_status(path, error)))
+            return true;
         const fs::path link = fs::read_symlink(path, error);
         if (error)
-            break;
+            return false;
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    return path;
+    return false;
 }
 
 }  // namespace
@@ -59,13 +61,15 @@ bool OutputFile::Open(const fs::path& path)
         return File != nullptr;
     }
 
-    FinalPath = FollowLinks(path);
+    FinalPath = path;
+    if (!FollowLinks(FinalPath))
+        return false;
     const fs::path directory = FinalPath.parent_path();
     std::random_device seed;
     std::minstd_rand generator(seed());
     for (int attempt = 0; attempt < 100 && !File; ++attempt) {
-        const fs::path candidate =
-            directory / ("." + FinalPath.filename().string() + "." + std::to_string(generator()) + ".tmp");
+        // A short name: the output's own name may be as long as a name can be.
+        const fs::path candidate = directory / (".korvaten-" + std::to_string(generator()) + ".tmp");
         // "x": never reuse a name that exists, whoever made it.
         File = std::fopen(candidate.c_str(), "wbx");
         if (File)
