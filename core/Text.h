@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -63,10 +64,18 @@ inline void AppendHex(std::string& text, uint16_t value, int width)
 }
 
 // A text field of fixed capacity, built in place: what does not fit is cut
-// off, as for every text of the tool.
-class FixedText {
+// off, as for every text of the tool. Copying one is a plain copy.
+template <std::size_t N>
+class BoundedText {
+    static_assert(N <= 255);
+
 public:
-    static constexpr std::size_t Capacity = MaxTextLength;
+    static constexpr std::size_t Capacity = N;
+
+    BoundedText() = default;
+    BoundedText(std::string_view text) { assign(text); }
+    BoundedText(const std::string& text) { assign(text); }
+    BoundedText(const char* text) { assign(text); }
 
     void clear() { Size = 0; }
     void assign(std::string_view text)
@@ -78,7 +87,7 @@ public:
     {
         const std::size_t n = text.size() < Capacity - Size ? text.size() : Capacity - Size;
         std::memcpy(Data + Size, text.data(), n);
-        Size += n;
+        Size = static_cast<uint8_t>(Size + n);
     }
     void push_back(char ch)
     {
@@ -93,12 +102,25 @@ public:
         append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
     std::string_view view() const { return {Data, Size}; }
+    operator std::string_view() const { return view(); }
     std::size_t size() const { return Size; }
+    bool empty() const { return Size == 0; }
+
+    friend bool operator==(const BoundedText& a, std::string_view b) { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const BoundedText& text)
+    {
+        return out.write(text.Data, static_cast<std::streamsize>(text.Size));
+    }
 
 private:
-    char Data[Capacity];
-    std::size_t Size = 0;
+    char Data[Capacity] = {};
+    uint8_t Size = 0;
 };
+
+// A line of the output, and the name of a label.
+using FixedText = BoundedText<MaxTextLength>;
+constexpr std::size_t LabelNameLength = 6;
+using LabelName = BoundedText<LabelNameLength>;
 
 // Reads hexadecimal digits 0-9 and A-F; any other character counts as the
 // digit 0. Only the last four digits survive.

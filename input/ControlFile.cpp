@@ -28,8 +28,6 @@ constexpr std::string_view CommandTable[] = {
     "ENTRY", "LOAD", "INPUT", "OUTPUT", "LABEL", "ADDRESSES", "INDIRECT", "OPCODES", "ASCII",
 };
 
-constexpr std::size_t LabelNameLength = 6;
-
 // Reads one line: LF, CR and CR LF all end it. Of a longer line only the
 // first 255 characters are kept. False at the end of the file.
 bool ReadLine(std::FILE* file, std::string& line)
@@ -135,7 +133,7 @@ void ControlFileReader::ParseControlLine()
         break;
     case CommandLabel:
         symbols.ScratchLabel.Address = ParseHex(NextToken());
-        AssignText(symbols.ScratchLabel.Name, NextToken(), LabelNameLength);
+        symbols.ScratchLabel.Name = NextToken();
         if (!symbols.AddLabel())
             R.Console << "\n\n*** Warning: Duplicate Label Definition.\n";
         break;
@@ -144,7 +142,7 @@ void ControlFileReader::ParseControlLine()
         break;
     case CommandIndirect:
         symbols.ScratchIndirect.Address = ParseHex(NextToken());
-        AssignText(symbols.ScratchIndirect.Name, NextToken(), LabelNameLength);
+        symbols.ScratchIndirect.Name = NextToken();
         symbols.AddIndirect();
         break;
     case CommandOpcodes:

@@ -1,5 +1,7 @@
 #include "input/OpcodeFile.h"
 
+#include <algorithm>
+
 #include "core/Text.h"
 #include "driver/Run.h"
 #include "input/InputFile.h"
@@ -190,9 +192,16 @@ void OpcodeFileReader::ReadOpcodesFile()
         // The mnemonic is the first token of the rest of this line.
         LineBuffer rest;
         while (Peek() != EndOfInput && Peek() != '\r' && Peek() != '\n') {
-            const int ch = Get();
-            if (rest.Text.size() < MaxTextLength)
-                rest.Text.push_back(static_cast<char>(ch));
+            // Take the rest of the buffered block up to the line's end at once.
+            const unsigned char* start = Block.data() + BlockPosition;
+            const unsigned char* end = Block.data() + BlockSize;
+            const unsigned char* stop = start;
+            while (stop != end && *stop != '\r' && *stop != '\n' && *stop != CtrlZ)
+                ++stop;
+            const std::size_t room = MaxTextLength - std::min(MaxTextLength, rest.Text.size());
+            rest.Text.append(reinterpret_cast<const char*>(start),
+                             std::min(room, static_cast<std::size_t>(stop - start)));
+            BlockPosition += static_cast<std::size_t>(stop - start);
         }
         if (Peek() == '\r')
             Get();

@@ -51,8 +51,8 @@ void InstructionFormatter::AppendInstruction()
 void InstructionFormatter::AppendNameOrNumber(uint16_t address, int digits)
 {
     FixedText& line = R.Output.OutputLine;
-    if (const std::string* name = R.Symbols.LabelName(address)) {
-        line.append(*name);
+    if (const LabelName* name = R.Symbols.LabelName(address)) {
+        line.append(name->view());
     } else {
         line.append("0x");
         line.AppendHex(address, digits);

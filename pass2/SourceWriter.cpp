@@ -1,6 +1,8 @@
 #include "pass2/SourceWriter.h"
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "core/Text.h"
 #include "driver/Run.h"
@@ -64,16 +66,17 @@ void SourceWriter::WriteDisassembly()
     EmitText("");
     EmitText("");
 
-    // Equates, in address order whatever the order of the label table.
-    for (uint32_t a = 0; a <= 0xFFFF; ++a) {
-        const uint16_t address = static_cast<uint16_t>(a);
+    // Equates: the labels outside the image in address order, whatever the
+    // order of the label table.
+    std::vector<uint16_t> outside;
+    for (const LabelRecord& label : R.Symbols.Labels()) {
+        if (!memory.IsLoaded(label.Address))
+            outside.push_back(label.Address);
+    }
+    std::sort(outside.begin(), outside.end());
+    for (uint16_t address : outside) {
         R.CurrentAddress = address;
-        if (memory.IsLoaded(address))
-            continue;
-        const std::string* name = R.Symbols.LabelName(address);
-        if (!name)
-            continue;
-        output.OutputLine.assign(*name);
+        output.OutputLine.assign(R.Symbols.LabelName(address)->view());
         output.OutputLine.append("\t=\t0x");
         output.OutputLine.AppendHex(address, 4);
         writer.EmitLine();
@@ -126,8 +129,8 @@ void SourceWriter::WriteDisassembly()
 void SourceWriter::AppendLabelField()
 {
     FixedText& line = R.Output.OutputLine;
-    if (const std::string* name = R.Symbols.LabelName(R.CurrentAddress)) {
-        line.append(*name);
+    if (const LabelName* name = R.Symbols.LabelName(R.CurrentAddress)) {
+        line.append(name->view());
         line.push_back(':');
     }
     line.push_back('\t');
@@ -175,8 +178,8 @@ void SourceWriter::AppendTableWordStatement()
                                                 memory.GetByte(static_cast<uint16_t>(R.CurrentAddress + 1)));
     R.CurrentAddress = static_cast<uint16_t>(R.CurrentAddress + 2);
     line.append(".word\t");
-    if (const std::string* name = R.Symbols.LabelName(word)) {
-        line.append(*name);
+    if (const LabelName* name = R.Symbols.LabelName(word)) {
+        line.append(name->view());
     } else {
         line.append("0x");
         line.AppendHex(word, 4);

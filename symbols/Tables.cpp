@@ -107,11 +107,12 @@ void SymbolTables::MakeLabel(uint16_t address)
         return;
     }
     ScratchLabel.Address = address;
-    ScratchLabel.Name = "L" + HexString(address, 4);
+    ScratchLabel.Name = "L";
+    ScratchLabel.Name.AppendHex(address, 4);
     if (!AddLabel())
         return;
     char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    ScratchLabel.Name.copy(column, 5);
+    ScratchLabel.Name.view().copy(column, 5);
     Console.write(column, sizeof column);
     if (++LabelsOnLine == 9) {
         Console << '\n';
@@ -123,12 +124,6 @@ void SymbolTables::MakeCodeLabel(uint16_t address)
 {
     MakeLabel(address);
     AddBranch(ScratchLabel.Address);
-}
-
-const std::string* SymbolTables::LabelName(uint16_t address) const
-{
-    const uint16_t slot = LabelSlot[address];
-    return slot == 0 ? nullptr : &LabelTable[slot - 1].Name;
 }
 
 }  // namespace korvaten

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "core/Memory.h"
+#include "core/Text.h"
 
 namespace korvaten {
 
 struct LabelRecord {
-    std::string Name;  // at most 6 characters
+    korvaten::LabelName Name;
     uint16_t Address = 0;
 };
 
@@ -49,7 +50,11 @@ public:
 
     // The name of the label at the address, or null. The same lookup as
     // FindLabel, for readers that only want the name.
-    const std::string* LabelName(uint16_t address) const;
+    const korvaten::LabelName* LabelName(uint16_t address) const
+    {
+        const uint16_t slot = LabelSlot[address];
+        return slot == 0 ? nullptr : &LabelTable[slot - 1].Name;
+    }
 
     const std::vector<LabelRecord>& Labels() const { return LabelTable; }
     const std::vector<LabelRecord>& Indirects() const { return IndirectTable; }
