@@ -8,9 +8,13 @@
 # new; configure it yourself for another), generates the
 # benchmark images into BUILD_DIR/bench, and for each image measures a
 # whole `korvaten <image>.ctl` run against
-# `m68hc11-objdump -D -b binary -m m68hc11 <image>.bin` (standard output to
-# /dev/null), the two measured alternately: each round runs both commands
-# in one hyperfine invocation, and every other round swaps their order.
+# `m68hc11-objdump -D -b binary -m m68hc11 <image>.bin`, the two measured
+# alternately: each round runs both commands in one hyperfine invocation,
+# and every other round swaps their order.  Like for like, each writes its
+# listing to a file beside the image that replaces the one of the run
+# before (korvaten its source file, objdump its standard output; the
+# console goes to /dev/null).  On ext4 replacing a file costs a flush of
+# its data either way, through a rename or through a truncation.
 # It prints the median wall time and the peak memory (maximum resident set
 # size from /usr/bin/time -v) of both, their ratios, and whether the goals
 # hold.  Exit status: 0 when all goals hold, 1 when one does not, 2 when
@@ -104,8 +108,8 @@ for img in $IMAGES; do
      || ! grep -q "Disassembly Complete" "$RESULTS/$img.console"; then
     die "korvaten $img.ctl did not complete; console output in $RESULTS/$img.console"
   fi
-  kcmd="$KORVATEN $img.ctl"
-  ocmd="m68hc11-objdump -D -b binary -m m68hc11 $img.bin"
+  kcmd="$KORVATEN $img.ctl >/dev/null"
+  ocmd="m68hc11-objdump -D -b binary -m m68hc11 $img.bin >$img.objdump.txt"
   rm -f "$RESULTS/$img".round*.json
   for ((r = 1; r <= ROUNDS; r++)); do
     if ((r % 2)); then
@@ -113,7 +117,7 @@ for img in $IMAGES; do
     else
       order=(-n objdump "$ocmd" -n korvaten "$kcmd")
     fi
-    hyperfine -N --style none --warmup "$WARMUP" --runs "$RUNS" \
+    hyperfine --style none --warmup "$WARMUP" --runs "$RUNS" \
       --export-json "$RESULTS/$img.round$r.json" "${order[@]}" >/dev/null 2>&1 \
       || die "hyperfine failed on $img"
   done

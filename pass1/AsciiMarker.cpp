@@ -21,13 +21,16 @@ void AsciiMarker::MarkAscii()
     // A SourceSize of 0 walks every address once, and so does an image that
     // covered the whole address space.
     const uint32_t count = memory.AllLoaded || memory.SourceSize == 0 ? 0x10000 : memory.SourceSize;
-    R.CurrentAddress = memory.LoadAddress;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (asciiFlag && memory.GetAttr(R.CurrentAddress) == AttrData &&
-            IsTextByte(memory.GetByte(R.CurrentAddress)))
-            memory.SetAttr(R.CurrentAddress, AttrAscii);
-        ++R.CurrentAddress;
+    uint16_t address = memory.LoadAddress;
+    if (!asciiFlag) {
+        address = static_cast<uint16_t>(address + count);
+    } else {
+        for (uint32_t i = 0; i < count; ++i, ++address) {
+            if (memory.GetAttr(address) == AttrData && IsTextByte(memory.GetByte(address)))
+                memory.SetAttr(address, AttrAscii);
+        }
     }
+    R.CurrentAddress = address;
 }
 
 }  // namespace korvaten

@@ -5,8 +5,7 @@
 namespace korvaten {
 
 SymbolTables::SymbolTables(std::ostream& console, const TargetMemory& memory)
-    : Console(console), Memory(memory), LabelSlot(0x10000, 0), IndirectSlot(0x10000, 0),
-      Branched(0x10000, false)
+    : Console(console), Memory(memory), LabelSlot(0x10000, 0), Branched(0x10000, false)
 {
     LabelTable.reserve(LabelCapacity);
     IndirectTable.reserve(IndirectCapacity);
@@ -18,8 +17,6 @@ void SymbolTables::Clear()
 {
     for (const LabelRecord& record : LabelTable)
         LabelSlot[record.Address] = 0;
-    for (const LabelRecord& record : IndirectTable)
-        IndirectSlot[record.Address] = 0;
     for (uint16_t address : BranchList)
         Branched[address] = false;
     LabelTable.clear();
@@ -53,11 +50,14 @@ bool SymbolTables::AddLabel()
 
 bool SymbolTables::FindIndirect()
 {
-    const uint16_t slot = IndirectSlot[ScratchIndirect.Address];
-    if (slot == 0)
-        return false;
-    ScratchIndirect = IndirectTable[slot - 1];
-    return true;
+    // At most 512 records, looked up only while the control file is read.
+    for (const LabelRecord& record : IndirectTable) {
+        if (record.Address == ScratchIndirect.Address) {
+            ScratchIndirect = record;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool SymbolTables::AddIndirect()
@@ -69,7 +69,6 @@ bool SymbolTables::AddIndirect()
         return true;
     }
     IndirectTable.push_back(ScratchIndirect);
-    IndirectSlot[ScratchIndirect.Address] = static_cast<uint16_t>(IndirectTable.size());
     return true;
 }
 
@@ -113,7 +112,8 @@ void SymbolTables::MakeLabel(uint16_t address)
         return;
     char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
     ScratchLabel.Name.view().copy(column, 5);
-    Console.write(column, sizeof column);
+    // Straight to the stream's buffer: thousands of names, one call each.
+    Console.rdbuf()->sputn(column, sizeof column);
     if (++LabelsOnLine == 9) {
         Console << '\n';
         LabelsOnLine = 0;

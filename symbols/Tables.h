@@ -72,9 +72,9 @@ private:
     std::vector<LabelRecord> LabelTable;
     std::vector<LabelRecord> IndirectTable;
     std::vector<uint16_t> BranchList;
-    // Lookups by address beside the ordered tables: position + 1, or 0.
+    // Lookups by address beside the ordered tables: the label's position + 1
+    // (0: none), and whether the address is in the branch list.
     std::vector<uint16_t> LabelSlot;
-    std::vector<uint16_t> IndirectSlot;
     std::vector<bool> Branched;
 };
 
