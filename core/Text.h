@@ -86,6 +86,8 @@ public:
     void append(std::string_view text)
     {
         const std::size_t n = text.size() < Capacity - Size ? text.size() : Capacity - Size;
+        if (n == 0)
+            return;  // an empty view may carry no pointer at all
         std::memcpy(Data + Size, text.data(), n);
         Size = static_cast<uint8_t>(Size + n);
     }
