@@ -13,3 +13,7 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVATEN_SANITI
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# A short fuzzing run of every fuzz target (clang, libFuzzer), starting from
+# the seed corpora and the saved reproducers of earlier findings.
+bash tests/fuzz/run.sh "${KORVATEN_FUZZ_SECONDS:-30}" build-fuzz

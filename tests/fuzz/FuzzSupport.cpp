@@ -1,0 +1,284 @@
+#include "FuzzSupport.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <streambuf>
+#include <system_error>
+
+#include "driver/Run.h"
+
+namespace korvaten::fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Throws the console away but keeps its last characters, enough for the
+// closing or error line.
+class TailBuffer : public std::streambuf {
+public:
+    const std::string& Tail() const { return Kept; }
+    void Clear() { Kept.clear(); }
+
+protected:
+    int overflow(int ch) override
+    {
+        if (ch != traits_type::eof()) {
+            const char c = static_cast<char>(ch);
+            xsputn(&c, 1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        Kept.append(text, static_cast<std::size_t>(count));
+        if (Kept.size() > 2 * KeepSize)
+            Kept.erase(0, Kept.size() - KeepSize);
+        return count;
+    }
+
+private:
+    static constexpr std::size_t KeepSize = 1024;
+    std::string Kept;
+};
+
+// The text with its unprintable bytes written as \ooo.
+std::string Printable(std::string_view text)
+{
+    std::string shown;
+    for (unsigned char ch : text) {
+        if (ch >= 32 && ch < 127 && ch != '\\') {
+            shown.push_back(static_cast<char>(ch));
+        } else {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\%03o", ch);
+            shown += escape;
+        }
+    }
+    return shown;
+}
+
+// No line of the output is longer, the address column included.
+constexpr std::size_t MaxLineLength = 255;
+
+[[noreturn]] void Finding(const std::string& what)
+{
+    std::fprintf(stderr, "\n*** korvaten fuzz finding: %s\n", Printable(what).c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+constexpr std::string_view ScratchPrefix = "korvaten-fuzz-";
+
+// Scratch directories of processes that are gone. libFuzzer mostly ends a
+// process without running its exit handlers, so each process leaves its
+// directory behind (empty, see RunJob); the next one removes it.
+void RemoveStaleDirectories(const fs::path& base)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(base, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(ScratchPrefix, 0) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + ScratchPrefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            fs::remove_all(entry.path(), error);
+    }
+}
+
+const fs::path& ScratchRoot()
+{
+    static const fs::path root = [] {
+        std::error_code error;
+        const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        RemoveStaleDirectories(base);
+        fs::path path = base / (std::string(ScratchPrefix) + std::to_string(::getpid()));
+        fs::remove_all(path, error);
+        fs::create_directory(path);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(ScratchRoot(), ignored);
+        });
+        return path;
+    }();
+    return root;
+}
+
+void EmptyDirectory(const fs::path& root)
+{
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(root))
+        entries.push_back(entry.path());
+    for (const fs::path& entry : entries)
+        fs::remove_all(entry);
+}
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteWhole(const fs::path& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out)
+        Finding("cannot write the job file " + path.string());
+}
+
+std::string LastLine(const std::string& console)
+{
+    if (console.empty() || console.back() != '\n')
+        return {};
+    const std::string body = console.substr(0, console.size() - 1);
+    const std::size_t start = body.rfind('\n');
+    return start == std::string::npos ? body : body.substr(start + 1);
+}
+
+bool EndsWith(const std::string& text, std::string_view end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+void RunJob(const std::vector<JobFile>& files)
+{
+    const fs::path& root = ScratchRoot();
+    EmptyDirectory(root);
+    for (const JobFile& file : files)
+        WriteWhole(root / file.Name, file.Content);
+
+    static TailBuffer buffer;
+    buffer.Clear();
+    std::ostream console(&buffer);
+    Run run(console, RunEnvironment{root, {}});
+    const int status = run.Execute({files.front().Name});
+
+    const std::string& tail = buffer.Tail();
+    if (status == ExitComplete) {
+        if (!EndsWith(tail, "\nDisassembly Complete\n"))
+            Finding("status 0 without \"Disassembly Complete\" as the last line");
+    } else if (status == ExitFatal) {
+        const std::string last = LastLine(tail);
+        if (last.rfind("*** Error", 0) != 0 && last != "Not enough memory")
+            Finding("status 1 without an error as the last line, but: " + last);
+    } else {
+        Finding("exit status " + std::to_string(status));
+    }
+
+    // The files of the job: the inputs of this run stay as they were, and so
+    // does every other file but the output of a complete run.
+    const ControlSettings& settings = run.Settings;
+    const std::string& output = settings.OutputFileOpenName;
+    const std::set<std::string> inputs = {files.front().Name, TableName, settings.SourceFileOpenName};
+    std::set<std::string> expected;
+    for (const JobFile& file : files) {
+        expected.insert(file.Name);
+        const bool mayChange = status == ExitComplete && file.Name == output && !inputs.contains(file.Name);
+        if (!mayChange && ReadWhole(root / file.Name) != file.Content)
+            Finding("the file " + file.Name + " was changed");
+    }
+    if (status == ExitComplete) {
+        expected.insert(output);
+        const std::string listing = ReadWhole(root / output);
+        if (!EndsWith(listing, ";\t.end\n"))
+            Finding("the output of a complete run does not end with the end line");
+        std::size_t start = 0;
+        for (std::size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
+            if (end - start > MaxLineLength)
+                Finding("an output line of " + std::to_string(end - start) + " characters");
+    }
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(root))
+        found.insert(entry.path().filename().string());
+    for (const std::string& name : found)
+        if (!expected.contains(name))
+            Finding("the run left the file \"" + name + "\" behind (output: \"" + output + "\")");
+    for (const std::string& name : expected)
+        if (!found.contains(name))
+            Finding("the file \"" + name + "\" is missing after the run");
+    // Nothing stays behind between runs, nor after the last one.
+    EmptyDirectory(root);
+}
+
+bool StaysInScratchDirectory(std::string_view controlFile)
+{
+    return controlFile.find('/') == std::string_view::npos;
+}
+
+const std::string& ShippedOpcodeTable()
+{
+    static const std::string table = [] {
+        std::ifstream in(KORVATEN_OPCODE_TABLE, std::ios::binary);
+        if (!in)
+            Finding("cannot read the opcode table " KORVATEN_OPCODE_TABLE);
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }();
+    return table;
+}
+
+const std::string& ProgramImage()
+{
+    static const std::string image = [] {
+        // 0xFF00 the main loop: count in 0x40, write a table value to port B
+        // until bit 7 is set, then write the message; 0xFF35 a delay; 0xFF3E
+        // the message writer; 0xFF4D the interrupt handler; 0xFF51 a table of
+        // bit values; 0xFF59 the message "HELLO, 68HC11 WORLD".
+        static const unsigned char bytes[] = {
+            0x8E, 0x00, 0xFF, 0x86, 0x30, 0xB7, 0x10, 0x39, 0xCE, 0x10, 0x00, 0x1C, 0x03, 0x40, 0x7F, 0x00,
+            0x40, 0xBD, 0xFF, 0x35, 0x7C, 0x00, 0x40, 0x12, 0x40, 0x80, 0x11, 0xF6, 0x00, 0x40, 0x18, 0xCE,
+            0xFF, 0x51, 0x18, 0x3A, 0x18, 0xA6, 0x00, 0xB7, 0x10, 0x04, 0x20, 0xE5, 0xCE, 0xFF, 0x59, 0xBD,
+            0xFF, 0x3E, 0x3E, 0x20, 0xCB, 0x18, 0xCE, 0x10, 0x00, 0x18, 0x09, 0x26, 0xFC, 0x39, 0xA6, 0x00,
+            0x27, 0x0A, 0xB7, 0x10, 0x2F, 0x13, 0x2E, 0x80, 0xFC, 0x08, 0x20, 0xF2, 0x39, 0xB6, 0x10, 0x25,
+            0x3B, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x48, 0x45, 0x4C, 0x4C, 0x4F, 0x2C, 0x20,
+            0x36, 0x38, 0x48, 0x43, 0x31, 0x31, 0x20, 0x57, 0x4F, 0x52, 0x4C, 0x44, 0x00,
+        };
+        std::string content(256, '\xFF');
+        std::copy(std::begin(bytes), std::end(bytes), content.begin());
+        // The vectors at 0xFFD6 to 0xFFFF: every interrupt to the handler at
+        // 0xFF4D, the reset to 0xFF00.
+        for (std::size_t offset = 0xD6; offset < 0x100; offset += 2) {
+            content[offset] = '\xFF';
+            content[offset + 1] = offset == 0xFE ? '\x00' : '\x4D';
+        }
+        return content;
+    }();
+    return image;
+}
+
+const std::string& FullControlFile()
+{
+    static const std::string control =
+        "; the program at 0xFF00 with its vectors\n"
+        "INPUT    IMAGE.BIN\n"
+        "OUTPUT   IMAGE.ASM\n"
+        "LOAD     FF00\n"
+        "ENTRY    FF00\n"
+        "INDIRECT FFFE RESET\n"
+        "INDIRECT FFF2 IRQ\n"
+        "INDIRECT FFF0 RTIINT\n"
+        "LABEL    1000 PORTA\n"
+        "LABEL    1004 PORTB\n"
+        "LABEL    0040 COUNTER\n"
+        "ASCII\n"
+        "OPCODES\n"
+        "ADDRESSES\n";
+    return control;
+}
+
+}  // namespace korvaten::fuzz

@@ -1,0 +1,54 @@
+// What the fuzz targets share: a scratch directory of this process, the fixed
+// files of a job, and one whole run on them whose console is thrown away.
+//
+// Every run is also checked for what a run must never do, whatever its
+// input: end with a status other than 0 or 1, end without its closing or
+// error line, change one of its input files, leave a file behind other than
+// the output it was asked to write, or write an output without its end line
+// or with a line longer than 255 characters. Any of these aborts the process,
+// which libFuzzer reports as a finding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvaten::fuzz {
+
+struct JobFile {
+    std::string Name;
+    std::string Content;
+};
+
+// The names under which the targets write their files.
+inline constexpr const char* ControlName = "JOB.CTL";
+inline constexpr const char* TableName = "KORVATEN.OP";
+inline constexpr const char* ImageName = "IMAGE.BIN";
+
+// Writes the files into the emptied scratch directory and runs the tool on
+// the control file named first.
+void RunJob(const std::vector<JobFile>& files);
+
+// False for a control file that could name a file outside the scratch
+// directory (any "/" in it): a fuzzed job must not reach the rest of the
+// machine. The targets reject such inputs.
+bool StaysInScratchDirectory(std::string_view controlFile);
+
+// The opcode table that ships with the tool.
+const std::string& ShippedOpcodeTable();
+
+// A small 68HC11 program of 256 bytes for 0xFF00 to 0xFFFF: a main loop,
+// subroutines, a table, a message and the vectors.
+const std::string& ProgramImage();
+
+// A control file for ProgramImage that uses every command.
+const std::string& FullControlFile();
+
+inline std::string ToString(const uint8_t* data, std::size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+}  // namespace korvaten::fuzz

@@ -1,0 +1,33 @@
+// Whole runs on a fuzzed program image with the shipped opcode table and a
+// control file with entry points, indirect words, labels and every option.
+// The image is loaded at 0xF800, so that one of more than 2 KB wraps around
+// to 0x0000.
+#include "FuzzSupport.h"
+
+using namespace korvaten::fuzz;
+
+namespace {
+
+const std::string Control =
+    "INPUT    IMAGE.BIN\n"
+    "OUTPUT   IMAGE.ASM\n"
+    "LOAD     F800\n"
+    "ENTRY    F800\n"
+    "ENTRY    0000\n"
+    "INDIRECT FFFE RESET\n"
+    "INDIRECT FFF2 IRQ\n"
+    "INDIRECT FFF6 SWI\n"
+    "INDIRECT F810 TABLE\n"
+    "LABEL    1000 PORTA\n"
+    "LABEL    F800 START\n"
+    "ASCII\n"
+    "OPCODES\n"
+    "ADDRESSES\n";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    RunJob({{ControlName, Control}, {TableName, ShippedOpcodeTable()}, {ImageName, ToString(data, size)}});
+    return 0;
+}
