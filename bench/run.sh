@@ -11,10 +11,12 @@
 # `m68hc11-objdump -D -b binary -m m68hc11 <image>.bin`, the two measured
 # alternately: each round runs both commands in one hyperfine invocation,
 # and every other round swaps their order.  Like for like, each writes its
-# listing to a file beside the image that replaces the one of the run
-# before (korvaten its source file, objdump its standard output; the
-# console goes to /dev/null).  On ext4 replacing a file costs a flush of
-# its data either way, through a rename or through a truncation.
+# listing to a new file beside the image: korvaten its source file, objdump
+# its standard output (hyperfine --output; korvaten's console lands there
+# too), both removed before every run.  Set REPLACE=1 to leave them, so
+# that each run replaces the listing of the run before: on ext4 that costs
+# a flush of the new data (through the rename korvaten does, through the
+# truncation for objdump), a few milliseconds of waiting for either tool.
 # It prints the median wall time and the peak memory (maximum resident set
 # size from /usr/bin/time -v) of both, their ratios, and whether the goals
 # hold.  Exit status: 0 when all goals hold, 1 when one does not, 2 when
@@ -108,8 +110,8 @@ for img in $IMAGES; do
      || ! grep -q "Disassembly Complete" "$RESULTS/$img.console"; then
     die "korvaten $img.ctl did not complete; console output in $RESULTS/$img.console"
   fi
-  kcmd="$KORVATEN $img.ctl >/dev/null"
-  ocmd="m68hc11-objdump -D -b binary -m m68hc11 $img.bin >$img.objdump.txt"
+  kcmd="$KORVATEN $img.ctl"
+  ocmd="m68hc11-objdump -D -b binary -m m68hc11 $img.bin"
   rm -f "$RESULTS/$img".round*.json
   for ((r = 1; r <= ROUNDS; r++)); do
     if ((r % 2)); then
@@ -117,7 +119,9 @@ for img in $IMAGES; do
     else
       order=(-n objdump "$ocmd" -n korvaten "$kcmd")
     fi
-    hyperfine --style none --warmup "$WARMUP" --runs "$RUNS" \
+    prepare=(--prepare "rm -f $img.asm $img.stdout.txt")
+    [ "${REPLACE:-0}" = 1 ] && prepare=()
+    hyperfine -N --style none --warmup "$WARMUP" --runs "$RUNS" --output="./$img.stdout.txt" "${prepare[@]}" \
       --export-json "$RESULTS/$img.round$r.json" "${order[@]}" >/dev/null 2>&1 \
       || die "hyperfine failed on $img"
   done
