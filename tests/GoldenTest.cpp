@@ -11,6 +11,8 @@
 //                        stands COUNT times in all. No line the tool writes
 //                        looks like that (a label field always holds a tab).
 //   README               what the job shows; not copied
+//   copy                 files of the project to copy into the run's
+//                        directory, one path a line, from the source tree's top
 //   anything else        copied into the run's directory as it is
 // Without its own KORVATEN.OP a job gets the table that ships with the tool.
 // KORVATEN_UPDATE_GOLDEN=1 rewrites the expected files from the actual run
@@ -148,6 +150,11 @@ TEST_P(GoldenJob, MatchesItsGoldenFiles)
             arguments = Words(ReadFile(entry.path()));
         } else if (name == "README") {
             continue;
+        } else if (name == "copy") {
+            for (const std::string& source : Words(ReadFile(entry.path()))) {
+                const fs::path path = fs::path(KORVATEN_SOURCE_DIR) / source;
+                dir.Write(path.filename().string(), ReadFile(path));
+            }
         } else if (name.rfind("expected.", 0) == 0) {
             expected.emplace_back(name.substr(9), entry.path());
         } else if (entry.path().extension() == ".hex") {
