@@ -173,15 +173,24 @@ void LineWriter::EmitLine()
     const bool dumpDue = output.InBody && (R.Settings.OpcodesFlag || attr == AttrAscii) && attr != AttrData;
     const uint16_t last = static_cast<uint16_t>(R.CurrentAddress - 1);
     if (dumpDue && output.LineStart <= last) {
-        // The dump lines come first; each lists up to eight loaded bytes.
-        char dump[8 + 3 * BytesPerDumpLine];
-        char* p = dump;
+        // The dump lines come first; each covers eight addresses and lists
+        // the loaded bytes among them. They are built in place in the output
+        // buffer, after the address column. (A line starts at a loaded
+        // address, so every group of eight begins with a loaded byte; should
+        // one not, its line begins at its first loaded byte.)
+        const bool column = R.Settings.AddressesFlag;
+        char* line = nullptr;
+        char* p = nullptr;
         int counter = 0;
         for (uint32_t a = output.LineStart; a <= last; ++a) {
             const uint16_t address = static_cast<uint16_t>(a);
             if (memory.IsLoaded(address)) {
-                if (counter == 0) {
-                    p = dump;
+                if (!line) {
+                    line = p = output.File.Room();
+                    if (column) {
+                        p = PutHex4(p, output.LineStart);
+                        *p++ = '\t';
+                    }
                     *p++ = ';';
                     *p++ = ' ';
                     p = PutHex4(p, address);
@@ -192,13 +201,16 @@ void LineWriter::EmitLine()
                 }
                 p = PutHex2(p, memory.GetByte(address));
             }
-            if (++counter == BytesPerDumpLine) {
-                WriteText(std::string_view(dump, static_cast<std::size_t>(p - dump)));
+            if (++counter == BytesPerDumpLine || a == last) {
+                if (line) {
+                    *p++ = '\n';
+                    if (!output.File.Written(static_cast<std::size_t>(p - line)))
+                        WriteFailed();
+                }
+                line = nullptr;
                 counter = 0;
             }
         }
-        if (counter != 0)
-            WriteText(std::string_view(dump, static_cast<std::size_t>(p - dump)));
     }
     WriteLine();
     output.LineStart = R.CurrentAddress;
