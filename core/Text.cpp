@@ -43,13 +43,6 @@ void AssignText(std::string& field, std::string_view text, std::size_t capacity)
     field.assign(text.substr(0, capacity));
 }
 
-void AppendText(std::string& field, std::string_view text, std::size_t capacity)
-{
-    if (field.size() >= capacity)
-        return;
-    field.append(text.substr(0, capacity - field.size()));
-}
-
 std::string LineBuffer::NextToken()
 {
     std::size_t start = 0;

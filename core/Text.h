@@ -135,8 +135,6 @@ int16_t SignExtend8(uint8_t value);
 // characters.
 void AssignText(std::string& field, std::string_view text, std::size_t capacity = MaxTextLength);
 
-// Appends `text` to a field of the given capacity, keeping what fits.
-void AppendText(std::string& field, std::string_view text, std::size_t capacity = MaxTextLength);
 
 // The line that the control file and opcode table readers parse.
 class LineBuffer {

@@ -75,11 +75,22 @@ TEST(TextFields, KeepTheirFirstCharacters)
     EXPECT_EQ(field, "COUNTE");
     AssignText(field, std::string(300, 'x'));
     EXPECT_EQ(field.size(), MaxTextLength);
-    AppendText(field, "more");
-    EXPECT_EQ(field.size(), MaxTextLength);
-    field = "ab";
-    AppendText(field, "cdef", 4);
-    EXPECT_EQ(field, "abcd");
+
+    FixedText line;
+    line.assign(std::string(250, 'x'));
+    line.append("\t=\t0x");
+    line.AppendHex(0x1234, 4);
+    line.push_back('!');
+    EXPECT_EQ(line.size(), MaxTextLength);
+    EXPECT_EQ(line.view().substr(248), "xx\t=\t0x");
+
+    LabelName name("COUNTER1");
+    EXPECT_EQ(name, "COUNTE");
+    name = "L";
+    name.AppendHex(0x00A3, 4);
+    EXPECT_EQ(name, "L00A3");
+    name.append("");
+    EXPECT_EQ(name.size(), 5u);
 }
 
 }  // namespace
