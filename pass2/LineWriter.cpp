@@ -52,7 +52,7 @@ bool OutputFile::Open(const fs::path& path)
     if (path.native().find('\0') != std::string::npos)
         return false;
     if (!Buffer)
-        Buffer = std::make_unique<char[]>(FlushSize + MaxLine);
+        Buffer.reset(new char[FlushSize + MaxLine]);  // no need to clear it
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if ((fs::exists(status) && !fs::is_regular_file(status)) || NamesDeviceOrDescriptor(path)) {
