@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/Console.h"
+#include "input/OpcodeFile.h"
 #include "input/SourceFile.h"
 #include "pass1/AsciiMarker.h"
 #include "pass1/Tracer.h"
@@ -36,67 +38,62 @@ int Run::Execute(const std::vector<std::string>& arguments)
         Console.flush();
         return ExitUsage;
     }
+    int status = ExitComplete;
     try {
-        Initialize();
-        AssignText(Settings.ControlFileName, UpperCase(arguments.front()));
-        Settings.ControlFileOpenName = arguments.front();
-        ControlFileReader(*this).ReadControlFile();
-        OpcodeFileReader(*this).ReadOpcodesFile();
-        SourceFileLoader(*this).ReadSourceFile();
-        IndirectTableCompiler(*this).CompileIndirectTable();
-        Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
-        Console.flush();
-        FlowTracer tracer(*this);
-        tracer.TraceEntryPoints();
-        tracer.TraceBranches();
-        AsciiMarker(*this).MarkAscii();
-        Console << "\nPass 2 - Disassembling to Output File...\n";
-        Console.flush();
-        SourceWriter(*this).WriteDisassembly();
-        ReleaseMemory();
-    } catch (const FatalExit& fatal) {
-        ReleaseMemory();
-        Console.flush();
-        return fatal.Status;
+        Disassemble(arguments.front());
+    } catch (const FatalExit&) {
+        status = ExitFatal;
     }
+    Memory.Release();
     Console.flush();
-    return ExitComplete;
+    return status;
+}
+
+void Run::Disassemble(const std::string& controlFileName)
+{
+    Initialize();
+    AssignText(Settings.ControlFileName, UpperCase(controlFileName));
+    Settings.ControlFileOpenName = controlFileName;
+    const std::filesystem::path controlPath = ResolvePath(Settings.ControlFileOpenName);
+    ControlFileReader(Console, Symbols).ReadControlFile(controlPath, Settings);
+
+    const std::filesystem::path opcodesPath = ResolvePath(OpcodesFileName);
+    OpcodeFileReader(Console).ReadOpcodesFile(opcodesPath, Opcodes);
+
+    const std::filesystem::path sourcePath = ResolvePath(Settings.SourceFileOpenName);
+    ReadSourceFile({sourcePath, Settings.SourceFileName, Settings.LoadAddress}, Symbols.EntryList, Memory,
+                   Console);
+    CompileIndirectTable(Memory, Symbols, Console);
+
+    Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
+    Console.flush();
+    FlowTracer tracer(Memory, Opcodes, Symbols);
+    tracer.TraceEntryPoints();
+    tracer.TraceBranches();
+    MarkAscii(Memory, Settings.AsciiFlag);
+
+    Console << "\nPass 2 - Disassembling to Output File...\n";
+    Console.flush();
+    SourceWriter(Memory, Opcodes, Symbols, Settings, Console)
+        .WriteDisassembly(ResolvePath(Settings.OutputFileOpenName), {sourcePath, controlPath, opcodesPath});
 }
 
 void Run::Initialize()
 {
-    Progress("Initializing...");
+    Progress(Console, "Initializing...");
     if (!Memory.Obtain(Environment.Allocator))
-        Fatal("\n\nNot enough memory\n");
+        Fatal(Console, "\n\nNot enough memory\n");
     Memory.Clear();
     Symbols.LabelsOnLine = 0;
     Console << '\n';
 }
 
-void Run::ReleaseMemory()
-{
-    Memory.Release();
-}
-
 std::filesystem::path Run::ResolvePath(const std::string& name) const
 {
     std::filesystem::path path(name);
-    if (path.is_absolute() || Environment.Directory.empty())
+    if (name.empty() || path.is_absolute() || Environment.Directory.empty())
         return path;
     return Environment.Directory / path;
-}
-
-void Run::Progress(const char* text)
-{
-    Console << text;
-    Console.flush();
-}
-
-void Run::Fatal(const std::string& lines)
-{
-    Console << lines;
-    Console.flush();
-    throw FatalExit{ExitFatal};
 }
 
 }  // namespace korvaten

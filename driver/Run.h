@@ -1,18 +1,15 @@
-// One run of the disassembler: all of its state, and the fixed order of its
-// phases.
+// One run of the disassembler: the state that its phases hand on, and their
+// fixed order.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/InstructionSet.h"
 #include "core/Memory.h"
 #include "input/ControlFile.h"
-#include "input/OpcodeFile.h"
-#include "pass1/Matcher.h"
-#include "pass2/LineWriter.h"
 #include "symbols/Tables.h"
 
 namespace korvaten {
@@ -21,12 +18,6 @@ namespace korvaten {
 constexpr int ExitComplete = 0;
 constexpr int ExitFatal = 1;
 constexpr int ExitUsage = 2;
-
-// Thrown after a fatal error's lines have been printed; the run unwinds to
-// its caller, which returns the status.
-struct FatalExit {
-    int Status = ExitFatal;
-};
 
 struct RunEnvironment {
     // Relative file names are taken from here; empty means the current
@@ -44,14 +35,12 @@ public:
     // status.
     int Execute(const std::vector<std::string>& arguments);
 
+private:
     void Initialize();
-    void ReleaseMemory();
-
-    // A file name from the command line or the control file, as opened.
+    void Disassemble(const std::string& controlFileName);
+    // A file name from the command line or the control file, as opened. An
+    // empty name names no file.
     std::filesystem::path ResolvePath(const std::string& name) const;
-    // Writes a partial console line and makes it visible at once.
-    void Progress(const char* text);
-    [[noreturn]] void Fatal(const std::string& lines);
 
     std::ostream& Console;
     RunEnvironment Environment;
@@ -60,12 +49,6 @@ public:
     ControlSettings Settings;
     OpcodeTable Opcodes;
     SymbolTables Symbols;
-    InstructionBuffer Instruction;
-    uint16_t CurrentAddress = 0;
-    OutputState Output;
 };
-
-// The name under which the opcode table is read from the current directory.
-constexpr const char* OpcodesFileName = "KORVATEN.OP";
 
 }  // namespace korvaten

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "driver/Run.h"
+#include "core/Console.h"
 #include "input/InputFile.h"
 
 namespace korvaten {
@@ -51,41 +51,36 @@ bool ReadLine(std::FILE* file, std::string& line)
 
 }  // namespace
 
-void ControlFileReader::ReadControlFile()
+void ControlFileReader::ReadControlFile(const std::filesystem::path& path, ControlSettings& settings)
 {
-    ControlSettings& settings = R.Settings;
     settings.InputSeen = false;
     settings.OutputSeen = false;
     settings.AddressesFlag = false;
     settings.OpcodesFlag = false;
     settings.AsciiFlag = false;
-    R.Memory.LoadAddress = 0;
-    R.Symbols.Clear();
+    settings.LoadAddress = 0;
+    Symbols.Clear();
 
-    R.Progress("Reading Control File...");
-    std::FILE* file = OpenInputFile(R.ResolvePath(settings.ControlFileOpenName));
+    Progress(Console, "Reading Control File...");
+    std::FILE* file = OpenInputFile(path);
     if (!file)
-        R.Fatal("\n\n*** Error: Opening Control File: " + settings.ControlFileName + "\n");
+        Fatal(Console, "\n\n*** Error: Opening Control File: " + settings.ControlFileName + "\n");
 
     std::string line;
-    while (ReadLine(file, line)) {
-        LineAsWritten.Text = line;
-        Line.Text = UpperCase(line);
-        ParseControlLine();
-    }
+    while (ReadLine(file, line))
+        ParseControlLine(line, settings);
     const bool readFailed = std::ferror(file) != 0;
     std::fclose(file);
     if (readFailed)
-        R.Fatal("\n\n*** Error: Reading Control File: " + settings.ControlFileName + "\n");
+        Fatal(Console, "\n\n*** Error: Reading Control File: " + settings.ControlFileName + "\n");
 
     if (!settings.InputSeen || !settings.OutputSeen)
-        R.Fatal("\n\n*** Error: Input and Output files MUST be specified in control file.\n");
+        Fatal(Console, "\n\n*** Error: Input and Output files MUST be specified in control file.\n");
 
-    SymbolTables& symbols = R.Symbols;
-    if (symbols.EntryList.empty() && symbols.Indirects().empty())
-        symbols.EntryList.push_back(R.Memory.LoadAddress);
+    if (Symbols.EntryList.empty() && Symbols.Indirects().empty())
+        Symbols.EntryList.push_back(settings.LoadAddress);
 
-    PrintSummary();
+    PrintSummary(settings);
 }
 
 std::string ControlFileReader::NextToken()
@@ -94,8 +89,10 @@ std::string ControlFileReader::NextToken()
     return Line.NextToken();
 }
 
-void ControlFileReader::ParseControlLine()
+void ControlFileReader::ParseControlLine(const std::string& line, ControlSettings& settings)
 {
+    LineAsWritten.Text = line;
+    Line.Text = UpperCase(line);
     const std::string keyword = NextToken();
     if (keyword.empty() || keyword.front() == ';')
         return;
@@ -108,18 +105,17 @@ void ControlFileReader::ParseControlLine()
         }
     }
 
-    ControlSettings& settings = R.Settings;
-    SymbolTables& symbols = R.Symbols;
+    SymbolTables& symbols = Symbols;
     switch (command) {
     case CommandEntry:
         if (symbols.EntryList.size() >= SymbolTables::EntryCapacity) {
-            R.Console << "\n\n*** Warning: Too many ENTRY commands.\n";
+            Console << "\n\n*** Warning: Too many ENTRY commands.\n";
             return;
         }
         symbols.EntryList.push_back(ParseHex(NextToken()));
         break;
     case CommandLoad:
-        R.Memory.LoadAddress = ParseHex(NextToken());
+        settings.LoadAddress = ParseHex(NextToken());
         break;
     case CommandInput:
         AssignText(settings.SourceFileName, NextToken());
@@ -131,20 +127,24 @@ void ControlFileReader::ParseControlLine()
         settings.OutputFileOpenName = LastTokenAsWritten;
         settings.OutputSeen = true;
         break;
-    case CommandLabel:
-        symbols.ScratchLabel.Address = ParseHex(NextToken());
-        symbols.ScratchLabel.Name = NextToken();
-        if (!symbols.AddLabel())
-            R.Console << "\n\n*** Warning: Duplicate Label Definition.\n";
+    case CommandLabel: {
+        LabelRecord label;
+        label.Address = ParseHex(NextToken());
+        label.Name = NextToken();
+        if (!symbols.AddLabel(label))
+            Console << "\n\n*** Warning: Duplicate Label Definition.\n";
         break;
+    }
     case CommandAddresses:
         settings.AddressesFlag = true;
         break;
-    case CommandIndirect:
-        symbols.ScratchIndirect.Address = ParseHex(NextToken());
-        symbols.ScratchIndirect.Name = NextToken();
-        symbols.AddIndirect();
+    case CommandIndirect: {
+        LabelRecord record;
+        record.Address = ParseHex(NextToken());
+        record.Name = NextToken();
+        symbols.AddIndirect(record);
         break;
+    }
     case CommandOpcodes:
         settings.OpcodesFlag = true;
         break;
@@ -152,18 +152,17 @@ void ControlFileReader::ParseControlLine()
         settings.AsciiFlag = true;
         break;
     default:
-        R.Console << "\n\n*** Warning: Unrecognized command in control file.\n";
+        Console << "\n\n*** Warning: Unrecognized command in control file.\n";
         break;
     }
 }
 
-void ControlFileReader::PrintSummary()
+void ControlFileReader::PrintSummary(const ControlSettings& settings)
 {
-    const ControlSettings& settings = R.Settings;
-    const SymbolTables& symbols = R.Symbols;
-    std::ostream& out = R.Console;
+    const SymbolTables& symbols = Symbols;
+    std::ostream& out = Console;
     out << '\n';
-    out << "        Load Address: 0x" << HexString(R.Memory.LoadAddress, 4) << '\n';
+    out << "        Load Address: 0x" << HexString(settings.LoadAddress, 4) << '\n';
     out << "        " << symbols.EntryList.size() << " Entry Points: \n";
     for (uint16_t entry : symbols.EntryList)
         out << "                0x" << HexString(entry, 4) << '\n';

@@ -1,13 +1,15 @@
 // The control file: the user's description of one disassembly job.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "core/Text.h"
+#include "symbols/Tables.h"
 
 namespace korvaten {
-
-class Run;
 
 struct ControlSettings {
     // Names as shown on the console and in the output header: upper case.
@@ -19,6 +21,7 @@ struct ControlSettings {
     std::string ControlFileOpenName;
     std::string SourceFileOpenName;
     std::string OutputFileOpenName;
+    uint16_t LoadAddress = 0;
     bool InputSeen = false;
     bool OutputSeen = false;
     bool AddressesFlag = false;
@@ -28,19 +31,23 @@ struct ControlSettings {
 
 class ControlFileReader {
 public:
-    explicit ControlFileReader(Run& run) : R(run) {}
+    ControlFileReader(std::ostream& console, SymbolTables& symbols) : Console(console), Symbols(symbols) {}
 
-    void ReadControlFile();
-    // Interprets the line in LineBuffer.
-    void ParseControlLine();
+    // Reads the control file at the path: its settings into the settings,
+    // its names, table words and entry points into the symbol tables. Ends
+    // the run when the file cannot be read or names no input or output.
+    void ReadControlFile(const std::filesystem::path& path, ControlSettings& settings);
+    // Interprets one line as written.
+    void ParseControlLine(const std::string& line, ControlSettings& settings);
 
 private:
     // The next token of the upper-cased line; the token at the same place of
     // the line as written is left in LastTokenAsWritten.
     std::string NextToken();
-    void PrintSummary();
+    void PrintSummary(const ControlSettings& settings);
 
-    Run& R;
+    std::ostream& Console;
+    SymbolTables& Symbols;
     LineBuffer Line;
     LineBuffer LineAsWritten;
     std::string LastTokenAsWritten;

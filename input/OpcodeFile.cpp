@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/Console.h"
 #include "core/Text.h"
-#include "driver/Run.h"
 #include "input/InputFile.h"
 
 namespace korvaten {
@@ -63,38 +63,6 @@ bool ConvertNumber(const std::string& token, long long& value)
 
 }  // namespace
 
-int16_t OpcodeTable::ScanRun(uint8_t first, uint8_t second) const
-{
-    const uint8_t bytes[3] = {0, first, second};
-    for (int r = FirstByteIndex[first].Index; r <= OpcodeCount; ++r) {
-        const OpcodeRecord& record = Records[static_cast<std::size_t>(r)];
-        int i = 1;
-        while (i <= record.OpcodeLength && record.OpcodeBytes[static_cast<std::size_t>(i)] == bytes[i])
-            ++i;
-        if (i > record.OpcodeLength)
-            return static_cast<int16_t>(r);
-        if (i == 1)
-            return 0;  // the run of this first byte is over
-    }
-    return 0;
-}
-
-void OpcodeTable::IndexSecondBytes()
-{
-    SecondByteSlot.fill(0);
-    SecondByteIndex.clear();
-    for (int first = 0; first < 256; ++first) {
-        const FirstByteEntry& entry = FirstByteIndex[static_cast<std::size_t>(first)];
-        if (entry.Used == 0 || Records[static_cast<std::size_t>(entry.Index)].OpcodeLength == 1)
-            continue;
-        std::array<int16_t, 256>& outcome = SecondByteIndex.emplace_back();
-        for (int second = 0; second < 256; ++second)
-            outcome[static_cast<std::size_t>(second)] =
-                ScanRun(static_cast<uint8_t>(first), static_cast<uint8_t>(second));
-        SecondByteSlot[static_cast<std::size_t>(first)] = static_cast<int16_t>(SecondByteIndex.size());
-    }
-}
-
 int OpcodeFileReader::Peek()
 {
     if (AtEnd)
@@ -144,7 +112,7 @@ void OpcodeFileReader::Refuse(const std::string& fault)
 {
     std::fclose(File);
     File = nullptr;
-    R.Fatal("\n\n*** Error: Opcodes File, line " + std::to_string(TokenLine) + ": " + fault + ".\n");
+    Fatal(Console, "\n\n*** Error: Opcodes File, line " + std::to_string(TokenLine) + ": " + fault + ".\n");
 }
 
 uint8_t OpcodeFileReader::ReadByteField(const char* what)
@@ -155,13 +123,12 @@ uint8_t OpcodeFileReader::ReadByteField(const char* what)
     return static_cast<uint8_t>(value);
 }
 
-void OpcodeFileReader::ReadOpcodesFile()
+void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, OpcodeTable& table)
 {
-    OpcodeTable& table = R.Opcodes;
-    R.Progress("Reading Opcodes File...");
-    File = OpenInputFile(R.ResolvePath(OpcodesFileName));
+    Progress(Console, "Reading Opcodes File...");
+    File = OpenInputFile(path);
     if (!File)
-        R.Fatal(std::string("\n\n*** Error: Opening Opcodes File: ") + OpcodesFileName + "\n");
+        Fatal(Console, std::string("\n\n*** Error: Opening Opcodes File: ") + OpcodesFileName + "\n");
 
     table = OpcodeTable{};
     OpcodeRecord& unmatched = table.Records[0];
@@ -215,9 +182,9 @@ void OpcodeFileReader::ReadOpcodesFile()
     std::fclose(File);
     File = nullptr;
     if (readFailed)
-        R.Fatal(std::string("\n\n*** Error: Reading Opcodes File: ") + OpcodesFileName + "\n");
+        Fatal(Console, std::string("\n\n*** Error: Reading Opcodes File: ") + OpcodesFileName + "\n");
     table.IndexSecondBytes();
-    R.Console << table.OpcodeCount << " opcodes read.\n";
+    Console << table.OpcodeCount << " opcodes read.\n";
 }
 
 }  // namespace korvaten

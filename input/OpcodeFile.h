@@ -4,56 +4,24 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <ostream>
 #include <string>
-#include <vector>
+
+#include "core/InstructionSet.h"
 
 namespace korvaten {
 
-class Run;
-
-struct OpcodeRecord {
-    std::string Mnemonic;      // at most 7 characters
-    int16_t OperandMode = 0;   // high nibble: first operand form; low: second
-    int16_t OpcodeLength = 0;  // 1 or 2; 0 only in record 0
-    std::array<uint8_t, 3> OpcodeBytes{};  // positions 1 and 2 are used
-    int16_t FlowControl = 0;   // reference codes per nibble; bit 0: stop
-};
-
-struct FirstByteEntry {
-    uint8_t Used = 0;
-    int16_t Index = 0;  // first record with this first byte
-};
-
-struct OpcodeTable {
-    static constexpr int Capacity = 500;
-
-    // The record that the run of records starting at FirstByteIndex[first]
-    // yields for these first two instruction bytes: the scan over the run
-    // (the first difference at byte 1 ends it, at byte 2 goes on to the next
-    // record). 0 when nothing matches.
-    int16_t ScanRun(uint8_t first, uint8_t second) const;
-    // Records the outcome of every run scan, so that the matcher needs one
-    // lookup for a prefixed opcode too.
-    void IndexSecondBytes();
-    int16_t MatchPrefixed(uint8_t first, uint8_t second) const
-    {
-        return SecondByteIndex[static_cast<std::size_t>(SecondByteSlot[first] - 1)][second];
-    }
-
-    std::array<OpcodeRecord, Capacity + 1> Records{};
-    int16_t OpcodeCount = 0;
-    std::array<FirstByteEntry, 256> FirstByteIndex{};
-
-private:
-    std::array<int16_t, 256> SecondByteSlot{};  // position + 1 in SecondByteIndex, or 0
-    std::vector<std::array<int16_t, 256>> SecondByteIndex;
-};
+// The name under which the opcode table is looked for.
+constexpr const char* OpcodesFileName = "KORVATEN.OP";
 
 class OpcodeFileReader {
 public:
-    explicit OpcodeFileReader(Run& run) : R(run) {}
+    explicit OpcodeFileReader(std::ostream& console) : Console(console) {}
 
-    void ReadOpcodesFile();
+    // Reads the table at the path into the table; ends the run when it
+    // cannot be read or held as written.
+    void ReadOpcodesFile(const std::filesystem::path& path, OpcodeTable& table);
 
 private:
     int Peek();
@@ -64,7 +32,7 @@ private:
     // Ends the run: the table cannot be held as written.
     [[noreturn]] void Refuse(const std::string& fault);
 
-    Run& R;
+    std::ostream& Console;
     std::FILE* File = nullptr;
     std::array<unsigned char, 8192> Block{};  // read ahead from the file
     std::size_t BlockSize = 0;

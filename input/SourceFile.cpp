@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/Text.h"
-#include "driver/Run.h"
+#include "core/Console.h"
 #include "input/InputFile.h"
 
 namespace korvaten {
@@ -12,20 +12,20 @@ namespace {
 constexpr std::size_t ReadBlockSize = 2048;
 }
 
-void SourceFileLoader::ReadSourceFile()
+void ReadSourceFile(const SourceFileRequest& request, const std::vector<uint16_t>& entryPoints,
+                    TargetMemory& memory, std::ostream& console)
 {
-    TargetMemory& memory = R.Memory;
-    const ControlSettings& settings = R.Settings;
-    R.Progress("Reading Source File...");
+    Progress(console, "Reading Source File...");
 
+    memory.LoadAddress = request.LoadAddress;
     uint16_t store = memory.LoadAddress;
     memory.Wrapped = false;
     memory.SourceSize = 0;
     memory.AllLoaded = false;
 
-    std::FILE* file = OpenInputFile(R.ResolvePath(settings.SourceFileOpenName));
+    std::FILE* file = OpenInputFile(request.Path);
     if (!file)
-        R.Fatal("\n\n*** Error: Opening Source File: " + settings.SourceFileName + "\n");
+        Fatal(console, "\n\n*** Error: Opening Source File: " + request.ShownName + "\n");
 
     uint8_t block[ReadBlockSize];
     uint64_t total = 0;
@@ -34,7 +34,7 @@ void SourceFileLoader::ReadSourceFile()
         if (n == 0)
             break;
         if (memory.Wrapped) {
-            R.Console << "\n\n*** Warning: Memory wrap around encountered, Check Load Offset/File "
+            console << "\n\n*** Warning: Memory wrap around encountered, Check Load Offset/File "
                          "Length.\n";
         }
         // Byte by byte, this is: store, step the address and the size
@@ -50,13 +50,13 @@ void SourceFileLoader::ReadSourceFile()
     const bool readFailed = std::ferror(file) != 0;
     std::fclose(file);
     if (readFailed)
-        R.Fatal("\n\n*** Error: Reading Source File: " + settings.SourceFileName + "\n");
+        Fatal(console, "\n\n*** Error: Reading Source File: " + request.ShownName + "\n");
     memory.AllLoaded = total >= 0x10000;
 
-    R.Console << "File Size: 0x" << HexString(memory.SourceSize, 4) << '\n';
-    for (uint16_t entry : R.Symbols.EntryList) {
+    console << "File Size: 0x" << HexString(memory.SourceSize, 4) << '\n';
+    for (uint16_t entry : entryPoints) {
         if (!memory.IsLoaded(entry)) {
-            R.Console << "     *** Warning:  Entry Point: 0x" << HexString(entry, 4)
+            console << "     *** Warning:  Entry Point: 0x" << HexString(entry, 4)
                       << " is outside of Loaded Source File.\n";
         }
     }

@@ -1,18 +1,26 @@
-// The program image file: raw bytes, byte i at LoadAddress + i.
+// The program image file: raw bytes, byte i at the load address + i.
 #pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/Memory.h"
 
 namespace korvaten {
 
-class Run;
-
-class SourceFileLoader {
-public:
-    explicit SourceFileLoader(Run& run) : R(run) {}
-
-    void ReadSourceFile();
-
-private:
-    Run& R;
+struct SourceFileRequest {
+    std::filesystem::path Path;  // as opened
+    std::string ShownName;       // as the console names it
+    uint16_t LoadAddress = 0;
 };
+
+// Loads the image into the memory from the load address on, wrapping past
+// 0xFFFF, and warns of every entry point outside it. Ends the run when the
+// file cannot be read.
+void ReadSourceFile(const SourceFileRequest& request, const std::vector<uint16_t>& entryPoints,
+                    TargetMemory& memory, std::ostream& console);
 
 }  // namespace korvaten

@@ -1,7 +1,5 @@
 #include "pass1/AsciiMarker.h"
 
-#include "driver/Run.h"
-
 namespace korvaten {
 
 namespace {
@@ -14,23 +12,18 @@ bool IsTextByte(uint8_t byte)
 
 }  // namespace
 
-void AsciiMarker::MarkAscii()
+void MarkAscii(TargetMemory& memory, bool asciiFlag)
 {
-    TargetMemory& memory = R.Memory;
-    const bool asciiFlag = R.Settings.AsciiFlag;
+    if (!asciiFlag)
+        return;
     // A SourceSize of 0 walks every address once, and so does an image that
     // covered the whole address space.
     const uint32_t count = memory.AllLoaded || memory.SourceSize == 0 ? 0x10000 : memory.SourceSize;
     uint16_t address = memory.LoadAddress;
-    if (!asciiFlag) {
-        address = static_cast<uint16_t>(address + count);
-    } else {
-        for (uint32_t i = 0; i < count; ++i, ++address) {
-            if (memory.GetAttr(address) == AttrData && IsTextByte(memory.GetByte(address)))
-                memory.SetAttr(address, AttrAscii);
-        }
+    for (uint32_t i = 0; i < count; ++i, ++address) {
+        if (memory.GetAttr(address) == AttrData && IsTextByte(memory.GetByte(address)))
+            memory.SetAttr(address, AttrAscii);
     }
-    R.CurrentAddress = address;
 }
 
 }  // namespace korvaten

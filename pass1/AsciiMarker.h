@@ -1,18 +1,10 @@
 // Turns printable data bytes into text, when the ASCII command asks for it.
 #pragma once
 
+#include "core/Memory.h"
+
 namespace korvaten {
 
-class Run;
-
-class AsciiMarker {
-public:
-    explicit AsciiMarker(Run& run) : R(run) {}
-
-    void MarkAscii();
-
-private:
-    Run& R;
-};
+void MarkAscii(TargetMemory& memory, bool asciiFlag);
 
 }  // namespace korvaten

@@ -1,39 +1,35 @@
 #include "pass1/Tracer.h"
 
-#include "driver/Run.h"
+#include "core/Decoder.h"
+#include "pass1/InstructionEffects.h"
 
 namespace korvaten {
 
-void FlowTracer::TraceFrom()
+uint16_t FlowTracer::TraceFrom(uint16_t address)
 {
-    const TargetMemory& memory = R.Memory;
-    if (memory.GetAttr(R.CurrentAddress) == AttrCode)
-        return;  // traced before
-    InstructionMatcher matcher(R);
+    if (Memory.GetAttr(address) == AttrCode)
+        return address;  // traced before
     for (;;) {
-        matcher.DecodeInstruction();
-        const bool stops = (R.Opcodes.Records[R.Instruction.RecordIndex].FlowControl & 1) != 0;
-        if (stops || memory.GetAttr(R.CurrentAddress) == AttrCode ||
-            !memory.IsLoaded(R.CurrentAddress))
-            return;
+        const DecodedInstruction instruction = DecodeInstruction(Memory, Opcodes, address);
+        MarkInstruction(Memory, instruction);
+        AnalyseOperands(instruction, Symbols);
+        address = instruction.Next();
+        if (instruction.Stops() || Memory.GetAttr(address) == AttrCode || !Memory.IsLoaded(address))
+            return address;
     }
 }
 
 void FlowTracer::TraceEntryPoints()
 {
-    for (uint16_t entry : R.Symbols.EntryList) {
-        R.CurrentAddress = entry;
-        TraceFrom();
-    }
+    for (uint16_t entry : Symbols.EntryList)
+        TraceFrom(entry);
 }
 
 void FlowTracer::TraceBranches()
 {
     // The list grows while it is walked; its length is read before each step.
-    for (std::size_t i = 0; i < R.Symbols.Branches().size(); ++i) {
-        R.CurrentAddress = R.Symbols.Branches()[i];
-        TraceFrom();
-    }
+    for (std::size_t i = 0; i < Symbols.Branches().size(); ++i)
+        TraceFrom(Symbols.Branches()[i]);
 }
 
 }  // namespace korvaten

@@ -2,25 +2,14 @@
 // the comment for a transfer whose target the operands do not give.
 #pragma once
 
-#include <cstdint>
+#include "core/Decoder.h"
+#include "core/Text.h"
+#include "symbols/Tables.h"
 
 namespace korvaten {
 
-class Run;
-
-class InstructionFormatter {
-public:
-    explicit InstructionFormatter(Run& run) : R(run) {}
-
-    // Decodes the instruction at CurrentAddress again and appends its text
-    // to OutputLine; CurrentAddress ends after the instruction.
-    void AppendInstruction();
-
-private:
-    void AppendForm(int form, int& cursor, uint16_t next);
-    void AppendNameOrNumber(uint16_t address, int digits);
-
-    Run& R;
-};
+// Appends the instruction's text to the line, naming each address that has a
+// label.
+void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const SymbolTables& symbols);
 
 }  // namespace korvaten

@@ -5,8 +5,8 @@
 #include <random>
 #include <system_error>
 
+#include "core/Console.h"
 #include "core/Text.h"
-#include "driver/Run.h"
 
 namespace korvaten {
 
@@ -136,18 +136,24 @@ void OutputFile::Abort()
     Used = 0;
 }
 
-void LineWriter::WriteLine()
+void LineWriter::Open(const fs::path& path)
 {
-    WriteText(R.Output.OutputLine.view());
+    if (path.empty() || !File.Open(path))
+        Fatal(Console, "\n*** Error Opening Output File: " + Settings.OutputFileName + "\n");
 }
 
-void LineWriter::WriteText(std::string_view line)
+void LineWriter::Commit()
 {
-    OutputState& output = R.Output;
-    char* room = output.File.Room();
+    if (!File.Commit())
+        WriteFailed();
+}
+
+void LineWriter::WriteLine(std::string_view line)
+{
+    char* room = File.Room();
     char* p = room;
-    if (R.Settings.AddressesFlag) {
-        p = PutHex4(p, output.LineStart);
+    if (Settings.AddressesFlag) {
+        p = PutHex4(p, LineStart);
         *p++ = '\t';
         line = line.substr(0, MaxTextLength - 5);
     }
@@ -155,65 +161,67 @@ void LineWriter::WriteText(std::string_view line)
     std::memcpy(p, line.data(), line.size());
     p += line.size();
     *p++ = '\n';
-    if (!output.File.Written(static_cast<std::size_t>(p - room)))
+    if (!File.Written(static_cast<std::size_t>(p - room)))
         WriteFailed();
 }
 
 void LineWriter::WriteFailed()
 {
-    R.Output.File.Abort();
-    R.Fatal("\n*** Error Writing Output File: " + R.Settings.OutputFileName + "\n");
+    File.Abort();
+    Fatal(Console, "\n*** Error Writing Output File: " + Settings.OutputFileName + "\n");
 }
 
-void LineWriter::EmitLine()
+void LineWriter::EmitLine(std::string_view line, uint16_t end)
 {
-    OutputState& output = R.Output;
-    const TargetMemory& memory = R.Memory;
-    const uint8_t attr = memory.GetAttr(output.LineStart);
-    const bool dumpDue = output.InBody && (R.Settings.OpcodesFlag || attr == AttrAscii) && attr != AttrData;
-    const uint16_t last = static_cast<uint16_t>(R.CurrentAddress - 1);
-    if (dumpDue && output.LineStart <= last) {
-        // The dump lines come first; each covers eight addresses and lists
-        // the loaded bytes among them. They are built in place in the output
-        // buffer, after the address column. (A line starts at a loaded
-        // address, so every group of eight begins with a loaded byte; should
-        // one not, its line begins at its first loaded byte.)
-        const bool column = R.Settings.AddressesFlag;
-        char* line = nullptr;
-        char* p = nullptr;
-        int counter = 0;
-        for (uint32_t a = output.LineStart; a <= last; ++a) {
-            const uint16_t address = static_cast<uint16_t>(a);
-            if (memory.IsLoaded(address)) {
-                if (!line) {
-                    line = p = output.File.Room();
-                    if (column) {
-                        p = PutHex4(p, output.LineStart);
-                        *p++ = '\t';
-                    }
-                    *p++ = ';';
-                    *p++ = ' ';
-                    p = PutHex4(p, address);
-                    *p++ = ':';
-                    *p++ = ' ';
-                } else {
-                    *p++ = ',';
+    const uint8_t attr = Memory.GetAttr(LineStart);
+    const bool dumpDue = InBody && (Settings.OpcodesFlag || attr == AttrAscii) && attr != AttrData;
+    const uint16_t last = static_cast<uint16_t>(end - 1);
+    if (dumpDue && LineStart <= last)
+        WriteDump(last);
+    WriteLine(line);
+    LineStart = end;
+}
+
+void LineWriter::WriteDump(uint16_t last)
+{
+    // Each dump line covers eight addresses and lists the loaded bytes among
+    // them. They are built in place in the output buffer, after the address
+    // column. (A line starts at a loaded address, so every group of eight
+    // begins with a loaded byte; should one not, its line begins at its
+    // first loaded byte.)
+    const bool column = Settings.AddressesFlag;
+    char* line = nullptr;
+    char* p = nullptr;
+    int counter = 0;
+    for (uint32_t a = LineStart; a <= last; ++a) {
+        const uint16_t address = static_cast<uint16_t>(a);
+        if (Memory.IsLoaded(address)) {
+            if (!line) {
+                line = p = File.Room();
+                if (column) {
+                    p = PutHex4(p, LineStart);
+                    *p++ = '\t';
                 }
-                p = PutHex2(p, memory.GetByte(address));
+                *p++ = ';';
+                *p++ = ' ';
+                p = PutHex4(p, address);
+                *p++ = ':';
+                *p++ = ' ';
+            } else {
+                *p++ = ',';
             }
-            if (++counter == BytesPerDumpLine || a == last) {
-                if (line) {
-                    *p++ = '\n';
-                    if (!output.File.Written(static_cast<std::size_t>(p - line)))
-                        WriteFailed();
-                }
-                line = nullptr;
-                counter = 0;
+            p = PutHex2(p, Memory.GetByte(address));
+        }
+        if (++counter == BytesPerDumpLine || a == last) {
+            if (line) {
+                *p++ = '\n';
+                if (!File.Written(static_cast<std::size_t>(p - line)))
+                    WriteFailed();
             }
+            line = nullptr;
+            counter = 0;
         }
     }
-    WriteLine();
-    output.LineStart = R.CurrentAddress;
 }
 
 }  // namespace korvaten

@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/Text.h"
+#include <ostream>
+
+#include "core/Memory.h"
+#include "input/ControlFile.h"
 
 namespace korvaten {
-
-class Run;
 
 // The output file. A regular file (or a name not yet taken) is written to a
 // temporary file beside it and renamed over it only once complete, so a
@@ -49,27 +50,39 @@ private:
     bool Failed = false;
 };
 
-struct OutputState {
-    FixedText OutputLine;  // the pending line
-    uint16_t LineStart = 0;  // address at which the pending line began
-    bool InBody = false;
-    OutputFile File;
-};
-
+// Writes the source file's lines: each line's address column, when asked
+// for, and before a body line the hex dump of the bytes it covers. The lines
+// run from one cursor address to the next: a line begins where the one
+// before it ended.
 class LineWriter {
 public:
-    explicit LineWriter(Run& run) : R(run) {}
+    LineWriter(const TargetMemory& memory, const ControlSettings& settings, std::ostream& console)
+        : Memory(memory), Settings(settings), Console(console)
+    {
+    }
 
-    void WriteLine();
-    void EmitLine();
+    // Ends the run when the file cannot be opened.
+    void Open(const std::filesystem::path& path);
+    // Lines of the body get their dumps; lines outside it do not.
+    void SetInBody(bool inBody) { InBody = inBody; }
+    // Writes the line, after its dump when one is due, and moves the line
+    // start on to `end`, the address after the line.
+    void EmitLine(std::string_view line, uint16_t end);
+    // Puts the complete file in place, or ends the run.
+    void Commit();
 
+private:
+    void WriteLine(std::string_view line);
+    void WriteDump(uint16_t last);
     // Reports a failed write and ends the run.
     [[noreturn]] void WriteFailed();
 
-private:
-    void WriteText(std::string_view line);
-
-    Run& R;
+    const TargetMemory& Memory;
+    const ControlSettings& Settings;
+    std::ostream& Console;
+    OutputFile File;
+    uint16_t LineStart = 0;  // address at which the pending line begins
+    bool InBody = false;
 };
 
 }  // namespace korvaten

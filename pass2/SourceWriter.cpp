@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <system_error>
-#include <vector>
 
-#include "core/Text.h"
-#include "driver/Run.h"
+#include "core/Console.h"
+#include "core/Decoder.h"
+#include "pass1/InstructionEffects.h"
 #include "pass2/InstructionFormat.h"
 
 namespace korvaten {
@@ -17,173 +17,168 @@ constexpr int CharactersPerTextLine = 40;
 
 }  // namespace
 
-void SourceWriter::EmitText(std::string_view text)
+void SourceWriter::EmitText(std::string_view text, uint16_t end)
 {
-    R.Output.OutputLine.assign(text);
-    LineWriter(R).EmitLine();
+    Line.assign(text);
+    Writer.EmitLine(Line.view(), end);
 }
 
-void SourceWriter::OpenOutputFile()
+void SourceWriter::OpenOutputFile(const std::filesystem::path& output,
+                                  const std::vector<std::filesystem::path>& inputs)
 {
-    const ControlSettings& settings = R.Settings;
-    const std::filesystem::path output = R.ResolvePath(settings.OutputFileOpenName);
     // A run never overwrites its own inputs, however they are spelled.
-    const std::filesystem::path inputs[] = {
-        R.ResolvePath(settings.SourceFileOpenName),
-        R.ResolvePath(settings.ControlFileOpenName),
-        R.ResolvePath(OpcodesFileName),
-    };
     for (const std::filesystem::path& input : inputs) {
         std::error_code error;
-        if (std::filesystem::equivalent(output, input, error) && !error) {
-            R.Fatal("\n*** Error: Output File would overwrite an input file: " + settings.OutputFileName +
-                    "\n");
-        }
+        if (std::filesystem::equivalent(output, input, error) && !error)
+            Fatal(Console, "\n*** Error: Output File would overwrite an input file: " + Settings.OutputFileName + "\n");
     }
-    if (settings.OutputFileOpenName.empty() || !R.Output.File.Open(output))
-        R.Fatal("\n*** Error Opening Output File: " + settings.OutputFileName + "\n");
+    Writer.Open(output);
 }
 
-void SourceWriter::WriteDisassembly()
+void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
+                                    const std::vector<std::filesystem::path>& inputs)
 {
-    TargetMemory& memory = R.Memory;
-    const ControlSettings& settings = R.Settings;
-    OutputState& output = R.Output;
-    LineWriter writer(R);
+    Writer.SetInBody(false);
+    OpenOutputFile(output, inputs);
 
-    R.CurrentAddress = 0;
-    output.LineStart = 0;
-    output.InBody = false;
-    OpenOutputFile();
+    // The header lines all count as lines at address 0.
+    EmitText(";", 0);
+    EmitText(";  Veltrana Generated Source Code", 0);
+    EmitText(";", 0);
+    EmitText(";  For User Control File: " + Settings.ControlFileName, 0);
+    EmitText(";           Program File: " + Settings.SourceFileName, 0);
+    EmitText(";  Disassembly into File: " + Settings.OutputFileName, 0);
+    EmitText(";", 0);
+    EmitText("", 0);
+    EmitText("", 0);
+    WriteEquates();
 
-    EmitText(";");
-    EmitText(";  Veltrana Generated Source Code");
-    EmitText(";");
-    EmitText(";  For User Control File: " + settings.ControlFileName);
-    EmitText(";           Program File: " + settings.SourceFileName);
-    EmitText(";  Disassembly into File: " + settings.OutputFileName);
-    EmitText(";");
-    EmitText("");
-    EmitText("");
-
-    // Equates: the labels outside the image in address order, whatever the
-    // order of the label table.
-    std::vector<uint16_t> outside;
-    for (const LabelRecord& label : R.Symbols.Labels()) {
-        if (!memory.IsLoaded(label.Address))
-            outside.push_back(label.Address);
-    }
-    std::sort(outside.begin(), outside.end());
-    for (uint16_t address : outside) {
-        R.CurrentAddress = address;
-        output.OutputLine.assign(R.Symbols.LabelName(address)->view());
-        output.OutputLine.append("\t=\t0x");
-        output.OutputLine.AppendHex(address, 4);
-        writer.EmitLine();
-    }
-
-    R.CurrentAddress = memory.LoadAddress;
-    EmitText("");
-    EmitText("\t.area\tCODE1\t(ABS)");
-    output.OutputLine.assign("\t.org\t0x");
-    output.OutputLine.AppendHex(memory.LoadAddress, 4);
-    writer.EmitLine();
-    EmitText("");
+    const uint16_t load = Memory.LoadAddress;
+    EmitText("", load);
+    EmitText("\t.area\tCODE1\t(ABS)", load);
+    Line.assign("\t.org\t0x");
+    Line.AppendHex(load, 4);
+    Writer.EmitLine(Line.view(), load);
+    EmitText("", load);
 
     // The walk ends at the first address outside the loaded range, or once
     // its lines have covered every loaded address (a range that fills the
     // whole address space has no address outside it).
-    output.InBody = true;
-    const uint32_t loaded = memory.LoadedCount();
+    Writer.SetInBody(true);
+    const uint32_t loaded = Memory.LoadedCount();
     uint32_t covered = 0;
-    InstructionFormatter formatter(R);
-    while (covered < loaded && memory.IsLoaded(R.CurrentAddress)) {
-        const uint16_t start = R.CurrentAddress;
-        output.OutputLine.clear();
-        AppendLabelField();
-        switch (memory.GetAttr(start)) {
+    uint16_t address = load;
+    while (covered < loaded && Memory.IsLoaded(address)) {
+        const uint16_t start = address;
+        Line.clear();
+        AppendLabelField(start);
+        switch (Memory.GetAttr(start)) {
         case AttrAscii:
-            AppendTextStatement(loaded - covered);
+            address = AppendTextStatement(start, loaded - covered);
             break;
         case AttrCode:
-            formatter.AppendInstruction();
+            address = AppendInstructionStatement(start);
             break;
         case AttrIndirect:
-            AppendTableWordStatement();
+            address = AppendTableWordStatement(start);
             break;
         default:
-            AppendDataStatement(loaded - covered);
+            address = AppendDataStatement(start, loaded - covered);
             break;
         }
-        writer.EmitLine();
-        covered += static_cast<uint16_t>(R.CurrentAddress - start);
+        Writer.EmitLine(Line.view(), address);
+        covered += static_cast<uint16_t>(address - start);
     }
-    output.InBody = false;
-    EmitText(";\t.end");
+    Writer.SetInBody(false);
+    EmitText(";\t.end", address);
 
-    if (!output.File.Commit())
-        writer.WriteFailed();
-    R.Console << "\nDisassembly Complete\n";
+    Writer.Commit();
+    Console << "\nDisassembly Complete\n";
 }
 
-void SourceWriter::AppendLabelField()
+void SourceWriter::WriteEquates()
 {
-    FixedText& line = R.Output.OutputLine;
-    if (const LabelName* name = R.Symbols.LabelName(R.CurrentAddress)) {
-        line.append(name->view());
-        line.push_back(':');
+    // The labels outside the image in address order, whatever the order of
+    // the label table. Each line moves the line start on to its label's
+    // address.
+    std::vector<uint16_t> outside;
+    for (const LabelRecord& label : Symbols.Labels()) {
+        if (!Memory.IsLoaded(label.Address))
+            outside.push_back(label.Address);
     }
-    line.push_back('\t');
+    std::sort(outside.begin(), outside.end());
+    for (uint16_t address : outside) {
+        Line.assign(Symbols.FindLabel(address)->Name.view());
+        Line.append("\t=\t0x");
+        Line.AppendHex(address, 4);
+        Writer.EmitLine(Line.view(), address);
+    }
 }
 
-void SourceWriter::AppendDataStatement(uint32_t room)
+void SourceWriter::AppendLabelField(uint16_t address)
 {
-    const TargetMemory& memory = R.Memory;
-    FixedText& line = R.Output.OutputLine;
-    line.append(".byte\t0x");
-    line.AppendHex(memory.GetByte(R.CurrentAddress), 2);
-    ++R.CurrentAddress;
-    for (uint32_t count = 1; count < BytesPerDataLine && count < room && memory.IsLoaded(R.CurrentAddress) &&
-                             memory.GetAttr(R.CurrentAddress) == AttrData &&
-                             !R.Symbols.LabelName(R.CurrentAddress);
+    if (const LabelRecord* label = Symbols.FindLabel(address)) {
+        Line.append(label->Name.view());
+        Line.push_back(':');
+    }
+    Line.push_back('\t');
+}
+
+uint16_t SourceWriter::AppendInstructionStatement(uint16_t address)
+{
+    // Pass 1 may not have decoded here (a path that overlaps another), so the
+    // instruction's effects are applied again: a byte that matches no opcode
+    // becomes data, and references new to this pass make labels, announced
+    // on the console.
+    const DecodedInstruction instruction = DecodeInstruction(Memory, Opcodes, address);
+    MarkInstruction(Memory, instruction);
+    AnalyseOperands(instruction, Symbols);
+    AppendInstruction(Line, instruction, Symbols);
+    return instruction.Next();
+}
+
+uint16_t SourceWriter::AppendDataStatement(uint16_t address, uint32_t room)
+{
+    Line.append(".byte\t0x");
+    Line.AppendHex(Memory.GetByte(address), 2);
+    ++address;
+    for (uint32_t count = 1; count < BytesPerDataLine && count < room && Memory.IsLoaded(address) &&
+                             Memory.GetAttr(address) == AttrData && !Symbols.FindLabel(address);
          ++count) {
-        line.append(",0x");
-        line.AppendHex(memory.GetByte(R.CurrentAddress), 2);
-        ++R.CurrentAddress;
+        Line.append(",0x");
+        Line.AppendHex(Memory.GetByte(address), 2);
+        ++address;
     }
+    return address;
 }
 
-void SourceWriter::AppendTextStatement(uint32_t room)
+uint16_t SourceWriter::AppendTextStatement(uint16_t address, uint32_t room)
 {
-    const TargetMemory& memory = R.Memory;
-    FixedText& line = R.Output.OutputLine;
-    line.append(".ascii\t'");
-    line.push_back(static_cast<char>(memory.GetByte(R.CurrentAddress)));
-    ++R.CurrentAddress;
-    for (uint32_t count = 1; count < CharactersPerTextLine && count < room &&
-                             memory.GetAttr(R.CurrentAddress) == AttrAscii &&
-                             !R.Symbols.LabelName(R.CurrentAddress);
+    Line.append(".ascii\t'");
+    Line.push_back(static_cast<char>(Memory.GetByte(address)));
+    ++address;
+    for (uint32_t count = 1; count < CharactersPerTextLine && count < room && Memory.GetAttr(address) == AttrAscii &&
+                             !Symbols.FindLabel(address);
          ++count) {
-        line.push_back(static_cast<char>(memory.GetByte(R.CurrentAddress)));
-        ++R.CurrentAddress;
+        Line.push_back(static_cast<char>(Memory.GetByte(address)));
+        ++address;
     }
-    line.push_back('\'');
+    Line.push_back('\'');
+    return address;
 }
 
-void SourceWriter::AppendTableWordStatement()
+uint16_t SourceWriter::AppendTableWordStatement(uint16_t address)
 {
-    const TargetMemory& memory = R.Memory;
-    FixedText& line = R.Output.OutputLine;
-    const uint16_t word = static_cast<uint16_t>(memory.GetByte(R.CurrentAddress) << 8 |
-                                                memory.GetByte(static_cast<uint16_t>(R.CurrentAddress + 1)));
-    R.CurrentAddress = static_cast<uint16_t>(R.CurrentAddress + 2);
-    line.append(".word\t");
-    if (const LabelName* name = R.Symbols.LabelName(word)) {
-        line.append(name->view());
+    const uint16_t word =
+        static_cast<uint16_t>(Memory.GetByte(address) << 8 | Memory.GetByte(static_cast<uint16_t>(address + 1)));
+    Line.append(".word\t");
+    if (const LabelRecord* label = Symbols.FindLabel(word)) {
+        Line.append(label->Name.view());
     } else {
-        line.append("0x");
-        line.AppendHex(word, 4);
+        Line.append("0x");
+        Line.AppendHex(word, 4);
     }
+    return static_cast<uint16_t>(address + 2);
 }
 
 }  // namespace korvaten

@@ -1,15 +1,12 @@
 #include "symbols/IndirectTable.h"
 
 #include "core/Text.h"
-#include "driver/Run.h"
 
 namespace korvaten {
 
-void IndirectTableCompiler::CompileIndirectTable()
+void CompileIndirectTable(TargetMemory& memory, SymbolTables& symbols, std::ostream& console)
 {
-    TargetMemory& memory = R.Memory;
-    SymbolTables& symbols = R.Symbols;
-    R.Console << "Compiling Indirect Branch Table as specified in Control File...\n";
+    console << "Compiling Indirect Branch Table as specified in Control File...\n";
     for (const LabelRecord& record : symbols.Indirects()) {
         if (!memory.IsLoadedWord(record.Address))
             continue;
@@ -18,12 +15,11 @@ void IndirectTableCompiler::CompileIndirectTable()
         memory.SetAttr(second, AttrIndirect);
         const uint16_t target =
             static_cast<uint16_t>(memory.GetByte(record.Address) << 8 | memory.GetByte(second));
-        symbols.ScratchLabel.Name = record.Name;
-        symbols.ScratchLabel.Address = target;
-        if (!symbols.AddLabel())
+        // A target that already has a label was named and queued before.
+        if (!symbols.AddLabel(LabelRecord{record.Name, target}))
             continue;
-        R.Console << "   [0x" << HexString(record.Address, 4) << "] -> 0x" << HexString(target, 4)
-                  << " = " << symbols.ScratchLabel.Name << '\n';
+        console << "   [0x" << HexString(record.Address, 4) << "] -> 0x" << HexString(target, 4) << " = "
+                << record.Name << '\n';
         symbols.AddBranch(target);
     }
 }

@@ -25,50 +25,39 @@ void SymbolTables::Clear()
     EntryList.clear();
 }
 
-bool SymbolTables::FindLabel()
+bool SymbolTables::AddLabel(const LabelRecord& label)
 {
-    const uint16_t slot = LabelSlot[ScratchLabel.Address];
-    if (slot == 0)
-        return false;
-    ScratchLabel = LabelTable[slot - 1];
-    return true;
-}
-
-bool SymbolTables::AddLabel()
-{
-    if (FindLabel())
+    if (FindLabel(label.Address))
         return false;
     if (LabelTable.size() >= LabelCapacity) {
         Console << "    *** Warning: Label buffer full.\n";
         LabelsOnLine = 0;
         return true;
     }
-    LabelTable.push_back(ScratchLabel);
-    LabelSlot[ScratchLabel.Address] = static_cast<uint16_t>(LabelTable.size());
+    LabelTable.push_back(label);
+    LabelSlot[label.Address] = static_cast<uint16_t>(LabelTable.size());
     return true;
 }
 
-bool SymbolTables::FindIndirect()
+const LabelRecord* SymbolTables::FindIndirect(uint16_t address) const
 {
     // At most 512 records, looked up only while the control file is read.
     for (const LabelRecord& record : IndirectTable) {
-        if (record.Address == ScratchIndirect.Address) {
-            ScratchIndirect = record;
-            return true;
-        }
+        if (record.Address == address)
+            return &record;
     }
-    return false;
+    return nullptr;
 }
 
-bool SymbolTables::AddIndirect()
+bool SymbolTables::AddIndirect(const LabelRecord& record)
 {
-    if (FindIndirect())
+    if (FindIndirect(record.Address))
         return false;
     if (IndirectTable.size() >= IndirectCapacity) {
         Console << "    *** Warning: Indirect buffer full.\n";
         return true;
     }
-    IndirectTable.push_back(ScratchIndirect);
+    IndirectTable.push_back(record);
     return true;
 }
 
@@ -101,17 +90,16 @@ void SymbolTables::MakeLabel(uint16_t address)
 {
     // The common case in pass 2: the label exists, and the new name that
     // AddLabel would refuse is not built at all.
-    if (const uint16_t slot = LabelSlot[address]) {
-        ScratchLabel = LabelTable[slot - 1];
+    if (LabelSlot[address] != 0)
         return;
-    }
-    ScratchLabel.Address = address;
-    ScratchLabel.Name = "L";
-    ScratchLabel.Name.AppendHex(address, 4);
-    if (!AddLabel())
+    LabelRecord label;
+    label.Address = address;
+    label.Name = "L";
+    label.Name.AppendHex(address, 4);
+    if (!AddLabel(label))
         return;
     char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    ScratchLabel.Name.view().copy(column, 5);
+    label.Name.view().copy(column, 5);
     // Straight to the stream's buffer: thousands of names, one call each.
     Console.rdbuf()->sputn(column, sizeof column);
     if (++LabelsOnLine == 9) {
@@ -123,7 +111,7 @@ void SymbolTables::MakeLabel(uint16_t address)
 void SymbolTables::MakeCodeLabel(uint16_t address)
 {
     MakeLabel(address);
-    AddBranch(ScratchLabel.Address);
+    AddBranch(address);
 }
 
 }  // namespace korvaten

@@ -26,18 +26,22 @@ public:
 
     SymbolTables(std::ostream& console, const TargetMemory& memory);
 
-    // Empties all four tables; the scratch records and LabelsOnLine stay.
+    // Empties all four tables; LabelsOnLine stays.
     void Clear();
 
-    // Looks up the address in ScratchLabel; on success the stored record is
-    // copied into ScratchLabel.
-    bool FindLabel();
-    // Adds ScratchLabel. False only when the address already has a label
-    // (ScratchLabel then holds the stored record); a full table warns and
-    // still yields true.
-    bool AddLabel();
-    bool FindIndirect();
-    bool AddIndirect();
+    // The label at the address, or null.
+    const LabelRecord* FindLabel(uint16_t address) const
+    {
+        const uint16_t slot = LabelSlot[address];
+        return slot == 0 ? nullptr : &LabelTable[slot - 1];
+    }
+    // Adds the label. False only when the address already has one; a full
+    // table warns and still yields true.
+    bool AddLabel(const LabelRecord& label);
+    // The indirect record of the table word at the address, or null.
+    const LabelRecord* FindIndirect(uint16_t address) const;
+    // As AddLabel, for the indirect records.
+    bool AddIndirect(const LabelRecord& record);
 
     bool FindBranch(uint16_t address) const;
     void AddBranch(uint16_t address);
@@ -48,21 +52,12 @@ public:
     // MakeLabel, and the address becomes a code target to trace.
     void MakeCodeLabel(uint16_t address);
 
-    // The name of the label at the address, or null. The same lookup as
-    // FindLabel, for readers that only want the name.
-    const korvaten::LabelName* LabelName(uint16_t address) const
-    {
-        const uint16_t slot = LabelSlot[address];
-        return slot == 0 ? nullptr : &LabelTable[slot - 1].Name;
-    }
-
     const std::vector<LabelRecord>& Labels() const { return LabelTable; }
     const std::vector<LabelRecord>& Indirects() const { return IndirectTable; }
     const std::vector<uint16_t>& Branches() const { return BranchList; }
 
     std::vector<uint16_t> EntryList;
-    LabelRecord ScratchLabel;
-    LabelRecord ScratchIndirect;
+    // Automatic label names on the current console line.
     int16_t LabelsOnLine = 0;
 
 private:

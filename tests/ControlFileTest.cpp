@@ -13,11 +13,10 @@ protected:
     bool Read(const std::string& content, const std::string& name = "JOB.CTL")
     {
         Dir.Write(name, content);
-        R.Settings.ControlFileOpenName = name;
-        R.Settings.ControlFileName = UpperCase(name);
-        return Fails([&] { ControlFileReader(R).ReadControlFile(); });
+        Settings.ControlFileName = UpperCase(name);
+        return Fails([&] { ControlFileReader(Console, Symbols).ReadControlFile(Dir / name, Settings); });
     }
-    std::vector<uint16_t> Entries() const { return R.Symbols.EntryList; }
+    std::vector<uint16_t> Entries() const { return Symbols.EntryList; }
 };
 
 TEST_F(ControlFileTest, SummaryOfTheExampleJob)
@@ -45,15 +44,15 @@ TEST_F(ControlFileTest, SummaryOfTheExampleJob)
               "                0xE000=START:\n"
               "                0x0040=COUNTE:\n"
               "Writing program counter addresses to disassembly file.\n");
-    const ControlSettings& s = R.Settings;
+    const ControlSettings& s = Settings;
     EXPECT_EQ(s.SourceFileOpenName, "board.bin");
     EXPECT_EQ(s.OutputFileOpenName, "board.asm");
     EXPECT_TRUE(s.AddressesFlag);
     EXPECT_TRUE(s.AsciiFlag);
     EXPECT_FALSE(s.OpcodesFlag);
-    ASSERT_EQ(R.Symbols.Indirects().size(), 1u);
-    EXPECT_EQ(R.Symbols.Indirects()[0].Name, "TIMINT");
-    EXPECT_EQ(R.Symbols.Indirects()[0].Address, 0xFFF0);
+    ASSERT_EQ(Symbols.Indirects().size(), 1u);
+    EXPECT_EQ(Symbols.Indirects()[0].Name, "TIMINT");
+    EXPECT_EQ(Symbols.Indirects()[0].Address, 0xFFF0);
 }
 
 TEST_F(ControlFileTest, MissingInputOrOutputIsFatalAfterTheWarnings)
@@ -70,9 +69,8 @@ TEST_F(ControlFileTest, MissingInputOrOutputIsFatalAfterTheWarnings)
 
 TEST_F(ControlFileTest, AMissingFileIsFatal)
 {
-    R.Settings.ControlFileOpenName = "absent.ctl";
-    R.Settings.ControlFileName = "ABSENT.CTL";
-    EXPECT_TRUE(Fails([&] { ControlFileReader(R).ReadControlFile(); }));
+    Settings.ControlFileName = "ABSENT.CTL";
+    EXPECT_TRUE(Fails([&] { ControlFileReader(Console, Symbols).ReadControlFile(Dir / "absent.ctl", Settings); }));
     EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n*** Error: Opening Control File: ABSENT.CTL\n");
 }
 
@@ -87,13 +85,13 @@ TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
                       "load 12345\n"
                       "label 2000\n"
                       "opcodes\n"));
-    const ControlSettings& s = R.Settings;
+    const ControlSettings& s = Settings;
     EXPECT_EQ(s.SourceFileName, "ROM.BIN");
     EXPECT_EQ(s.SourceFileOpenName, "Rom.Bin");
     EXPECT_EQ(s.OutputFileName, "OUT/ROM.ASM");
     EXPECT_EQ(s.OutputFileOpenName, "out/Rom.asm");
     EXPECT_TRUE(s.OpcodesFlag);
-    EXPECT_EQ(R.Memory.LoadAddress, 0x2345);
+    EXPECT_EQ(Settings.LoadAddress, 0x2345);
     EXPECT_EQ(Entries(), std::vector<uint16_t>{0x0000});
     EXPECT_EQ(TakeConsole(),
               "Reading Control File...\n"
@@ -110,7 +108,7 @@ TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
 TEST_F(ControlFileTest, AKeywordWithACommentGluedOnIsUnrecognized)
 {
     EXPECT_FALSE(Read("ASCII;text please\nINPUT a\nOUTPUT b\n"));
-    EXPECT_FALSE(R.Settings.AsciiFlag);
+    EXPECT_FALSE(Settings.AsciiFlag);
     EXPECT_NE(TakeConsole().find("*** Warning: Unrecognized command in control file."), std::string::npos);
 }
 
@@ -143,11 +141,11 @@ TEST_F(ControlFileTest, DuplicatesKeepTheFirstDefinition)
     EXPECT_FALSE(Read("INPUT a\nOUTPUT b\n"
                       "LABEL 1000 FIRST\nLABEL 1000 SECOND\nLABEL 2000 FIRST\n"
                       "INDIRECT FFFE RESET\nINDIRECT FFFE OTHER\n"));
-    ASSERT_EQ(R.Symbols.Labels().size(), 2u);
-    EXPECT_EQ(R.Symbols.Labels()[0].Name, "FIRST");
-    EXPECT_EQ(R.Symbols.Labels()[1].Address, 0x2000);
-    ASSERT_EQ(R.Symbols.Indirects().size(), 1u);
-    EXPECT_EQ(R.Symbols.Indirects()[0].Name, "RESET");
+    ASSERT_EQ(Symbols.Labels().size(), 2u);
+    EXPECT_EQ(Symbols.Labels()[0].Name, "FIRST");
+    EXPECT_EQ(Symbols.Labels()[1].Address, 0x2000);
+    ASSERT_EQ(Symbols.Indirects().size(), 1u);
+    EXPECT_EQ(Symbols.Indirects()[0].Name, "RESET");
     const std::string console = TakeConsole();
     EXPECT_EQ(console.rfind("Reading Control File...\n\n*** Warning: Duplicate Label Definition.\n\n        Load", 0),
               0u);
@@ -157,10 +155,10 @@ TEST_F(ControlFileTest, LineEndsOfEveryKindAndOverlongLines)
 {
     EXPECT_FALSE(Read("INPUT rom.bin\r\nOUTPUT rom.asm\rLOAD " + std::string(251, ' ') + "E000\n" +
                       "ENTRY " + std::string(249, '0') + "F000 and more\n"));
-    EXPECT_EQ(R.Settings.SourceFileOpenName, "rom.bin");
-    EXPECT_EQ(R.Settings.OutputFileOpenName, "rom.asm");
+    EXPECT_EQ(Settings.SourceFileOpenName, "rom.bin");
+    EXPECT_EQ(Settings.OutputFileOpenName, "rom.asm");
     // The first 255 characters hold "LOAD", 251 blanks: no address.
-    EXPECT_EQ(R.Memory.LoadAddress, 0x0000);
+    EXPECT_EQ(Settings.LoadAddress, 0x0000);
     // ... and "ENTRY ", 249 zeros: the address was cut off too.
     EXPECT_EQ(Entries(), std::vector<uint16_t>{0x0000});
 }
@@ -173,8 +171,8 @@ TEST_F(ControlFileTest, FullTablesWarnWithoutTheDuplicateWarning)
     for (int i = 0; i <= 512; ++i)
         content += "INDIRECT " + HexString(static_cast<uint16_t>(2 * i), 4) + " T\n";
     EXPECT_FALSE(Read(content));
-    EXPECT_EQ(R.Symbols.Labels().size(), 4096u);
-    EXPECT_EQ(R.Symbols.Indirects().size(), 512u);
+    EXPECT_EQ(Symbols.Labels().size(), 4096u);
+    EXPECT_EQ(Symbols.Indirects().size(), 512u);
     const std::string console = TakeConsole();
     EXPECT_EQ(console.rfind("Reading Control File...    *** Warning: Label buffer full.\n"
                             "    *** Warning: Indirect buffer full.\n\n        Load Address: 0x0000\n",
@@ -190,12 +188,12 @@ protected:
         for (std::size_t i = 0; i < size; ++i)
             image[i] = static_cast<char>(i * 7 + i / 256);
         Dir.Write("image.bin", image);
-        R.Settings.SourceFileOpenName = "image.bin";
-        R.Settings.SourceFileName = "IMAGE.BIN";
-        R.Memory.LoadAddress = load;
-        R.Symbols.EntryList = std::move(entries);
         Image = image;
-        return Fails([&] { SourceFileLoader(R).ReadSourceFile(); });
+        return Read({Dir / "image.bin", "IMAGE.BIN", load}, entries);
+    }
+    bool Read(const SourceFileRequest& request, const std::vector<uint16_t>& entries = {})
+    {
+        return Fails([&] { ReadSourceFile(request, entries, Memory, Console); });
     }
     std::string Image;
 };
@@ -228,11 +226,11 @@ TEST_F(SourceFileTest, SizesAndWrapWarnings)
             expected += wrap;
         expected += c.sizeLine;
         EXPECT_EQ(TakeConsole(), expected);
-        EXPECT_EQ(R.Memory.Wrapped, c.wrapped);
-        EXPECT_EQ(R.Memory.AllLoaded, c.all);
+        EXPECT_EQ(Memory.Wrapped, c.wrapped);
+        EXPECT_EQ(Memory.AllLoaded, c.all);
         // The last byte written to an address is the one kept.
         for (std::size_t i = c.size > 0x10000 ? c.size - 0x10000 : 0; i < c.size; ++i)
-            ASSERT_EQ(R.Memory.GetByte(static_cast<uint16_t>(c.load + i)), static_cast<uint8_t>(Image[i]));
+            ASSERT_EQ(Memory.GetByte(static_cast<uint16_t>(c.load + i)), static_cast<uint8_t>(Image[i]));
     }
 }
 
@@ -243,7 +241,6 @@ TEST_F(SourceFileTest, EntryPointsOutsideTheImageAreWarnedAbout)
               "Reading Source File...File Size: 0x2000\n"
               "     *** Warning:  Entry Point: 0x1234 is outside of Loaded Source File.\n"
               "     *** Warning:  Entry Point: 0xDFFF is outside of Loaded Source File.\n");
-    EXPECT_EQ(R.Symbols.EntryList.size(), 3u);
 
     EXPECT_FALSE(Load(0x0000, 0, {0x0000}));
     EXPECT_EQ(TakeConsole(),
@@ -253,27 +250,21 @@ TEST_F(SourceFileTest, EntryPointsOutsideTheImageAreWarnedAbout)
 
 TEST_F(SourceFileTest, AMissingImageIsFatal)
 {
-    R.Settings.SourceFileOpenName = "absent.bin";
-    R.Settings.SourceFileName = "ABSENT.BIN";
-    EXPECT_TRUE(Fails([&] { SourceFileLoader(R).ReadSourceFile(); }));
+    EXPECT_TRUE(Read({Dir / "absent.bin", "ABSENT.BIN", 0}));
     EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: ABSENT.BIN\n");
 }
 
 TEST_F(SourceFileTest, ANameWithANulNamesNoFile)
 {
     Dir.Write("image.bin", "x");
-    R.Settings.SourceFileOpenName = std::string("image.bin\0.old", 14);
-    R.Settings.SourceFileName = "IMAGE.BIN";
-    EXPECT_TRUE(Fails([&] { SourceFileLoader(R).ReadSourceFile(); }));
+    EXPECT_TRUE(Read({Dir / std::string("image.bin\0.old", 14), "IMAGE.BIN", 0}));
     EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: IMAGE.BIN\n");
 }
 
 TEST_F(SourceFileTest, AReadErrorIsFatalNotAShorterImage)
 {
     // Reading this process's memory from offset 0 fails with an I/O error.
-    R.Settings.SourceFileOpenName = "/proc/self/mem";
-    R.Settings.SourceFileName = "/PROC/SELF/MEM";
-    EXPECT_TRUE(Fails([&] { SourceFileLoader(R).ReadSourceFile(); }));
+    EXPECT_TRUE(Read({"/proc/self/mem", "/PROC/SELF/MEM", 0}));
     EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Reading Source File: /PROC/SELF/MEM\n");
 }
 

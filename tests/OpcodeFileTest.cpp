@@ -2,7 +2,6 @@
 
 #include "TestSupport.h"
 #include "input/OpcodeFile.h"
-#include "pass1/Matcher.h"
 
 namespace korvaten::test {
 namespace {
@@ -12,9 +11,9 @@ protected:
     bool Read(const std::string& content)
     {
         Dir.Write("KORVATEN.OP", content);
-        return Fails([&] { OpcodeFileReader(R).ReadOpcodesFile(); });
+        return Fails([&] { OpcodeFileReader(Console).ReadOpcodesFile(Dir / OpcodesFileName, Opcodes); });
     }
-    const OpcodeTable& Table() const { return R.Opcodes; }
+    const OpcodeTable& Table() const { return Opcodes; }
     std::string Describe(int n) const
     {
         const OpcodeRecord& r = Table().Records[static_cast<std::size_t>(n)];
@@ -116,7 +115,7 @@ TEST_F(OpcodeFileTest, TablesTheStructuresCannotHoldAreRefused)
 
 TEST_F(OpcodeFileTest, AMissingTableIsFatal)
 {
-    EXPECT_TRUE(Fails([&] { OpcodeFileReader(R).ReadOpcodesFile(); }));
+    EXPECT_TRUE(Fails([&] { OpcodeFileReader(Console).ReadOpcodesFile(Dir / OpcodesFileName, Opcodes); }));
     EXPECT_EQ(TakeConsole(), "Reading Opcodes File...\n\n*** Error: Opening Opcodes File: KORVATEN.OP\n");
 }
 
@@ -124,7 +123,7 @@ TEST_F(OpcodeFileTest, AReadErrorIsFatalNotAShorterTable)
 {
     // Reading this process's memory from offset 0 fails with an I/O error.
     std::filesystem::create_symlink("/proc/self/mem", Dir / "KORVATEN.OP");
-    EXPECT_TRUE(Fails([&] { OpcodeFileReader(R).ReadOpcodesFile(); }));
+    EXPECT_TRUE(Fails([&] { OpcodeFileReader(Console).ReadOpcodesFile(Dir / OpcodesFileName, Opcodes); }));
     EXPECT_EQ(TakeConsole(), "Reading Opcodes File...\n\n*** Error: Reading Opcodes File: KORVATEN.OP\n");
 }
 

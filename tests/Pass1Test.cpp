@@ -2,8 +2,9 @@
 
 #include "TestSupport.h"
 #include "input/OpcodeFile.h"
+#include "core/Decoder.h"
 #include "pass1/AsciiMarker.h"
-#include "pass1/Matcher.h"
+#include "pass1/InstructionEffects.h"
 #include "pass1/Tracer.h"
 #include "symbols/IndirectTable.h"
 
@@ -32,33 +33,36 @@ protected:
     void SetUp() override { UseTable(SmallTable); }
     void UseTable(const std::string& table)
     {
-        Dir.Write("KORVATEN.OP", table);
-        OpcodeFileReader(R).ReadOpcodesFile();
-        TakeConsole();
+        Opcodes = ReadTable(Dir, table);
     }
     // Places bytes at an address and makes [load, load + size) the loaded range.
     void Image(uint16_t load, const std::string& bytes, uint16_t size = 0)
     {
         for (std::size_t i = 0; i < bytes.size(); ++i)
-            R.Memory.PutByte(static_cast<uint16_t>(load + i), static_cast<uint8_t>(bytes[i]));
-        R.Memory.LoadAddress = load;
-        R.Memory.SourceSize = size ? size : static_cast<uint16_t>(bytes.size());
-        R.Memory.Wrapped = load + (size ? size : bytes.size()) >= 0x10000;
+            Memory.PutByte(static_cast<uint16_t>(load + i), static_cast<uint8_t>(bytes[i]));
+        Memory.LoadAddress = load;
+        Memory.SourceSize = size ? size : static_cast<uint16_t>(bytes.size());
+        Memory.Wrapped = load + (size ? size : bytes.size()) >= 0x10000;
     }
+    // Decodes as pass 1 does: the bytes are marked, the references labelled.
     void Decode(uint16_t address)
     {
-        R.CurrentAddress = address;
-        InstructionMatcher(R).DecodeInstruction();
+        Last = DecodeInstruction(Memory, Opcodes, address);
+        MarkInstruction(Memory, Last);
+        AnalyseOperands(Last, Symbols);
     }
-    std::string Mnemonic() const { return R.Opcodes.Records[static_cast<std::size_t>(R.Instruction.RecordIndex)].Mnemonic; }
+    std::string Mnemonic() const { return Last.Record->Mnemonic; }
     std::string Attrs(uint16_t from, int count) const
     {
         std::string text;
         for (int i = 0; i < count; ++i)
-            text += "DACI"[R.Memory.GetAttr(static_cast<uint16_t>(from + i))];
+            text += "DACI"[Memory.GetAttr(static_cast<uint16_t>(from + i))];
         return text;
     }
-    std::vector<uint16_t> Branches() const { return R.Symbols.Branches(); }
+    std::vector<uint16_t> Branches() const { return Symbols.Branches(); }
+    FlowTracer Tracer() { return FlowTracer(Memory, Opcodes, Symbols); }
+
+    DecodedInstruction Last;
 };
 
 TEST_F(Pass1Test, BranchAlwaysBackToItself)
@@ -66,7 +70,7 @@ TEST_F(Pass1Test, BranchAlwaysBackToItself)
     Image(0x8000, Bytes({0x20, 0xFE}));
     Decode(0x8000);
     EXPECT_EQ(Mnemonic(), "bra");
-    EXPECT_EQ(R.CurrentAddress, 0x8002);
+    EXPECT_EQ(Last.Next(), 0x8002);
     EXPECT_EQ(Attrs(0x8000, 3), "CCD");
     EXPECT_EQ(TakeConsole(), "L8000  ");
     EXPECT_EQ(Branches(), std::vector<uint16_t>{0x8000});
@@ -77,14 +81,13 @@ TEST_F(Pass1Test, BitBranchNamesTheDirectAddressThenTheTarget)
     Image(0x8010, Bytes({0x12, 0x40, 0x80, 0x05, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01}));
     Decode(0x8010);
     EXPECT_EQ(Mnemonic(), "brset");
-    EXPECT_EQ(R.CurrentAddress, 0x8014);
-    const auto& bytes = R.Instruction.Bytes;
-    EXPECT_EQ(std::vector<int>(bytes.begin() + 1, bytes.end()),
-              (std::vector<int>{0x12, 0x00, 0x40, 0x80, 0x05, 0x01, 0x01}));
+    EXPECT_EQ(Last.Next(), 0x8014);
+    EXPECT_EQ(std::vector<int>(Last.Bytes.begin(), Last.Bytes.begin() + Last.Length),
+              (std::vector<int>{0x12, 0x40, 0x80, 0x05}));
     EXPECT_EQ(TakeConsole(), "L0040  L8019  ");
     EXPECT_EQ(Branches(), std::vector<uint16_t>{0x8019});
-    ASSERT_EQ(R.Symbols.Labels().size(), 2u);
-    EXPECT_EQ(R.Symbols.Labels()[0].Address, 0x0040);
+    ASSERT_EQ(Symbols.Labels().size(), 2u);
+    EXPECT_EQ(Symbols.Labels()[0].Address, 0x0040);
 }
 
 TEST_F(Pass1Test, MatcherEdgeCases)
@@ -92,35 +95,34 @@ TEST_F(Pass1Test, MatcherEdgeCases)
     Image(0x8000, Bytes({0x18, 0xCE, 0x12, 0x34, 0x55}));
     Decode(0x8000);
     EXPECT_EQ(Mnemonic(), "ldy");
-    EXPECT_EQ(R.CurrentAddress, 0x8004);
+    EXPECT_EQ(Last.Next(), 0x8004);
     EXPECT_EQ(Attrs(0x8000, 5), "CCCCD");
 
-    // No record starts with 0x55: one data byte, the buffer's bytes as before.
-    const auto before = R.Instruction.Bytes;
+    // No record starts with 0x55: one data byte.
     Decode(0x8004);
-    EXPECT_EQ(R.Instruction.RecordIndex, 0);
-    EXPECT_EQ(R.CurrentAddress, 0x8005);
-    EXPECT_EQ(R.Instruction.Bytes, before);
+    EXPECT_FALSE(Last.Matched());
+    EXPECT_EQ(Last.Next(), 0x8005);
+    EXPECT_TRUE(Last.Stops());
 
     // A prefix with an unknown second byte, in a run before another run and
     // in the last run of the table.
     Image(0x9000, Bytes({0x18, 0x86, 0xCD, 0x86, 0xCD, 0xA3, 0x00}));
-    R.Memory.SetAttr(0x9000, AttrCode);
+    Memory.SetAttr(0x9000, AttrCode);
     Decode(0x9000);
-    EXPECT_EQ(R.Instruction.RecordIndex, 0);
-    EXPECT_EQ(R.CurrentAddress, 0x9001);
+    EXPECT_FALSE(Last.Matched());
+    EXPECT_EQ(Last.Next(), 0x9001);
     EXPECT_EQ(Attrs(0x9000, 2), "DD");
     Decode(0x9002);
-    EXPECT_EQ(R.Instruction.RecordIndex, 0);
+    EXPECT_FALSE(Last.Matched());
     // The scattered cpd record is never reached.
     Decode(0x9004);
-    EXPECT_EQ(R.Instruction.RecordIndex, 0);
+    EXPECT_FALSE(Last.Matched());
 
     // A prefix at 0xFFFF reads its second byte at 0x0000.
     Image(0xFFFF, Bytes({0x18, 0x08}));
     Decode(0xFFFF);
     EXPECT_EQ(Mnemonic(), "iny");
-    EXPECT_EQ(R.CurrentAddress, 0x0001);
+    EXPECT_EQ(Last.Next(), 0x0001);
     EXPECT_EQ(Attrs(0xFFFF, 2), "CC");
 }
 
@@ -130,7 +132,7 @@ TEST_F(Pass1Test, AOneByteRecordHeadingItsRunMatchesAtOnce)
     Image(0x8000, Bytes({0x18, 0x08}));
     Decode(0x8000);
     EXPECT_EQ(Mnemonic(), "pre");
-    EXPECT_EQ(R.CurrentAddress, 0x8001);
+    EXPECT_EQ(Last.Next(), 0x8001);
 }
 
 TEST_F(Pass1Test, RelativeTargetsWrap)
@@ -147,9 +149,7 @@ TEST_F(Pass1Test, RelativeTargetsWrap)
 TEST_F(Pass1Test, InstructionsPastTheEndAreReadAndMarked)
 {
     Image(0x8000, Bytes({0x01, 0x18, 0xCE, 0x12, 0x34}), 2);
-    R.CurrentAddress = 0x8000;
-    FlowTracer(R).TraceFrom();
-    EXPECT_EQ(R.CurrentAddress, 0x8005);
+    EXPECT_EQ(Tracer().TraceFrom(0x8000), 0x8005);
     EXPECT_EQ(Attrs(0x8000, 6), "CCCCCD");
 }
 
@@ -157,27 +157,33 @@ TEST_F(Pass1Test, PathsEnd)
 {
     // Stop bit; running into code traced before; leaving the loaded range.
     Image(0x8000, Bytes({0x01, 0x39, 0x01, 0x01, 0x01, 0x01, 0x01}));
-    R.CurrentAddress = 0x8000;
-    FlowTracer(R).TraceFrom();
+    Tracer().TraceFrom(0x8000);
     EXPECT_EQ(Attrs(0x8000, 7), "CCDDDDD");
-    R.Memory.SetAttr(0x8005, AttrCode);
-    R.CurrentAddress = 0x8002;
-    FlowTracer(R).TraceFrom();
-    EXPECT_EQ(R.CurrentAddress, 0x8005);
+    Memory.SetAttr(0x8005, AttrCode);
+    EXPECT_EQ(Tracer().TraceFrom(0x8002), 0x8005);
     EXPECT_EQ(Attrs(0x8002, 5), "CCCCD");
-    R.CurrentAddress = 0x8003;  // code already: nothing is decoded
-    FlowTracer(R).TraceFrom();
-    EXPECT_EQ(R.CurrentAddress, 0x8003);
-    R.CurrentAddress = 0x8006;
-    FlowTracer(R).TraceFrom();
-    EXPECT_EQ(R.CurrentAddress, 0x8007);
+    EXPECT_EQ(Tracer().TraceFrom(0x8003), 0x8003);  // code already: nothing is decoded
+    EXPECT_EQ(Tracer().TraceFrom(0x8006), 0x8007);
 
     // An entry outside the range decodes one instruction there.
-    R.CurrentAddress = 0x4000;
-    R.Memory.PutByte(0x4000, 0x01);
-    R.Memory.PutByte(0x4001, 0x01);
-    FlowTracer(R).TraceFrom();
+    Memory.PutByte(0x4000, 0x01);
+    Memory.PutByte(0x4001, 0x01);
+    Tracer().TraceFrom(0x4000);
     EXPECT_EQ(Attrs(0x4000, 2), "CD");
+}
+
+TEST_F(Pass1Test, ReferenceCodeThreeLabelsTheAddressAndEndsThePath)
+{
+    // A jump whose target is named but not traced: code 3 is a label with
+    // the stop bit.
+    UseTable("1 $7E $02 $03 jmp\n1 $01 $00 $00 nop\n");
+    Image(0x8000, Bytes({0x01, 0x7E, 0x80, 0x10, 0x01, 0x01}), 0x20);
+    EXPECT_EQ(Tracer().TraceFrom(0x8000), 0x8004);
+    EXPECT_EQ(Attrs(0x8000, 5), "CCCCD");
+    EXPECT_EQ(TakeConsole(), "L8010  ");
+    ASSERT_NE(Symbols.FindLabel(0x8010), nullptr);
+    EXPECT_TRUE(Branches().empty());
+    EXPECT_EQ(Attrs(0x8010, 1), "D");
 }
 
 TEST_F(Pass1Test, AWrappedRangeGoesOnAtZero)
@@ -185,9 +191,7 @@ TEST_F(Pass1Test, AWrappedRangeGoesOnAtZero)
     std::string bytes(0x1000, '\x01');
     bytes[0x1000 - 1] = 0x39;
     Image(0xF800, bytes);
-    R.CurrentAddress = 0xFFFE;
-    FlowTracer(R).TraceFrom();
-    EXPECT_EQ(R.CurrentAddress, 0x0800);
+    EXPECT_EQ(Tracer().TraceFrom(0xFFFE), 0x0800);
     EXPECT_EQ(Attrs(0xFFFE, 2), "CC");
     EXPECT_EQ(Attrs(0x0000, 1), "C");
     EXPECT_EQ(Attrs(0x07FF, 2), "CD");
@@ -197,8 +201,8 @@ TEST_F(Pass1Test, TargetsFoundWhileTracingAreTracedInTurn)
 {
     // 8000: bsr 8004; rts; 8003: data; 8004: bsr 8008; rts; ...; 8008: rts
     Image(0x8000, Bytes({0x8D, 0x02, 0x39, 0xFF, 0x8D, 0x02, 0x39, 0xFF, 0x39}));
-    R.Symbols.EntryList = {0x8000, 0x8000};
-    FlowTracer tracer(R);
+    Symbols.EntryList = {0x8000, 0x8000};
+    FlowTracer tracer = Tracer();
     tracer.TraceEntryPoints();
     EXPECT_EQ(Branches(), std::vector<uint16_t>{0x8004});
     tracer.TraceBranches();
@@ -215,18 +219,14 @@ TEST_F(Pass1Test, IndirectTableWords)
     std::string bytes = Bytes({0x80, 0x10, 0x80, 0x10, 0x80, 0x12, 0x40, 0x00});
     bytes.resize(0x20, '\x01');
     Image(0x8000, bytes);
-    auto indirect = [&](uint16_t address, const char* name) {
-        R.Symbols.ScratchIndirect = {name, address};
-        R.Symbols.AddIndirect();
-    };
+    auto indirect = [&](uint16_t address, const char* name) { Symbols.AddIndirect({name, address}); };
     indirect(0x8000, "FIRST");
     indirect(0x8002, "AGAIN");
     indirect(0x8004, "THIRD");
     indirect(0x8006, "AWAY");
     indirect(0x801F, "HALF");
-    R.Symbols.ScratchLabel = {"USER", 0x8012};
-    R.Symbols.AddLabel();
-    IndirectTableCompiler(R).CompileIndirectTable();
+    Symbols.AddLabel({"USER", 0x8012});
+    CompileIndirectTable(Memory, Symbols, Console);
     EXPECT_EQ(TakeConsole(),
               "Compiling Indirect Branch Table as specified in Control File...\n"
               "   [0x8000] -> 0x8010 = FIRST\n"
@@ -235,29 +235,27 @@ TEST_F(Pass1Test, IndirectTableWords)
     EXPECT_EQ(Attrs(0x8000, 8), "IIIIIIII");
     EXPECT_EQ(Attrs(0x801F, 1), "D");
     EXPECT_EQ(Branches(), std::vector<uint16_t>{0x8010});
-    R.Symbols.ScratchLabel.Address = 0x8010;
-    ASSERT_TRUE(R.Symbols.FindLabel());
-    EXPECT_EQ(R.Symbols.ScratchLabel.Name, "FIRST");
+    ASSERT_NE(Symbols.FindLabel(0x8010), nullptr);
+    EXPECT_EQ(Symbols.FindLabel(0x8010)->Name, "FIRST");
 }
 
 TEST_F(Pass1Test, TextMarking)
 {
     Image(0xFFFC, Bytes({'A', '\'', '\\', 0x1F, 0x7F, ' ', '~', 'z'}));
-    R.Memory.SetAttr(0xFFFD, AttrCode);
-    R.Memory.SetAttr(0x0003, AttrIndirect);
-    R.Memory.PutByte(0x0008, 'Q');  // outside the range
-    AsciiMarker(R).MarkAscii();
+    Memory.SetAttr(0xFFFD, AttrCode);
+    Memory.SetAttr(0x0003, AttrIndirect);
+    Memory.PutByte(0x0008, 'Q');  // outside the range
+    MarkAscii(Memory, Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0xFFFC, 8), "DCDDDDDI");  // flag clear: nothing but the marks above changes
-    R.Settings.AsciiFlag = true;
-    AsciiMarker(R).MarkAscii();
+    Settings.AsciiFlag = true;
+    MarkAscii(Memory, Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0xFFFC, 8), "ACDDDAAI");
     EXPECT_EQ(Attrs(0x0008, 1), "D");
-    EXPECT_EQ(R.CurrentAddress, 0x0004);
 
     // A size of 0 walks every address: an empty image is all zeros.
-    R.Memory.SourceSize = 0;
-    R.Memory.Wrapped = false;
-    AsciiMarker(R).MarkAscii();
+    Memory.SourceSize = 0;
+    Memory.Wrapped = false;
+    MarkAscii(Memory, Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0x0008, 1), "A");
 }
 

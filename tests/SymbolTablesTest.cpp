@@ -11,32 +11,32 @@ protected:
     void SetUp() override
     {
         // Loaded: 0xE000 to 0xEFFF.
-        R.Memory.LoadAddress = 0xE000;
-        R.Memory.SourceSize = 0x1000;
+        Memory.LoadAddress = 0xE000;
+        Memory.SourceSize = 0x1000;
     }
     bool Add(uint16_t address, const std::string& name)
     {
-        Symbols().ScratchLabel = {name, address};
-        return Symbols().AddLabel();
+        return Symbols().AddLabel({name, address});
     }
-    SymbolTables& Symbols() { return R.Symbols; }
+    SymbolTables& Symbols() { return PhaseFixture::Symbols; }
 };
 
-TEST_F(SymbolTablesTest, FindAndAddKeepTheFirstNameInScratch)
+TEST_F(SymbolTablesTest, AnAddressKeepsItsFirstName)
 {
-    Symbols().ScratchLabel = {"KEEP", 0x1234};
-    EXPECT_FALSE(Symbols().FindLabel());
-    EXPECT_EQ(Symbols().ScratchLabel.Name, "KEEP");
-
+    EXPECT_EQ(Symbols().FindLabel(0x1234), nullptr);
     EXPECT_TRUE(Add(0x1234, "FIRST"));
     EXPECT_TRUE(Add(0x5678, "FIRST"));  // names may repeat
     EXPECT_FALSE(Add(0x1234, "SECOND"));
-    EXPECT_EQ(Symbols().ScratchLabel.Name, "FIRST");
     ASSERT_EQ(Symbols().Labels().size(), 2u);
+    ASSERT_NE(Symbols().FindLabel(0x1234), nullptr);
+    EXPECT_EQ(Symbols().FindLabel(0x1234)->Name, "FIRST");
+    EXPECT_EQ(Symbols().FindLabel(0x5678)->Address, 0x5678);
 
-    Symbols().ScratchLabel = {"", 0x5678};
-    EXPECT_TRUE(Symbols().FindLabel());
-    EXPECT_EQ(Symbols().ScratchLabel.Name, "FIRST");
+    EXPECT_EQ(Symbols().FindIndirect(0xFFFE), nullptr);
+    EXPECT_TRUE(Symbols().AddIndirect({"RESET", 0xFFFE}));
+    EXPECT_FALSE(Symbols().AddIndirect({"AGAIN", 0xFFFE}));
+    ASSERT_NE(Symbols().FindIndirect(0xFFFE), nullptr);
+    EXPECT_EQ(Symbols().FindIndirect(0xFFFE)->Name, "RESET");
 }
 
 TEST_F(SymbolTablesTest, NewLabelNamesNineToALine)
@@ -76,20 +76,19 @@ TEST_F(SymbolTablesTest, FullTablesWarnAndGoOn)
     EXPECT_EQ(TakeConsole(),
               "    *** Warning: Label buffer full.\nLE000  "
               "    *** Warning: Label buffer full.\nLE001  ");
-    Symbols().ScratchLabel.Address = 0xE000;
-    EXPECT_FALSE(Symbols().FindLabel());
+    EXPECT_EQ(Symbols().FindLabel(0xE000), nullptr);
 
 
     PhaseFixture full;
-    full.R.Memory.LoadAddress = 0x0000;
-    full.R.Memory.SourceSize = 0x2000;
+    full.Memory.LoadAddress = 0x0000;
+    full.Memory.SourceSize = 0x2000;
     for (int i = 0; i < 4096; ++i)
-        full.R.Symbols.AddBranch(static_cast<uint16_t>(i));
-    full.R.Symbols.AddBranch(0x0005);  // listed already: nothing, even when full
-    full.R.Symbols.AddBranch(0x1800);
-    full.R.Symbols.AddBranch(0x9000);  // outside, but the full test comes first
+        full.Symbols.AddBranch(static_cast<uint16_t>(i));
+    full.Symbols.AddBranch(0x0005);  // listed already: nothing, even when full
+    full.Symbols.AddBranch(0x1800);
+    full.Symbols.AddBranch(0x9000);  // outside, but the full test comes first
     EXPECT_EQ(full.TakeConsole(), "    *** Warning: Branch buffer full.\n    *** Warning: Branch buffer full.\n");
-    EXPECT_EQ(full.R.Symbols.Branches().size(), 4096u);
+    EXPECT_EQ(full.Symbols.Branches().size(), 4096u);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "TestSupport.h"
 
 #include <fstream>
+#include <memory>
+#include <new>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "driver/Run.h"
+#include "input/OpcodeFile.h"
 
 namespace korvaten::test {
 
@@ -107,10 +110,12 @@ std::string Golden(const std::string& name)
 
 namespace korvaten::test {
 
-PhaseFixture::PhaseFixture() : R(Console, RunEnvironment{Dir.Path(), {}})
+PhaseFixture::PhaseFixture()
 {
-    R.Initialize();
-    Console.str("");
+    const bool obtained = Memory.Obtain([](std::size_t size) { return std::make_unique<uint8_t[]>(size); });
+    if (!obtained)
+        throw std::bad_alloc();
+    Memory.Clear();
 }
 
 std::string PhaseFixture::TakeConsole()
@@ -118,6 +123,15 @@ std::string PhaseFixture::TakeConsole()
     std::string text = Console.str();
     Console.str("");
     return text;
+}
+
+OpcodeTable ReadTable(const ScratchDirectory& directory, const std::string& text)
+{
+    directory.Write("table.op", text);
+    std::ostringstream console;
+    OpcodeTable table;
+    OpcodeFileReader(console).ReadOpcodesFile(directory / "table.op", table);
+    return table;
 }
 
 }  // namespace korvaten::test

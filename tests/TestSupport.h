@@ -52,12 +52,15 @@ std::string Golden(const std::string& name);
 
 #include <sstream>
 
-#include "driver/Run.h"
+#include "core/Console.h"
+#include "core/InstructionSet.h"
+#include "input/ControlFile.h"
+#include "symbols/Tables.h"
 
 namespace korvaten::test {
 
-// A run whose memory is set up, for driving one phase at a time. The console
-// is cleared after start-up.
+// What the phases of a run hand on to each other, set up for driving one
+// phase at a time in a scratch directory.
 class PhaseFixture {
 public:
     PhaseFixture();
@@ -77,7 +80,13 @@ public:
 
     ScratchDirectory Dir;
     std::ostringstream Console;
-    Run R;
+    TargetMemory Memory;
+    SymbolTables Symbols{Console, Memory};
+    ControlSettings Settings;
+    OpcodeTable Opcodes;
 };
+
+// The opcode table read from the text, as the run reads its table file.
+OpcodeTable ReadTable(const ScratchDirectory& directory, const std::string& text);
 
 }  // namespace korvaten::test
