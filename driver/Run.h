@@ -34,6 +34,8 @@ public:
     // The command-line arguments after the program name. Returns the exit
     // status.
     int Execute(const std::vector<std::string>& arguments);
+    // The job as the control file described it, once it has been read.
+    const ControlSettings& Job() const { return Settings; }
 
 private:
     void Initialize();

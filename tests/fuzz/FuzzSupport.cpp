@@ -181,7 +181,7 @@ void RunJob(const std::vector<JobFile>& files)
 
     // The files of the job: the inputs of this run stay as they were, and so
     // does every other file but the output of a complete run.
-    const ControlSettings& settings = run.Settings;
+    const ControlSettings& settings = run.Job();
     const std::string& output = settings.OutputFileOpenName;
     const std::set<std::string> inputs = {files.front().Name, TableName, settings.SourceFileOpenName};
     std::set<std::string> expected;
