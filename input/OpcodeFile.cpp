@@ -4,6 +4,7 @@
 
 #include "core/Text.h"
 #include "driver/Run.h"
+#include "input/DataDirectory.h"
 #include "input/InputFile.h"
 
 namespace korvaten {
@@ -159,7 +160,7 @@ void OpcodeFileReader::ReadOpcodesFile()
 {
     OpcodeTable& table = R.Opcodes;
     R.Progress("Reading Opcodes File...");
-    File = OpenInputFile(R.ResolvePath(OpcodesFileName));
+    File = OpenInputFile(ChooseOpcodeTable(R.ResolvePath(OpcodesFileName), R.Environment.DataDirectory));
     if (!File)
         R.Fatal(std::string("\n\n*** Error: Opening Opcodes File: ") + OpcodesFileName + "\n");
 

@@ -107,7 +107,7 @@ std::string Golden(const std::string& name)
 
 namespace korvaten::test {
 
-PhaseFixture::PhaseFixture() : R(Console, RunEnvironment{Dir.Path(), {}})
+PhaseFixture::PhaseFixture() : R(Console, RunEnvironment{Dir.Path(), {}, {}})
 {
     R.Initialize();
     Console.str("");
