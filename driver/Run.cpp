@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "driver/Usage.h"
 #include "input/SourceFile.h"
 #include "pass1/AsciiMarker.h"
 #include "pass1/Tracer.h"
@@ -31,6 +32,8 @@ int Run::Execute(const std::vector<std::string>& arguments)
     Console << "Veltrana V1.0\n"
             << "Code-seeking disassembler for 68HC11 programs\n"
             << "\n";
+    if (const std::optional<int> status = AnswerInformationRequest(arguments, Environment.DataDirectory, Console))
+        return *status;
     if (arguments.empty()) {
         Console << "Usage: KORVATEN <control filename>\n";
         Console.flush();
