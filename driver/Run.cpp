@@ -3,6 +3,8 @@
 #include <new>
 
 #include "core/Console.h"
+#include "driver/Usage.h"
+#include "input/DataDirectory.h"
 #include "input/OpcodeFile.h"
 #include "input/SourceFile.h"
 #include "pass1/AsciiMarker.h"
@@ -33,6 +35,8 @@ int Run::Execute(const std::vector<std::string>& arguments)
     Console << "Veltrana V1.0\n"
             << "Code-seeking disassembler for 68HC11 programs\n"
             << "\n";
+    if (const std::optional<int> status = AnswerInformationRequest(arguments, Environment.DataDirectory, Console))
+        return *status;
     if (arguments.empty()) {
         Console << "Usage: KORVATEN <control filename>\n";
         Console.flush();
@@ -57,7 +61,10 @@ void Run::Disassemble(const std::string& controlFileName)
     const std::filesystem::path controlPath = ResolvePath(Settings.ControlFileOpenName);
     ControlFileReader(Console, Symbols).ReadControlFile(controlPath, Settings);
 
-    const std::filesystem::path opcodesPath = ResolvePath(OpcodesFileName);
+    // A table in the job's directory wins over the one installed with the
+    // program.
+    const std::filesystem::path opcodesPath =
+        ChooseOpcodeTable(ResolvePath(OpcodesFileName), Environment.DataDirectory);
     OpcodeFileReader(Console).ReadOpcodesFile(opcodesPath, Opcodes);
 
     const std::filesystem::path sourcePath = ResolvePath(Settings.SourceFileOpenName);

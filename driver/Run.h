@@ -25,6 +25,9 @@ struct RunEnvironment {
     std::filesystem::path Directory;
     // Where the target memory comes from; empty means the free store.
     BlockAllocator Allocator;
+    // The data installed with the program: the opcode table is read from here
+    // when the job's directory holds none. Empty means nowhere else.
+    std::filesystem::path DataDirectory;
 };
 
 class Run {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/Run.h"
+#include "input/DataDirectory.h"
 
 int main(int argc, char** argv)
 {
@@ -12,7 +13,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
     try {
-        korvaten::Run run(std::cout);
+        korvaten::RunEnvironment environment;
+        environment.DataDirectory = korvaten::InstalledDataDirectory();
+        korvaten::Run run(std::cout, environment);
         return run.Execute(arguments);
     } catch (const std::bad_alloc&) {
         std::cout << "\n\nNot enough memory\n" << std::flush;

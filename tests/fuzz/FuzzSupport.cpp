@@ -164,7 +164,7 @@ void RunJob(const std::vector<JobFile>& files)
     static TailBuffer buffer;
     buffer.Clear();
     std::ostream console(&buffer);
-    Run run(console, RunEnvironment{root, {}});
+    Run run(console, RunEnvironment{root, {}, {}});
     const int status = run.Execute({files.front().Name});
 
     const std::string& tail = buffer.Tail();
