@@ -68,6 +68,9 @@ public:
     // Writes the line, after its dump when one is due, and moves the line
     // start on to `end`, the address after the line.
     void EmitLine(std::string_view line, uint16_t end);
+    // Writes a line of its own ahead of the pending line and its dump: with
+    // the same address column, without a dump, and the line start stays.
+    void EmitBeforeLine(std::string_view line) { WriteLine(line); }
     // Puts the complete file in place, or ends the run.
     void Commit();
 

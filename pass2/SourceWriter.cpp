@@ -1,6 +1,8 @@
 #include "pass2/SourceWriter.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "core/Console.h"
@@ -15,7 +17,47 @@ namespace {
 constexpr int BytesPerDataLine = 8;
 constexpr int CharactersPerTextLine = 40;
 
+// The operand forms of a record, first and second.
+int FirstForm(const OpcodeRecord& record)
+{
+    return (record.OperandMode >> 4) & 0xF;
+}
+
+int SecondForm(const OpcodeRecord& record)
+{
+    return record.OperandMode & 0xF;
+}
+
+bool HasPageZeroExtendedOperand(const DecodedInstruction& instruction)
+{
+    for (const DecodedOperand& operand : instruction.Operands) {
+        if (operand.Form == 2 && operand.Address < 0x100)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+SourceWriter::SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
+                           const ControlSettings& settings, std::ostream& console)
+    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(settings), Console(console),
+      Writer(memory, settings, console), ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1)
+{
+    // The assembler takes a plain operand below 0x100 in direct mode wherever
+    // the mnemonic has one, and has no way to ask for extended mode.
+    std::set<std::string> direct;
+    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
+        const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
+        if (FirstForm(record) == 1 || SecondForm(record) == 1)
+            direct.insert(record.Mnemonic);
+    }
+    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
+        const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
+        ShrinksToDirect[static_cast<std::size_t>(r)] =
+            (FirstForm(record) == 2 || SecondForm(record) == 2) && direct.contains(record.Mnemonic);
+    }
+}
 
 void SourceWriter::EmitText(std::string_view text, uint16_t end)
 {
@@ -33,6 +75,19 @@ void SourceWriter::OpenOutputFile(const std::filesystem::path& output,
             Fatal(Console, "\n*** Error: Output File would overwrite an input file: " + Settings.OutputFileName + "\n");
     }
     Writer.Open(output);
+}
+
+inline void SourceWriter::DefineLabelsInside(uint16_t start, uint16_t end)
+{
+    // Called for instructions and table words only: data and text lines end
+    // where a label begins.
+    const int length = static_cast<uint16_t>(end - start);
+    for (int k = 1; k < length; ++k) {
+        const uint16_t address = static_cast<uint16_t>(start + k);
+        const LabelRecord* label = Symbols.FindLabel(address);
+        if (label && !Defined[address]) [[unlikely]]
+            DefineRelative(*label, k);
+    }
 }
 
 void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
@@ -78,9 +133,11 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
             break;
         case AttrCode:
             address = AppendInstructionStatement(start);
+            DefineLabelsInside(start, address);
             break;
         case AttrIndirect:
             address = AppendTableWordStatement(start);
+            DefineLabelsInside(start, address);
             break;
         default:
             address = AppendDataStatement(start, loaded - covered);
@@ -90,6 +147,7 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
         covered += static_cast<uint16_t>(address - start);
     }
     Writer.SetInBody(false);
+    WriteLateEquates();
     EmitText(";\t.end", address);
 
     Writer.Commit();
@@ -107,12 +165,39 @@ void SourceWriter::WriteEquates()
             outside.push_back(label.Address);
     }
     std::sort(outside.begin(), outside.end());
-    for (uint16_t address : outside) {
-        Line.assign(Symbols.FindLabel(address)->Name.view());
-        Line.append("\t=\t0x");
-        Line.AppendHex(address, 4);
-        Writer.EmitLine(Line.view(), address);
+    for (uint16_t address : outside)
+        WriteEquate(*Symbols.FindLabel(address));
+}
+
+void SourceWriter::WriteLateEquates()
+{
+    std::vector<uint16_t> undefined;
+    for (const LabelRecord& label : Symbols.Labels()) {
+        if (!Defined[label.Address])
+            undefined.push_back(label.Address);
     }
+    std::sort(undefined.begin(), undefined.end());
+    for (uint16_t address : undefined)
+        WriteEquate(*Symbols.FindLabel(address));
+}
+
+void SourceWriter::WriteEquate(const LabelRecord& label)
+{
+    Line.assign(label.Name.view());
+    Line.append("\t=\t0x");
+    Line.AppendHex(label.Address, 4);
+    Writer.EmitLine(Line.view(), label.Address);
+    Defined[label.Address] = true;
+}
+
+void SourceWriter::DefineRelative(const LabelRecord& label, int distance)
+{
+    FixedText definition;
+    definition.assign(label.Name.view());
+    definition.append("\t=\t.+");
+    definition.append(std::to_string(distance));
+    Writer.EmitBeforeLine(definition.view());
+    Defined[label.Address] = true;
 }
 
 void SourceWriter::AppendLabelField(uint16_t address)
@@ -120,6 +205,7 @@ void SourceWriter::AppendLabelField(uint16_t address)
     if (const LabelRecord* label = Symbols.FindLabel(address)) {
         Line.append(label->Name.view());
         Line.push_back(':');
+        Defined[address] = true;
     }
     Line.push_back('\t');
 }
@@ -133,8 +219,30 @@ uint16_t SourceWriter::AppendInstructionStatement(uint16_t address)
     const DecodedInstruction instruction = DecodeInstruction(Memory, Opcodes, address);
     MarkInstruction(Memory, instruction);
     AnalyseOperands(instruction, Symbols);
-    AppendInstruction(Line, instruction, Symbols);
+    if (!instruction.Matched()) {
+        // Data now, written as such.
+        Line.append(".byte\t0x");
+        Line.AppendHex(instruction.Bytes[0], 2);
+    } else if (HasPageZeroExtendedOperand(instruction) &&
+               ShrinksToDirect[static_cast<std::size_t>(instruction.RecordIndex)]) {
+        AppendKeptBytes(instruction);
+    } else {
+        AppendInstruction(Line, instruction, Symbols);
+    }
     return instruction.Next();
+}
+
+void SourceWriter::AppendKeptBytes(const DecodedInstruction& instruction)
+{
+    Line.append(".byte\t");
+    for (int i = 0; i < instruction.Length; ++i) {
+        if (i > 0)
+            Line.push_back(',');
+        Line.append("0x");
+        Line.AppendHex(instruction.Bytes[static_cast<std::size_t>(i)], 2);
+    }
+    Line.append("\t\t; ");
+    AppendInstruction(Line, instruction, Symbols);
 }
 
 uint16_t SourceWriter::AppendDataStatement(uint16_t address, uint32_t room)

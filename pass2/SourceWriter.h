@@ -1,12 +1,14 @@
 // Pass 2: writes the assembler source file in one walk of the loaded image.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
+#include "core/Decoder.h"
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
 #include "core/Text.h"
@@ -19,11 +21,7 @@ namespace korvaten {
 class SourceWriter {
 public:
     SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
-                 const ControlSettings& settings, std::ostream& console)
-        : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(settings), Console(console),
-          Writer(memory, settings, console)
-    {
-    }
+                 const ControlSettings& settings, std::ostream& console);
 
     // Writes the source file at the output path, which must be none of the
     // input paths.
@@ -33,12 +31,25 @@ private:
     void OpenOutputFile(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);
     void EmitText(std::string_view text, uint16_t end);
     void WriteEquates();
+    // The equates of the labels that no line has defined by the end of the
+    // body: made in pass 2 outside the image, or inside it where the walk
+    // had passed.
+    void WriteLateEquates();
+    void WriteEquate(const LabelRecord& label);
+    // Defines the labels that fall inside the line from `start` to `end`
+    // relative to the location counter, ahead of the line.
+    [[gnu::always_inline]] inline void DefineLabelsInside(uint16_t start, uint16_t end);
+    // The line `NAME = .+distance`, before the pending line.
+    [[gnu::noinline]] void DefineRelative(const LabelRecord& label, int distance);
     // Each statement appends its text to Line and returns the address after
     // the bytes it covers.
     uint16_t AppendInstructionStatement(uint16_t address);
     uint16_t AppendDataStatement(uint16_t address, uint32_t room);
     uint16_t AppendTextStatement(uint16_t address, uint32_t room);
     uint16_t AppendTableWordStatement(uint16_t address);
+    // An instruction whose extended operand the assembler would write in
+    // direct mode, as its bytes, with its text in a comment.
+    void AppendKeptBytes(const DecodedInstruction& instruction);
     void AppendLabelField(uint16_t address);
 
     TargetMemory& Memory;
@@ -48,6 +59,10 @@ private:
     std::ostream& Console;
     LineWriter Writer;
     FixedText Line;  // the line being composed
+    std::bitset<0x10000> Defined;  // addresses whose label a line has defined
+    // Per record: an extended operand below 0x100 would come back in direct
+    // mode, since the mnemonic has a direct form.
+    std::vector<bool> ShrinksToDirect;
 };
 
 }  // namespace korvaten

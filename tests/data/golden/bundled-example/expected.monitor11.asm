@@ -298,7 +298,7 @@ SHOWRG:	brclr	*FLAGS,#0x02,LE236
 	jsr	OUTWRD
 	ldx	#0xE503
 	jsr	PUTS
-	ldd	SP
+	.byte	0xFC,0x00,0x4C		; ldd	SP
 	jsr	OUTWRD
 	ldx	0x07,y
 	dex	
@@ -310,8 +310,8 @@ SHOWRG:	brclr	*FLAGS,#0x02,LE236
 LE233:	jmp	CRLF
 LE236:	ldx	#0xE50F
 	jmp	PUTS
-UPTIME:	ldd	TICKS
-	cpd	TICKS
+UPTIME:	.byte	0xFC,0x00,0x40		; ldd	TICKS
+	.byte	0x1A,0xB3,0x00,0x40		; cpd	TICKS
 	bne	UPTIME
 	jsr	OUTDEC
 	ldx	#0xE523

@@ -22,7 +22,7 @@ LD000:	ldaa	*L0000
 	ldab	*L0001
 	staa	PORTA
 	stab	L1004
-	ldx	L0010
+	.byte	0xFE,0x00,0x10		; ldx	L0010
 	jsr	LD013
 	jmp	LD000
 LD013:	stx	*L0020
