@@ -13,7 +13,9 @@ it; the few differences are bridged by a mechanical shim and by nothing else:
 The shimmed source is assembled with --short-branches (a relative branch keeps
 its size; GNU as would otherwise turn a branch it cannot resolve into a jump)
 and --strict-direct-mode, linked at address 0 (".org" sets every address),
-converted to raw bytes, and the loaded range is compared byte for byte.
+converted to raw bytes, and the loaded range is compared byte for byte. An
+image that wraps past 0xFFFF runs on at 0x10000 in the reassembled bytes, and
+is compared there.
 
 A byte counts as reproduced when the reassembled byte equals the image byte
 and its line neither is rejected by GNU as nor names a label that the output
@@ -140,8 +142,8 @@ class Line:
             if start > 0 and (self.operands[start - 1].isalnum()):
                 continue        # the tail of a number such as 0x1A
             token = m.group(0)
-            if token in ("x", "y"):
-                continue        # index registers, always lower case
+            if token in ("x", "y", "."):
+                continue        # index registers, always lower case; the location counter
             names.append(token)
         return names
 
@@ -258,9 +260,11 @@ def link_and_dump(binutils, source_name, work):
     Returns the raw bytes from address 0 on."""
     base = os.path.splitext(source_name)[0]
     # a script of our own: the default one confines .text to the memory regions of
-    # a particular board
+    # a particular board. An image that wraps past 0xFFFF runs on at 0x10000 in the
+    # section; the bank window moved out of reach lets the linker take such an
+    # address modulo 65,536 instead of mapping it into a memory bank.
     with open(os.path.join(work, "link.x"), "w") as f:
-        f.write("SECTIONS\n{\n  .text 0x0000 : { *(.text) }\n}\n")
+        f.write("SECTIONS\n{\n  .text 0x0000 : { *(.text) }\n}\n__bank_virtual = 0x20000;\n")
     ld = binutils.run("ld", ["--unresolved-symbols=ignore-all", "-e", "0", "-T", "link.x",
                              "-o", base + ".elf", base + ".o"], work)
     if ld.returncode != 0:
@@ -356,12 +360,17 @@ class Source:
 
     def __init__(self, lines, renames, settings, image, load):
         self.body_labels = {l.label for l in lines if l.label is not None}
-        self.equates = {l.name for l in lines if l.kind == "equate"}
+        # an equate of a number is a constant; one of ".+K" stays relative to the
+        # location counter, like a label field
+        self.equates = {l.name for l in lines if l.kind == "equate" and
+                        not l.operands.startswith(".")}
+        self.relative = {l.name for l in lines if l.kind == "equate" and
+                         l.operands.startswith(".")}
         self.original = {new: old for old, new in renames.items()}
         self.names = user_addresses(settings, image, load) if settings else {}
 
     def defined(self, name):
-        return name in self.body_labels or name in self.equates
+        return name in self.body_labels or name in self.equates or name in self.relative
 
     def address_of(self, name):
         name = self.original.get(name, name)
@@ -386,7 +395,15 @@ class Classifier:
         self.starts = [p.start for p in self.sized]
 
     def loaded(self, address):
+        """address: where GNU as placed a byte (past 0xFFFF in a wrapped image)."""
         return self.load <= address < self.load + len(self.image)
+
+    def placed_at(self, address):
+        """Where a 16-bit address of the image lies in the reassembled source: an
+        image that wraps past 0xFFFF runs on at 0x10000 there."""
+        if address < self.load and self.loaded(address + 0x10000):
+            return address + 0x10000
+        return address
 
     def line_at(self, address):
         i = bisect.bisect_right(self.starts, address) - 1
@@ -405,18 +422,20 @@ class Classifier:
         address = self.source.address_of(name)
         if address is None:
             return "label-undefined", "names %s, which is defined nowhere" % shown
-        if not self.loaded(address):
+        placed = self.placed_at(address)
+        if not self.loaded(placed):
             return ("label-made-in-pass-2",
                     "names %s (0x%04X, outside the image), which has no equate" % (shown, address))
-        holder = self.line_at(address)
-        if holder is not None and holder.start != address and holder.line.op == ".word":
+        holder = self.line_at(placed)
+        if holder is not None and holder.start != placed and holder.line.op == ".word":
             return ("label-inside-table-word",
-                    "names %s, which lies inside the table word at 0x%04X" % (shown, holder.start))
-        if holder is not None and holder.start != address and \
+                    "names %s, which lies inside the table word at 0x%04X" % (
+                        shown, holder.start & 0xFFFF))
+        if holder is not None and holder.start != placed and \
                 holder.line.op not in (".byte", ".ascii"):
             return ("label-inside-instruction",
                     "names %s, which lies inside the instruction at 0x%04X (%s)" % (
-                        shown, holder.start, describe(holder.line)))
+                        shown, holder.start & 0xFFFF, describe(holder.line)))
         return "label-undefined", "names %s (0x%04X), which is defined nowhere" % (shown, address)
 
     def branch_to_constant(self, line):
