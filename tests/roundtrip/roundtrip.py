@@ -26,6 +26,8 @@ so that the rest of the file can still be measured.
 Each line that is not reproduced gets its cause. The kinds in DOCUMENTED_KINDS
 follow from what the output can express (README, "Reassembly"); any other kind
 fails the test. --exact demands every byte, and --expect-report a given report.
+--asxxxx-rule also demands the rule of the output's own dialect for extended
+operands (asxxxx_rule.py), which GNU as cannot show.
 
 Subcommands:
   run      the whole round trip for one control file and image
@@ -44,6 +46,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+import asxxxx_rule
 
 SKIPPED = 77
 
@@ -561,7 +565,8 @@ class Report:
         self.failures.append(text)
 
 
-def compare_source(binutils, output_text, image, load, work, settings, report, exact):
+def compare_source(binutils, output_text, image, load, work, settings, report, exact,
+                   rule_table=None):
     shimmed, renames = shim(output_text)
     with open(os.path.join(work, "shimmed.s"), "w", encoding="latin-1") as f:
         f.write(shimmed)
@@ -612,6 +617,8 @@ def compare_source(binutils, output_text, image, load, work, settings, report, e
         p.line = Line(raw_lines[p.number - 1])   # classify by the text as written
     source = Source([Line(t) for t in raw_lines], renames, settings, image, load)
     classifier = Classifier(source, image, load, placed, rebuilt, rejected)
+    if rule_table is not None:
+        check_asxxxx_rule(output_text, rule_table, placed, report)
 
     # the bytes of a line that GNU as rejects, or that names a label defined
     # nowhere, count as not reproduced even where they happen to agree
@@ -648,6 +655,34 @@ def compare_source(binutils, output_text, image, load, work, settings, report, e
         for first, last in merge(stray):
             report.details.append("  0x%04X-0x%04X no line of the source assembled here"
                                   % (first, last))
+
+
+def check_asxxxx_rule(output_text, table, placed, report):
+    """The ASxxxx rule (asxxxx_rule.py) on the output as written. Its walk must place
+    every line where GNU as placed it, or the values of its labels could be wrong."""
+    try:
+        result = asxxxx_rule.check(output_text, table)
+    except ValueError as error:
+        report.fail("the ASxxxx check cannot read the output: %s" % error)
+        return
+    walked = [(s.address, s.size) for s in result.statements]
+    assembled = [(p.start, p.size) for p in placed if p.size]
+    if walked != assembled:
+        for i, (w, a) in enumerate(zip(walked + [None] * len(assembled),
+                                       assembled + [None] * len(walked))):
+            if w != a:
+                s = result.statements[i] if i < len(result.statements) else None
+                report.fail("the ASxxxx check places %s at %s, GNU as at %s" % (
+                    "line %d (%s)" % (s.number, s.text.strip()) if s else "nothing",
+                    "0x%04X, %d bytes" % w if w else "-", "0x%04X, %d bytes" % a if a else "-"))
+                break
+        return
+    for violation in result.violations:
+        report.say("ASxxxx rule: " + str(violation))
+    if result.violations:
+        report.fail("%d instruction line(s) with an extended operand below 0x100 on a mnemonic "
+                    "with a direct form: as6811 would assemble them in direct mode, a byte "
+                    "shorter" % len(result.violations))
 
 
 def render(report):
@@ -733,13 +768,22 @@ def command_run(args):
         with open(output_path, encoding="latin-1") as f:
             output_text = f.read()
         compare_source(binutils, output_text, image, settings["LOAD"], work, settings,
-                       report, args.exact)
+                       report, args.exact, rule_table(args))
         return finish(report, args.exact, allowed_kinds(args), args.expect_report)
     finally:
         if args.keep:
             print("work files kept in " + work)
         else:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def rule_table(args):
+    """The opcode table for the ASxxxx check, when it is asked for."""
+    if not args.asxxxx_rule:
+        return None
+    if not args.opcodes:
+        raise RuntimeError("--asxxxx-rule needs --opcodes")
+    return asxxxx_rule.OpcodeTable(args.opcodes)
 
 
 def allowed_kinds(args):
@@ -760,7 +804,8 @@ def command_compare(args):
     work = args.keep or tempfile.mkdtemp(prefix="korvaten-roundtrip-")
     os.makedirs(work, exist_ok=True)
     try:
-        compare_source(binutils, text, image, load, work, settings, report, args.exact)
+        compare_source(binutils, text, image, load, work, settings, report, args.exact,
+                       rule_table(args))
         return finish(report, args.exact, allowed_kinds(args))
     finally:
         if not args.keep:
@@ -835,6 +880,8 @@ def main():
     run.add_argument("--expect-report", help="demand this report, line for line")
     run.add_argument("--keep", help="work in this directory and keep it")
     run.add_argument("--timeout", type=float, default=120)
+    run.add_argument("--asxxxx-rule", action="store_true",
+                     help="also demand the ASxxxx rule for extended operands (asxxxx_rule.py)")
     binutils_options(run)
 
     cmp_ = sub.add_parser("compare", help="reassemble an existing output file and compare")
@@ -843,6 +890,8 @@ def main():
     cmp_.add_argument("--control", help="control file (for the names it gives)")
     cmp_.add_argument("--load", help="load address in hexadecimal (default: from --control)")
     cmp_.add_argument("--exact", action="store_true")
+    cmp_.add_argument("--opcodes", help="KORVATEN.OP (for --asxxxx-rule)")
+    cmp_.add_argument("--asxxxx-rule", action="store_true")
     cmp_.add_argument("--keep")
     binutils_options(cmp_)
 
@@ -860,7 +909,7 @@ def main():
     except Missing as missing:
         print("skipped: %s" % missing)
         return SKIPPED
-    except (RuntimeError, subprocess.TimeoutExpired, OSError) as error:
+    except (RuntimeError, subprocess.TimeoutExpired, OSError, asxxxx_rule.TableError) as error:
         print("FAILED: %s" % error)
         return 1
 
