@@ -139,6 +139,7 @@ class Result:
         self.violations = []
         self.unresolved = []     # (statement, name): extended operands naming nothing
         self.extended = 0        # extended operands judged
+        self.values = {}         # name -> 16-bit value, for every name the file defines
 
 
 def strip_address_column(text):
@@ -153,7 +154,7 @@ def check(text, table):
     """Walks a korvaten output file and applies the rule. Raises ValueError on a
     line that cannot be sized."""
     result = Result()
-    values = {}
+    values = result.values
     location = 0
     pending = []             # extended operands, judged once every name is known
     for number, raw in enumerate(text.splitlines(), start=1):

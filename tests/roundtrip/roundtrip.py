@@ -76,6 +76,8 @@ KIND_TEXT = {
         "label at the second byte of a table word: named in operands, defined nowhere",
     "label-made-in-pass-2":
         "label outside the image first made while the body was written, after the equates",
+    "label-behind-the-walk":
+        "label made in pass 2 at an address where a line had already been written",
     "label-undefined":
         "label defined nowhere, for no known reason",
     "branch-to-constant":
@@ -440,6 +442,9 @@ class Classifier:
             return ("label-inside-instruction",
                     "names %s, which lies inside the instruction at 0x%04X (%s)" % (
                         shown, holder.start & 0xFFFF, describe(holder.line)))
+        if holder is not None and holder.start == placed:
+            return ("label-behind-the-walk",
+                    "names %s, where the line %s starts without it" % (shown, describe(holder.line)))
         return "label-undefined", "names %s (0x%04X), which is defined nowhere" % (shown, address)
 
     def branch_to_constant(self, line):
@@ -542,8 +547,8 @@ def user_addresses(settings, image, load):
     """Name -> address for the names a control file gives (LABEL and INDIRECT)."""
     names = dict(settings["LABEL"])
     for address, name in settings["INDIRECT"]:
-        offset = address - load
-        if 0 <= offset < len(image) - 1:
+        offset = (address - load) & 0xFFFF      # the image may wrap past 0xFFFF
+        if offset < len(image) - 1:
             names.setdefault(name, image[offset] * 256 + image[offset + 1])
     return names
 
@@ -554,6 +559,8 @@ class Report:
         self.lines = []
         self.details = []       # one line per line of source that is not reproduced
         self.kinds = {}         # kind -> [lines, bytes]
+        self.causes = []        # (Placed line, kind, words) for each line not reproduced
+        self.rule = None        # the ASxxxx check's result, when it ran
         self.loaded = 0
         self.reproduced = 0
         self.failures = []
@@ -646,6 +653,7 @@ def compare_source(binutils, output_text, image, load, work, settings, report, e
             count[0] += 1
             count[1] += len(mine)
             report.details.append("  %-13s %-28s [%s] %s" % (span, describe(p.line), kind, words))
+            report.causes.append((p, kind, words))
             span = ""
     stray = bad - covered
     if stray:
@@ -665,6 +673,7 @@ def check_asxxxx_rule(output_text, table, placed, report):
     except ValueError as error:
         report.fail("the ASxxxx check cannot read the output: %s" % error)
         return
+    report.rule = result
     walked = [(s.address, s.size) for s in result.statements]
     assembled = [(p.start, p.size) for p in placed if p.size]
     if walked != assembled:
