@@ -2,9 +2,9 @@
 INPUT    limits.bin
 OUTPUT   limits.asm
 LOAD     C000
-ENTRY    C014      ; pb, traced before pa
-ENTRY    C019      ; qb, traced before qa
+ENTRY    C012      ; pb, traced before pa
+ENTRY    C017      ; qb, traced before qa
 ENTRY    C000      ; main
-ENTRY    C013      ; pa
-ENTRY    C018      ; qa
-INDIRECT C01D MAIN
+ENTRY    C011      ; pa
+ENTRY    C016      ; qa
+INDIRECT C01B MAIN

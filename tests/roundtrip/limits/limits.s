@@ -1,6 +1,8 @@
 ; An image that the output cannot reproduce byte for byte, one case of each
-; documented limit (README, "Reassembly"). LIMITS.CTL disassembles it;
-; limits.report is the round-trip report that it must give.
+; documented limit of the output itself (README, "Reassembly"). LIMITS.CTL
+; disassembles it; limits.report is the round-trip report that it must give.
+; The difference of dialect, a relative branch to a constant, has a case of its
+; own in ../branch-to-constant.
 ;
 ; limits.bin was made with GNU binutils for the 68HC11:
 ;   m68hc11-as --short-branches -o limits.o limits.s
@@ -11,7 +13,6 @@
 main:
         jsr     one
         jsr     two             ; two lies inside the cpx of one
-        .byte   0x8D, 0xE0      ; bsr 0xBFE8, below the image
         ldx     table+1         ; the second byte of a table word
         bra     main
 
