@@ -555,8 +555,9 @@ PIECES = {"skip": SkipPiece, "overlap": OverlapPiece, "table": TablePiece,
 # Running a case
 
 class Outcome:
-    def __init__(self, case, rule_table):
-        self.case = case
+    def __init__(self, number, case, rule_table=None):
+        self.number = number
+        self.case = case         # None when the generator itself failed
         self.rule_table = rule_table
         self.problems = []       # (category, text)
         self.excused = 0         # lines of the GNU-dialect case, checked and let pass
@@ -633,7 +634,7 @@ def branch_target(p, image, load, values):
 
 
 def run_case(case, args, binutils, table, work):
-    outcome = Outcome(case, table)
+    outcome = Outcome(case.number, case, table)
     plain_dir = os.path.join(work, "plain")
     os.makedirs(plain_dir, exist_ok=True)
     for d in (work, plain_dir):
@@ -717,18 +718,31 @@ def main(argv):
     except roundtrip.Missing as missing:
         print("skipped: %s" % missing)
         return roundtrip.SKIPPED
-    table = asxxxx_rule.OpcodeTable(args.opcodes)
-    ins = Instructions(table)
+    try:
+        table = asxxxx_rule.OpcodeTable(args.opcodes)
+        ins = Instructions(table)
+    except (asxxxx_rule.TableError, RuntimeError, OSError) as error:
+        print("FAILED: %s" % error)
+        return 1
     numbers = args.case if args.case else range(args.cases)
     top = args.keep or tempfile.mkdtemp(prefix="korvaten-synthetic-")
     os.makedirs(top, exist_ok=True)
 
     def one(number):
-        case = Case(args.seed, number, ins)
+        try:
+            case = Case(args.seed, number, ins)
+        except Exception as error:   # a fault of the generator: a failing case all the same
+            outcome = Outcome(number, None)
+            outcome.add("generator", repr(error))
+            return outcome
         work = os.path.join(top, "case-%d" % number)
         os.makedirs(work, exist_ok=True)
         try:
             return run_case(case, args, binutils, table, work)
+        except subprocess.TimeoutExpired as error:
+            outcome = Outcome(number, case)
+            outcome.add("timeout", str(error))
+            return outcome
         finally:
             if not args.keep:
                 shutil.rmtree(work, ignore_errors=True)
@@ -746,19 +760,19 @@ def main(argv):
     categories = {}
     for o in failing:
         for category in sorted({c for c, _ in o.problems}):
-            categories.setdefault(category, []).append(o.case.number)
+            categories.setdefault(category, []).append(o.number)
     constructs = {}
     for o in failing:
-        for c in set(x.split("-")[0] for x in o.case.constructs):
+        for c in set(x.split("-")[0] for x in (o.case.constructs if o.case else [])):
             constructs[c] = constructs.get(c, 0) + 1
     shown = failing if (args.list or args.case) else failing[:5]
     for o in shown:
-        print("case %d FAILED: %s" % (o.case.number, o.case.describe()))
+        print("case %d FAILED: %s" % (o.number, o.case.describe() if o.case else "not generated"))
         for category, text in o.problems:
             print("  [%s] %s" % (category, text))
         if args.case and o.report is not None:
             print("\n".join("  | " + line for line in roundtrip.render(o.report)))
-        print("  replay: " + replay_command(args, args.seed, o.case.number))
+        print("  replay: " + replay_command(args, args.seed, o.number))
     if len(shown) < len(failing):
         print("... %d more failing cases (--list shows them all)" % (len(failing) - len(shown)))
     excused = sum(o.excused for o in outcomes)
