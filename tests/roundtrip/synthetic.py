@@ -305,7 +305,6 @@ class SkipPiece(Piece):
         self.two = self.one + 3
         tail = (2 if self.how == "bne" else 0) + 1
         self.size = self.two + len(self.hidden) + tail + (2 if self.how == "table" else 0)
-        self.call = call
 
     def make_hidden(self):
         rng, case = self.rng, self.case
