@@ -14,8 +14,10 @@ both to the simulated matcher and to capstone's M680X decoder in 68HC11 mode.
 Wherever capstone decodes a valid instruction, the matched record must have
 the same mnemonic (up to the aliases below), the same number of opcode bytes
 and the same operand forms, hence the same total length; wherever capstone
-calls the bytes invalid, no record may match. The structural rules of the
-table and the reference/flow codes of the instructions are checked too.
+calls the bytes invalid, no record may match. The one instruction that the
+table leaves out on purpose (ABSENT) must have no record, and capstone must
+know it. The structural rules of the table and the reference/flow codes of
+the instructions are checked too.
 
 Usage: check_opcode_table.py [path/to/KORVATEN.OP]
 Exit status 0 when everything agrees, 1 on any mismatch or fault.
@@ -97,7 +99,6 @@ NAMED_CASES = {
     (0x3F,): ("swi", 0x00, 0x00),
     (0x3E,): ("wai", 0x00, 0x00),
     (0xCF,): ("stop", 0x00, 0x00),
-    (0x00,): ("test", 0x00, 0x01),
     (0x12,): ("brset", 0x73, 0x26),
     (0x13,): ("brclr", 0x73, 0x26),
     (0x1E,): ("brset", 0x83, 0x06),
@@ -124,7 +125,15 @@ NAMED_CASES = {
 }
 
 # Instructions after which execution never reaches the next instruction.
-STOPPERS = ("bra", "jmp", "rts", "rti", "test")
+STOPPERS = ("bra", "jmp", "rts", "rti")
+
+# Instructions that capstone decodes and the table leaves out: opcode bytes ->
+# capstone's mnemonic. test works only in the chip's test modes, and as6811,
+# the assembler of the output's dialect, rejects the mnemonic; without a record
+# the byte ends a trace and comes out as data.
+ABSENT = {
+    (0x00,): "test",
+}
 
 
 def expected_flow(mnemonic, mode):
@@ -515,6 +524,12 @@ def check_structure(records, closed, after_end, raw, report):
         if match(records, index, list(record.opcode) + [0] * 6) != number:
             report.add("unreachable: the matcher never selects %s" % record.describe())
 
+    for opcode, mnemonic in ABSENT.items():
+        for r in records:
+            if r.opcode[:len(opcode)] == opcode:
+                report.add("left out: %s stands for %s, which the table leaves out (the "
+                           "dialect's assembler rejects %s)" % (r.describe(), hexbytes(opcode), mnemonic))
+
     for opcode, (mnemonic, mode, flow) in NAMED_CASES.items():
         found = [r for r in records if r.opcode == opcode]
         if not found:
@@ -532,6 +547,7 @@ def check_against_decoder(records, report):
     index = first_byte_index(records)
     compared = valid = 0
     matched_records = set()
+    absent_seen = set()
     for first in range(256):
         for second in range(256):
             for tail in TAILS:
@@ -553,6 +569,11 @@ def check_against_decoder(records, report):
                 cap_opcode = tuple(seq[:decoded.opcode_length])
                 cap_text = "capstone: %s, opcode %s, mode $%02X, %d bytes" % (
                     decoded.mnemonic, hexbytes(cap_opcode), decoded.mode, decoded.size)
+                left_out = ABSENT.get(cap_opcode) == decoded.mnemonic
+                if left_out:
+                    absent_seen.add(cap_opcode)
+                if record is None and left_out:
+                    continue
                 if record is None:
                     report.add("opcode %s: no record matches; %s" % (hexbytes(cap_opcode), cap_text),
                                hexbytes(seq[:decoded.size]))
@@ -580,6 +601,10 @@ def check_against_decoder(records, report):
         if number not in matched_records:
             report.add("opcode %s: %s is never matched by a sequence capstone decodes"
                        % (hexbytes(record.opcode), record.describe()))
+    for opcode, mnemonic in ABSENT.items():
+        if opcode not in absent_seen:
+            report.add("left out: capstone does not decode opcode %s as %s, the instruction "
+                       "the table leaves out" % (hexbytes(opcode), mnemonic))
     return compared, valid
 
 
@@ -603,6 +628,7 @@ def main(argv):
         len(records), sum(r.length == 1 for r in records), sum(r.length == 2 for r in records)))
     print("  sequences compared: %d (%d valid for capstone %s)" % (compared, valid, capstone.__version__))
     print("  aliases accepted:   %s" % ", ".join("%s = %s" % item for item in sorted(ALIASES.items())))
+    print("  left out:           %s" % ", ".join("%s (%s)" % (hexbytes(o), m) for o, m in sorted(ABSENT.items())))
     if report:
         print("FAIL: %d mismatches" % len(report))
         for line in report.lines():

@@ -13,7 +13,9 @@ it; the few differences are bridged by a mechanical shim and by nothing else:
 The shimmed source is assembled with --short-branches (a relative branch keeps
 its size; GNU as would otherwise turn a branch it cannot resolve into a jump)
 and --strict-direct-mode, linked at address 0 (".org" sets every address),
-converted to raw bytes, and the loaded range is compared byte for byte.
+converted to raw bytes, and the loaded range is compared byte for byte. An
+image that wraps past 0xFFFF runs on at 0x10000 in the reassembled bytes, and
+is compared there.
 
 A byte counts as reproduced when the reassembled byte equals the image byte
 and its line neither is rejected by GNU as nor names a label that the output
@@ -24,6 +26,8 @@ so that the rest of the file can still be measured.
 Each line that is not reproduced gets its cause. The kinds in DOCUMENTED_KINDS
 follow from what the output can express (README, "Reassembly"); any other kind
 fails the test. --exact demands every byte, and --expect-report a given report.
+--asxxxx-rule also demands the rule of the output's own dialect for extended
+operands (asxxxx_rule.py), which GNU as cannot show.
 
 Subcommands:
   run      the whole round trip for one control file and image
@@ -43,6 +47,8 @@ import subprocess
 import sys
 import tempfile
 
+import asxxxx_rule
+
 SKIPPED = 77
 
 # Symbols that GNU as for the 68HC11 takes for registers, in any letter case.
@@ -55,12 +61,11 @@ RELATIVE_BRANCHES = {
     "brset", "brclr"}
 
 # Kinds of difference that follow from what the output format can express.
+# The one construct whose bytes may not come back: a difference of dialect,
+# not a fault of the output. The other kinds name faults the output no longer
+# has; they stay so that a regression is explained.
 DOCUMENTED_KINDS = {
-    "label-inside-instruction",
-    "label-inside-table-word",
-    "label-made-in-pass-2",
     "branch-to-constant",
-    "no-opcode",
 }
 
 KIND_TEXT = {
@@ -70,6 +75,8 @@ KIND_TEXT = {
         "label at the second byte of a table word: named in operands, defined nowhere",
     "label-made-in-pass-2":
         "label outside the image first made while the body was written, after the equates",
+    "label-behind-the-walk":
+        "label made in pass 2 at an address where a line had already been written",
     "label-undefined":
         "label defined nowhere, for no known reason",
     "branch-to-constant":
@@ -140,8 +147,8 @@ class Line:
             if start > 0 and (self.operands[start - 1].isalnum()):
                 continue        # the tail of a number such as 0x1A
             token = m.group(0)
-            if token in ("x", "y"):
-                continue        # index registers, always lower case
+            if token in ("x", "y", "."):
+                continue        # index registers, always lower case; the location counter
             names.append(token)
         return names
 
@@ -258,9 +265,11 @@ def link_and_dump(binutils, source_name, work):
     Returns the raw bytes from address 0 on."""
     base = os.path.splitext(source_name)[0]
     # a script of our own: the default one confines .text to the memory regions of
-    # a particular board
+    # a particular board. An image that wraps past 0xFFFF runs on at 0x10000 in the
+    # section; the bank window moved out of reach lets the linker take such an
+    # address modulo 65,536 instead of mapping it into a memory bank.
     with open(os.path.join(work, "link.x"), "w") as f:
-        f.write("SECTIONS\n{\n  .text 0x0000 : { *(.text) }\n}\n")
+        f.write("SECTIONS\n{\n  .text 0x0000 : { *(.text) }\n}\n__bank_virtual = 0x20000;\n")
     ld = binutils.run("ld", ["--unresolved-symbols=ignore-all", "-e", "0", "-T", "link.x",
                              "-o", base + ".elf", base + ".o"], work)
     if ld.returncode != 0:
@@ -356,12 +365,17 @@ class Source:
 
     def __init__(self, lines, renames, settings, image, load):
         self.body_labels = {l.label for l in lines if l.label is not None}
-        self.equates = {l.name for l in lines if l.kind == "equate"}
+        # an equate of a number is a constant; one of ".+K" stays relative to the
+        # location counter, like a label field
+        self.equates = {l.name for l in lines if l.kind == "equate" and
+                        not l.operands.startswith(".")}
+        self.relative = {l.name for l in lines if l.kind == "equate" and
+                         l.operands.startswith(".")}
         self.original = {new: old for old, new in renames.items()}
         self.names = user_addresses(settings, image, load) if settings else {}
 
     def defined(self, name):
-        return name in self.body_labels or name in self.equates
+        return name in self.body_labels or name in self.equates or name in self.relative
 
     def address_of(self, name):
         name = self.original.get(name, name)
@@ -386,7 +400,15 @@ class Classifier:
         self.starts = [p.start for p in self.sized]
 
     def loaded(self, address):
+        """address: where GNU as placed a byte (past 0xFFFF in a wrapped image)."""
         return self.load <= address < self.load + len(self.image)
+
+    def placed_at(self, address):
+        """Where a 16-bit address of the image lies in the reassembled source: an
+        image that wraps past 0xFFFF runs on at 0x10000 there."""
+        if address < self.load and self.loaded(address + 0x10000):
+            return address + 0x10000
+        return address
 
     def line_at(self, address):
         i = bisect.bisect_right(self.starts, address) - 1
@@ -405,18 +427,23 @@ class Classifier:
         address = self.source.address_of(name)
         if address is None:
             return "label-undefined", "names %s, which is defined nowhere" % shown
-        if not self.loaded(address):
+        placed = self.placed_at(address)
+        if not self.loaded(placed):
             return ("label-made-in-pass-2",
                     "names %s (0x%04X, outside the image), which has no equate" % (shown, address))
-        holder = self.line_at(address)
-        if holder is not None and holder.start != address and holder.line.op == ".word":
+        holder = self.line_at(placed)
+        if holder is not None and holder.start != placed and holder.line.op == ".word":
             return ("label-inside-table-word",
-                    "names %s, which lies inside the table word at 0x%04X" % (shown, holder.start))
-        if holder is not None and holder.start != address and \
+                    "names %s, which lies inside the table word at 0x%04X" % (
+                        shown, holder.start & 0xFFFF))
+        if holder is not None and holder.start != placed and \
                 holder.line.op not in (".byte", ".ascii"):
             return ("label-inside-instruction",
                     "names %s, which lies inside the instruction at 0x%04X (%s)" % (
-                        shown, holder.start, describe(holder.line)))
+                        shown, holder.start & 0xFFFF, describe(holder.line)))
+        if holder is not None and holder.start == placed:
+            return ("label-behind-the-walk",
+                    "names %s, where the line %s starts without it" % (shown, describe(holder.line)))
         return "label-undefined", "names %s (0x%04X), which is defined nowhere" % (shown, address)
 
     def branch_to_constant(self, line):
@@ -519,8 +546,8 @@ def user_addresses(settings, image, load):
     """Name -> address for the names a control file gives (LABEL and INDIRECT)."""
     names = dict(settings["LABEL"])
     for address, name in settings["INDIRECT"]:
-        offset = address - load
-        if 0 <= offset < len(image) - 1:
+        offset = (address - load) & 0xFFFF      # the image may wrap past 0xFFFF
+        if offset < len(image) - 1:
             names.setdefault(name, image[offset] * 256 + image[offset + 1])
     return names
 
@@ -531,6 +558,8 @@ class Report:
         self.lines = []
         self.details = []       # one line per line of source that is not reproduced
         self.kinds = {}         # kind -> [lines, bytes]
+        self.causes = []        # (Placed line, kind, words) for each line not reproduced
+        self.rule = None        # the ASxxxx check's result, when it ran
         self.loaded = 0
         self.reproduced = 0
         self.failures = []
@@ -542,7 +571,8 @@ class Report:
         self.failures.append(text)
 
 
-def compare_source(binutils, output_text, image, load, work, settings, report, exact):
+def compare_source(binutils, output_text, image, load, work, settings, report, exact,
+                   rule_table=None):
     shimmed, renames = shim(output_text)
     with open(os.path.join(work, "shimmed.s"), "w", encoding="latin-1") as f:
         f.write(shimmed)
@@ -593,6 +623,8 @@ def compare_source(binutils, output_text, image, load, work, settings, report, e
         p.line = Line(raw_lines[p.number - 1])   # classify by the text as written
     source = Source([Line(t) for t in raw_lines], renames, settings, image, load)
     classifier = Classifier(source, image, load, placed, rebuilt, rejected)
+    if rule_table is not None:
+        check_asxxxx_rule(output_text, rule_table, placed, report)
 
     # the bytes of a line that GNU as rejects, or that names a label defined
     # nowhere, count as not reproduced even where they happen to agree
@@ -620,6 +652,7 @@ def compare_source(binutils, output_text, image, load, work, settings, report, e
             count[0] += 1
             count[1] += len(mine)
             report.details.append("  %-13s %-28s [%s] %s" % (span, describe(p.line), kind, words))
+            report.causes.append((p, kind, words))
             span = ""
     stray = bad - covered
     if stray:
@@ -629,6 +662,35 @@ def compare_source(binutils, output_text, image, load, work, settings, report, e
         for first, last in merge(stray):
             report.details.append("  0x%04X-0x%04X no line of the source assembled here"
                                   % (first, last))
+
+
+def check_asxxxx_rule(output_text, table, placed, report):
+    """The ASxxxx rule (asxxxx_rule.py) on the output as written. Its walk must place
+    every line where GNU as placed it, or the values of its labels could be wrong."""
+    try:
+        result = asxxxx_rule.check(output_text, table)
+    except ValueError as error:
+        report.fail("the ASxxxx check cannot read the output: %s" % error)
+        return
+    report.rule = result
+    walked = [(s.address, s.size) for s in result.statements]
+    assembled = [(p.start, p.size) for p in placed if p.size]
+    if walked != assembled:
+        for i, (w, a) in enumerate(zip(walked + [None] * len(assembled),
+                                       assembled + [None] * len(walked))):
+            if w != a:
+                s = result.statements[i] if i < len(result.statements) else None
+                report.fail("the ASxxxx check places %s at %s, GNU as at %s" % (
+                    "line %d (%s)" % (s.number, s.text.strip()) if s else "nothing",
+                    "0x%04X, %d bytes" % w if w else "-", "0x%04X, %d bytes" % a if a else "-"))
+                break
+        return
+    for violation in result.violations:
+        report.say("ASxxxx rule: " + str(violation))
+    if result.violations:
+        report.fail("%d instruction line(s) with an extended operand below 0x100 on a mnemonic "
+                    "with a direct form: as6811 would assemble them in direct mode, a byte "
+                    "shorter" % len(result.violations))
 
 
 def render(report):
@@ -714,13 +776,22 @@ def command_run(args):
         with open(output_path, encoding="latin-1") as f:
             output_text = f.read()
         compare_source(binutils, output_text, image, settings["LOAD"], work, settings,
-                       report, args.exact)
+                       report, args.exact, rule_table(args))
         return finish(report, args.exact, allowed_kinds(args), args.expect_report)
     finally:
         if args.keep:
             print("work files kept in " + work)
         else:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def rule_table(args):
+    """The opcode table for the ASxxxx check, when it is asked for."""
+    if not args.asxxxx_rule:
+        return None
+    if not args.opcodes:
+        raise RuntimeError("--asxxxx-rule needs --opcodes")
+    return asxxxx_rule.OpcodeTable(args.opcodes)
 
 
 def allowed_kinds(args):
@@ -741,7 +812,8 @@ def command_compare(args):
     work = args.keep or tempfile.mkdtemp(prefix="korvaten-roundtrip-")
     os.makedirs(work, exist_ok=True)
     try:
-        compare_source(binutils, text, image, load, work, settings, report, args.exact)
+        compare_source(binutils, text, image, load, work, settings, report, args.exact,
+                       rule_table(args))
         return finish(report, args.exact, allowed_kinds(args))
     finally:
         if not args.keep:
@@ -816,6 +888,8 @@ def main():
     run.add_argument("--expect-report", help="demand this report, line for line")
     run.add_argument("--keep", help="work in this directory and keep it")
     run.add_argument("--timeout", type=float, default=120)
+    run.add_argument("--asxxxx-rule", action="store_true",
+                     help="also demand the ASxxxx rule for extended operands (asxxxx_rule.py)")
     binutils_options(run)
 
     cmp_ = sub.add_parser("compare", help="reassemble an existing output file and compare")
@@ -824,6 +898,8 @@ def main():
     cmp_.add_argument("--control", help="control file (for the names it gives)")
     cmp_.add_argument("--load", help="load address in hexadecimal (default: from --control)")
     cmp_.add_argument("--exact", action="store_true")
+    cmp_.add_argument("--opcodes", help="KORVATEN.OP (for --asxxxx-rule)")
+    cmp_.add_argument("--asxxxx-rule", action="store_true")
     cmp_.add_argument("--keep")
     binutils_options(cmp_)
 
@@ -841,7 +917,7 @@ def main():
     except Missing as missing:
         print("skipped: %s" % missing)
         return SKIPPED
-    except (RuntimeError, subprocess.TimeoutExpired, OSError) as error:
+    except (RuntimeError, subprocess.TimeoutExpired, OSError, asxxxx_rule.TableError) as error:
         print("FAILED: %s" % error)
         return 1
 

@@ -1,17 +1,20 @@
-; An image that the output cannot reproduce byte for byte, one case of each
-; documented limit (README, "Reassembly"). LIMITS.CTL disassembles it;
-; limits.report is the round-trip report that it must give.
+; One case of each construct that needs a line of its own form for the
+; source to reassemble (README, "Reassembly"): a label inside an instruction
+; and inside a table word, a label made in pass 2, a byte that matches no
+; opcode in pass 2. MENDED.CTL disassembles it; it must come back byte for
+; byte (mended.report).
+; The difference of dialect, a relative branch to a constant, has a case of its
+; own in ../branch-to-constant.
 ;
-; limits.bin was made with GNU binutils for the 68HC11:
-;   m68hc11-as --short-branches -o limits.o limits.s
-;   m68hc11-ld -e 0 -Ttext 0xC000 -o limits.elf limits.o
-;   m68hc11-objcopy -O binary limits.elf limits.bin
+; mended.bin was made with GNU binutils for the 68HC11:
+;   m68hc11-as --short-branches -o mended.o mended.s
+;   m68hc11-ld -e 0 -Ttext 0xC000 -o mended.elf mended.o
+;   m68hc11-objcopy -O binary mended.elf mended.bin
 
         .text
 main:
         jsr     one
         jsr     two             ; two lies inside the cpx of one
-        .byte   0x8D, 0xE0      ; bsr 0xBFE8, below the image
         ldx     table+1         ; the second byte of a table word
         bra     main
 

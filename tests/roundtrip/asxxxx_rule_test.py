@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""The ASxxxx check (asxxxx_rule.py) on small hand-written output files: which
+lines it flags, and the label values its walk finds.
+
+usage: asxxxx_rule_test.py KORVATEN.OP
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import asxxxx_rule  # noqa: E402
+
+# (what the case shows, body lines after ".org ORG", ORG, the operands of the
+# flagged lines in order, names left unjudged)
+CASES = [
+    ("a page-0 equate on a mnemonic with a direct form",
+     ["L00B2\t=\t0x00B2", "\tsts\tL00B2", "\tldaa\tL00B2", "\tldy\tL00B2", "\tcpd\tL00B2"],
+     0xC000, ["L00B2", "L00B2", "L00B2", "L00B2"], []),
+    ("no direct form: jmp, clr and the other read-modify-write instructions keep extended",
+     ["L0040\t=\t0x0040", "\tjmp\tL0040", "\tclr\tL0040", "\tinc\tL0040", "\ttst\t0x0050"],
+     0xC000, [], []),
+    ("numbers: 0x00FF is page 0, 0x0100 is not",
+     ["\tldx\t0x00FF", "\tldx\t0x0100", "\tjsr\t0x0010"], 0xC000, ["0x00FF", "0x0010"], []),
+    ("an equate of 0x0100 or more, and other forms of page-0 operands",
+     ["L1000\t=\t0x1000", "L0040\t=\t0x0040", "\tstaa\tL1000", "\tldaa\t*L0040",
+      "\tldaa\t0x40,x", "\tbset\t*L0040,#0x01", "\tbrset\t*L0040,#0x80,LC000",
+      "LC000:\trts\t"], 0xC000, [], []),
+    ("the data form of such an instruction passes",
+     ["L00B2\t=\t0x00B2", "\t.byte\t0xBF,0x00,0xB2\t\t; sts\tL00B2"], 0xC000, [], []),
+    ("a label field in page 0, defined after its use: its address comes from the walk "
+     "(sizes from the table, the data directives, and the ??? byte)",
+     ["\tjsr\tL0016", "\tbrset\t0x01,y,#0x02,L0016", "\tldy\t#0x1234", "\t.word\tL0016",
+      "\t.ascii\t'AB'", "\t.byte\t0x01,0x02", "\t???\t", "\tcpd\t0x05,y",
+      "L0016:\tldx\tL0016", "\tldx\tLC000", "LC000:\trts\t"],
+     0x0000, ["L0016", "L0016", "LC000"], []),
+    ("equates relative to the location counter take the address of the next line",
+     ["\tnop\t", "LX\t=\t.+1", "LY\t=\t.+4", "\tldaa\t#0x01", "\tldaa\tLX", "\tldab\tLY",
+      "\tldd\tLFAR", "LFAR\t=\t.-0x0100", "\trts\t"], 0x00FC, ["LX", "LFAR"], []),
+    ("an image that wraps past 0xFFFF: labels after the wrap are in page 0",
+     ["LFFFE:\tnop\t", "\tnop\t", "L0000:\tldx\tL0000", "\tldx\tLFFFE"], 0xFFFE,
+     ["L0000"], []),
+    ("a name the file defines nowhere is not judged",
+     ["\tsts\tL00B2"], 0xC000, [], ["L00B2"]),
+]
+
+
+def source(body, org):
+    head = [";", ";  header", ";", "", "\t.area\tCODE1\t(ABS)", "\t.org\t0x%04X" % org, ""]
+    return "\n".join(head + body + [";\t.end"]) + "\n"
+
+
+def main(argv):
+    table = asxxxx_rule.OpcodeTable(argv[1])
+    failures = 0
+    for title, body, org, flagged, unjudged in CASES:
+        result = asxxxx_rule.check(source(body, org), table)
+        got = [v.statement.operands for v in result.violations]
+        got_unjudged = [name for _, name in result.unresolved]
+        if got != flagged or got_unjudged != unjudged:
+            failures += 1
+            print("FAIL: %s\n  flagged %s, want %s; unjudged %s, want %s"
+                  % (title, got, flagged, got_unjudged, unjudged))
+    # the sizes the walk gives, against the bytes the lines stand for
+    sized = asxxxx_rule.check(source(
+        ["\tbrset\t0x01,y,#0x02,LC000", "\tldy\t#0x1234", "\tcpd\t0x05,y", "\tbset\t*0x40,#0x01",
+         "\tjmp\t0x00,x\t\t; Undetermined Branch Address", "\t???\t", "LC000:\trts\t"],
+        0xC000), table)
+    sizes = [s.size for s in sized.statements]
+    if sizes != [5, 4, 3, 3, 2, 1, 1]:
+        failures += 1
+        print("FAIL: line sizes %s, want [5, 4, 3, 3, 2, 1, 1]" % sizes)
+    try:
+        asxxxx_rule.check(source(["\ttest\t"], 0xC000), table)
+        failures += 1
+        print("FAIL: a mnemonic that the table lacks was sized")
+    except ValueError:
+        pass
+    print("PASSED" if not failures else "FAILED")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

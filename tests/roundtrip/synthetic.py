@@ -1,0 +1,795 @@
+#!/usr/bin/env python3
+"""Generated round trip: a seeded series of small synthetic 68HC11 images, each
+disassembled with korvaten, reassembled through GNU as (roundtrip.py's shim and
+comparison) and compared byte for byte, and each held to the ASxxxx rule for
+page-0 operands (asxxxx_rule.py).
+
+The images are built from pieces that carry the constructs where a disassembly
+is easily wrong:
+
+  skip      a skip byte, 0x8C (cpx #) or 0x21 (brn), in front of an instruction
+            that is also branched to (jsr, bsr, bne, ENTRY or a table word), so
+            that a label falls inside the cpx or brn
+  overlap   two paths traced so that pass 1 decodes pb..pb+n and pa..pa+1, and
+            pass 2, going on where the line at pa ends, decodes bytes that pass
+            1 never decoded: a byte that matches no opcode, a direct operand
+            that makes a label only then (outside the image, behind the walk, at
+            the line's own address), an extended operand
+  table     INDIRECT words whose second byte an instruction names, sometimes a
+            word that overlaps the next one
+  extended  extended operands, most of them to page 0, on mnemonics with a
+            direct form (sts BF 00 B2) and without one (jmp 7E, clr 7F, ...)
+  code      straight-line code drawn from the opcode table, with branches
+            inside the piece
+  data      bytes no path reaches: text, zeros, anything
+
+and the image is loaded high, in page 0, or across 0xFFFF (it wraps), with
+LABEL lines here and there and one of the eight combinations of ADDRESSES,
+OPCODES and ASCII. (No direct operand names the part of a wrapped image past
+0xFFFF: GNU as places that part at 0x10000 and up, where no direct operand
+reaches, so the GNU round trip could not judge such a line.) With ADDRESSES the output must be the output without it
+plus the address column, and that column must give every body line its
+address; the round trip reads the output written without it.
+
+A case passes when korvaten completes, every loaded byte comes back, and no
+line breaks the ASxxxx rule. The one thing excused is the documented
+GNU-dialect case: a relative branch to a constant (brn after a skip byte names
+its target as a number), which GNU as reads as a displacement; such a line
+must name the very address that its bytes branch to.
+
+A case is a function of the seed and its number alone: "--seed S --case N
+--keep DIR" replays it and keeps its files. --list prints every failing case
+with its report.
+
+usage: synthetic.py --tool KORVATEN --opcodes KORVATEN.OP [--seed S] [--cases N]
+                    [--case N] [--keep DIR] [--list] [-j N] [--as ...] [--ld ...]
+                    [--objcopy ...]
+Exit status: 0 every case passed, 1 a case failed, 77 GNU binutils missing.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import asxxxx_rule  # noqa: E402
+import roundtrip  # noqa: E402
+
+OPTIONS = ("ADDRESSES", "OPCODES", "ASCII")
+PREFIXES = (0x18, 0x1A, 0xCD)
+FORM_BYTES = asxxxx_rule.FORM_BYTES
+
+# Instructions used by name; their encodings are checked against the table.
+RTS, NOP, JSR_EXT, BSR, BNE, JMP_EXT, BRA = 0x39, 0x01, 0xBD, 0x8D, 0x26, 0x7E, 0x20
+IMM8 = (0x86, 0xC6, 0x8B, 0x81, 0x84, 0xC1, 0x88, 0xCB)          # ldaa # .. addb #
+IMM16 = (0xCE, 0xCC, 0x8E, 0x8C, 0x83, 0xC3)                     # ldx # .. addd #
+INHERENT = (0x4C, 0x5C, 0x4F, 0x5F, 0x08, 0x09, 0x01, 0x0C, 0x4A, 0x5A)
+# A prefixed four-byte instruction whose last three bytes are an instruction
+# of their own: (prefix, opcode); pass 2 reads the latter from the second byte.
+PREFIXED_OVER = ((0x18, 0xBC), (0x18, 0xFE), (0x18, 0xFF), (0x1A, 0xB3),
+                 (0x18, 0xCE), (0x18, 0x8C), (0x1A, 0x83))
+STOP_FLOW = 1
+
+
+class Instructions:
+    """The opcode table, sorted for the generator."""
+
+    def __init__(self, table):
+        self.table = table
+        self.by_opcode = {r[0]: r for r in table.records}
+        singles = {r[0][0] for r in table.records if len(r[0]) == 1}
+        self.no_opcode = [b for b in range(256) if b not in singles and b not in PREFIXES]
+        # extended data references (flow 2), with and without a direct form
+        ext = [r for r in table.records if r[1] == 0x02 and r[2] == 0x02]
+        self.ext_direct = [r for r in ext if table.has_form(r[3], asxxxx_rule.DIRECT)]
+        self.ext_only = [r for r in ext if not table.has_form(r[3], asxxxx_rule.DIRECT)]
+        self.direct_data = [r for r in table.records
+                            if len(r[0]) == 1 and r[1] == 0x01 and r[2] == 0x02]
+        # straight-line code: nothing that stops, nothing that branches but what
+        # the piece aims itself (relative branches, bsr, jsr), and no brn, whose
+        # target carries no label
+        self.plain = [r for r in table.records
+                      if not (r[2] & 0x11) and r[3] != "brn" and
+                      (r[1] >> 4) != 4 and (r[1] & 0xF) != 4]
+        for opcode in (RTS, NOP, JSR_EXT, BSR, BNE, JMP_EXT, BRA) + IMM8 + IMM16 + INHERENT:
+            if (opcode,) not in self.by_opcode:
+                raise RuntimeError("the opcode table lacks opcode 0x%02X" % opcode)
+        for pair in PREFIXED_OVER:
+            if pair not in self.by_opcode or (pair[1],) not in self.by_opcode:
+                raise RuntimeError("the opcode table lacks %02X %02X" % pair)
+        for b in (0x8C, 0x21):
+            if (b,) not in self.by_opcode:
+                raise RuntimeError("the opcode table lacks the skip byte 0x%02X" % b)
+
+
+def size_of(record):
+    return len(record[0]) + FORM_BYTES[record[1] >> 4] + FORM_BYTES[record[1] & 0xF]
+
+
+def word(value):
+    return [(value >> 8) & 0xFF, value & 0xFF]
+
+
+def rel(target, after):
+    """The 8-bit displacement from the address after a branch to its target."""
+    d = target - after
+    if not -128 <= d <= 127:
+        raise AssertionError("branch out of range")
+    return d & 0xFF
+
+
+class Case:
+    """One generated image with its control file."""
+
+    def __init__(self, seed, number, ins):
+        self.seed = seed
+        self.number = number
+        self.rng = random.Random("%d/%d" % (seed, number))
+        self.ins = ins
+        self.options = tuple(o for i, o in enumerate(OPTIONS) if number >> i & 1)
+        self.constructs = []
+        self.entries = []        # groups of addresses, each traced in its order
+        self.indirect = []       # (address, name)
+        self.labels = []         # (address, name)
+        self.code_targets = []   # addresses that may be called: traced code starts
+        self.names = 0
+        self.build()
+
+    # -- addresses -----------------------------------------------------------
+
+    def inside(self, address):
+        return (address - self.load) & 0xFFFF < self.size
+
+    def name(self, prefix):
+        self.names += 1
+        return "%s%d" % (prefix, self.names)
+
+    def page0_outside(self):
+        free = [a for a in range(0x100) if not self.inside(a)]
+        return self.rng.choice(free)
+
+    def page0_inside(self):
+        """A page-0 address of the image, or None. Not in a wrapped image: GNU as
+        places its page 0 past 0xFFFF, and a direct operand cannot reach it there."""
+        taken = [a for a in range(0x100) if self.inside(a)]
+        return self.rng.choice(taken) if taken and not self.wraps else None
+
+    def somewhere_inside(self):
+        return (self.load + self.rng.randrange(self.size)) & 0xFFFF
+
+    def high_outside(self):
+        while True:
+            a = self.rng.randrange(0x100, 0x10000)
+            if not self.inside(a):
+                return a
+
+    def direct_address(self):
+        inside = self.page0_inside() if self.rng.random() < 0.4 else None
+        return inside if inside is not None else self.page0_outside()
+
+    def data_address(self, page0=0.6):
+        r = self.rng.random()
+        if r < page0:
+            inside = self.page0_inside() if self.rng.random() < 0.3 else None
+            if inside is None and self.wraps and self.rng.random() < 0.5:
+                # the wrapped part is page 0; extended operands reach it
+                taken = [a for a in range(0x100) if self.inside(a)]
+                if taken:
+                    return self.rng.choice(taken)
+            return inside if inside is not None else self.page0_outside()
+        if r < page0 + (1 - page0) / 2:
+            return self.somewhere_inside()
+        return self.high_outside()
+
+    def code_target(self, page0=False, direct=False):
+        """A traced code start, or an address outside the image. A direct operand
+        does not reach the page 0 of a wrapped image (see page0_inside)."""
+        if page0:
+            near = [a for a in self.code_targets if a < 0x100 and not (direct and self.wraps)]
+            if near and self.rng.random() < 0.5:
+                return self.rng.choice(near)
+            return self.page0_outside()
+        if self.code_targets and self.rng.random() < 0.7:
+            return self.rng.choice(self.code_targets)
+        return self.high_outside()
+
+    # -- building --------------------------------------------------------------
+
+    def build(self):
+        rng = self.rng
+        kinds = ["skip", "overlap", "table", "extended", "code"]
+        chosen = [rng.choice(kinds) for _ in range(rng.randint(2, 5))]
+        pieces = []
+        for kind in chosen:
+            if rng.random() < 0.4:
+                pieces.append(DataPiece(self, rng.randint(1, 10)))
+            pieces.append(PIECES[kind](self))
+        pieces.append(DataPiece(self, rng.randint(5, 10)))   # nothing runs past the end
+        self.pieces = pieces
+        self.size = sum(p.size for p in pieces)
+        where = rng.choice(["high", "high", "page0", "wrap", "wrap"])
+        if where == "page0" and self.size < 0xC0:
+            self.load = rng.randrange(0, 0x21)
+        elif where == "wrap":
+            self.load = 0x10000 - rng.randrange(1, self.size)
+        else:
+            where = "high"
+            self.load = rng.randrange(0x100, 0x10000 - self.size)
+        self.wraps = self.load + self.size > 0x10000
+        self.where = where
+        address = self.load
+        for p in pieces:
+            p.address = address
+            address += p.size
+        for p in pieces:
+            self.code_targets.extend(a & 0xFFFF for a in p.targets())
+        image = []
+        for p in pieces:
+            data = p.emit()
+            if len(data) != p.size:
+                raise AssertionError("%s: %d bytes, sized %d" % (type(p).__name__, len(data), p.size))
+            image.extend(data)
+        self.image = bytes(image)
+        for _ in range(rng.randint(0, 3)):
+            spot = rng.choice([self.page0_outside, self.somewhere_inside, self.high_outside])()
+            if spot not in [a for a, _ in self.labels]:
+                self.labels.append((spot, self.name("U")))
+        if self.labels:
+            self.constructs.append("label")
+        if self.wraps:
+            self.constructs.append("wrap")
+        rng.shuffle(self.entries)
+
+    def control(self, addresses=True):
+        lines = ["; synthetic case %d of seed %d" % (self.number, self.seed),
+                 "INPUT    CASE.BIN", "OUTPUT   CASE.ASM", "LOAD     %04X" % self.load]
+        lines += ["ENTRY    %04X" % (a & 0xFFFF) for group in self.entries for a in group]
+        lines += ["LABEL    %04X %s" % (a, n) for a, n in self.labels]
+        lines += ["INDIRECT %04X %s" % (a & 0xFFFF, n) for a, n in self.indirect]
+        lines += [o for o in self.options if addresses or o != "ADDRESSES"]
+        return "\n".join(lines) + "\n"
+
+    def describe(self):
+        return "load 0x%04X (%s), %d bytes, options %s; %s" % (
+            self.load, self.where, self.size, " ".join(self.options) or "none",
+            ", ".join(self.constructs))
+
+
+class Piece:
+    def __init__(self, case):
+        self.case = case
+        self.rng = case.rng
+        self.address = None
+
+    def targets(self):
+        return []
+
+
+class DataPiece(Piece):
+    """Bytes no path reaches."""
+
+    def __init__(self, case, size):
+        super().__init__(case)
+        self.size = size
+
+    def emit(self):
+        rng = self.rng
+        kind = rng.choice(["text", "zeros", "any"])
+        if kind == "text":
+            return [ord(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,:'\"\\"))
+                    for _ in range(self.size)]
+        if kind == "zeros":
+            return [0] * self.size
+        return [rng.randrange(256) for _ in range(self.size)]
+
+
+class SkipPiece(Piece):
+    """[caller: call two; call one; rts]  one: ldaa #i; SKIP; two: hidden [bne two]; rts
+    [word: .word two]. The skip byte's instruction covers the hidden one."""
+
+    def __init__(self, case):
+        super().__init__(case)
+        rng = self.rng
+        self.skip = rng.choice([0x8C, 0x21])
+        self.how = rng.choice(["jsr", "bsr", "entry", "bne", "table"])
+        case.constructs.append("skip-%02X-%s" % (self.skip, self.how))
+        self.caller = self.how in ("jsr", "bsr")
+        call = 3 if self.how == "jsr" else 2
+        self.hidden = self.make_hidden()
+        self.one = 2 * call + 1 if self.caller else 0
+        self.two = self.one + 3
+        tail = (2 if self.how == "bne" else 0) + 1
+        self.size = self.two + len(self.hidden) + tail + (2 if self.how == "table" else 0)
+
+    def make_hidden(self):
+        rng, case = self.rng, self.case
+        if self.skip == 0x21:
+            return [rng.choice(INHERENT)]
+        r = rng.random()
+        if r < 0.4:
+            return [rng.choice(IMM8), rng.randrange(256)]
+        if r < 0.7:
+            op = rng.choice(case.ins.direct_data)[0][0]
+            return [op, None]            # the direct address, once the image is placed
+        return [rng.choice(INHERENT), rng.choice(INHERENT)]
+
+    def targets(self):
+        out = [self.address + self.one, self.address + self.two]
+        if self.caller:
+            out.append(self.address)
+        return out
+
+    def emit(self):
+        case, a = self.case, self.address
+        one, two = a + self.one, a + self.two
+        data = []
+        if self.caller:
+            for target in (two, one):
+                if self.how == "jsr":
+                    data += [JSR_EXT] + word(target & 0xFFFF)
+                else:
+                    data += [BSR, rel(target, a + len(data) + 2)]
+            data.append(RTS)
+            case.entries.append([a])
+        else:
+            case.entries.append([one])
+            if self.how == "entry":
+                case.entries.append([two])
+        data += [0x86, self.rng.randrange(256), self.skip]
+        hidden = [case.direct_address() if b is None else b for b in self.hidden]
+        data += hidden
+        if self.how == "bne":
+            data += [BNE, rel(two, a + len(data) + 2)]
+        data.append(RTS)
+        if self.how == "table":
+            case.indirect.append((a + len(data), case.name("T")))
+            data += word(two & 0xFFFF)
+        return data
+
+
+class OverlapPiece(Piece):
+    """pa: 86 | pb: I1 | rts, traced from pb first: pass 2 writes ldaa #I1[0] at
+    pa and decodes I1[1:] as an instruction of its own."""
+
+    def __init__(self, case):
+        super().__init__(case)
+        self.variant = self.rng.choice(["no-opcode", "direct", "extended"])
+        case.constructs.append("overlap-" + self.variant)
+        self.length = {"no-opcode": self.rng.choice([2, 3]), "direct": 3, "extended": 4}[self.variant]
+        self.size = 1 + self.length + 1
+
+    def emit(self):
+        rng, case = self.rng, self.case
+        pa, pb = self.address, self.address + 1
+        case.entries.append([pb, pa])
+        if self.variant == "no-opcode":
+            byte = rng.choice(case.ins.no_opcode)
+            if self.length == 2:
+                i1 = [rng.choice(IMM8), byte]
+            else:
+                i1 = [rng.choice(IMM16), byte, rng.choice(INHERENT)]
+        elif self.variant == "direct":
+            op = rng.choice(case.ins.direct_data)[0][0]
+            where = rng.random()
+            own, behind, ahead = (pb + 1) & 0xFFFF, pa & 0xFFFF, (pb + 3) & 0xFFFF
+            dd = case.direct_address()
+            if not case.wraps and where < 0.5:
+                # the label falls at the line's own first address, behind the walk,
+                # or ahead of it, where it can be defined: page-0 images only
+                pick = rng.choice([own, behind, ahead])
+                if pick < 0x100:
+                    dd = pick
+            i1 = [rng.choice(IMM16), op, dd]
+        else:
+            prefix, op = rng.choice(PREFIXED_OVER)
+            i1 = [prefix, op] + word(case.data_address())
+        return [0x86] + i1 + [RTS]
+
+
+class TablePiece(Piece):
+    """code: OP tbl+1 [OP tbl+3]; rts  tgt: nop; rts  tbl: .word tgt [.word X]
+    with INDIRECT lines for the words; sometimes one for tbl+1 as well."""
+
+    def __init__(self, case):
+        super().__init__(case)
+        rng = self.rng
+        self.words = rng.choice([1, 2])
+        self.refs = rng.randint(1, self.words)
+        self.overlapping = self.words == 2 and rng.random() < 0.4
+        case.constructs.append("table-%d-words%s" % (self.words, "-overlapping" if self.overlapping else ""))
+        self.records = [rng.choice(case.ins.ext_direct + case.ins.ext_only) for _ in range(self.refs)]
+        self.code = sum(size_of(r) for r in self.records) + 1
+        self.size = self.code + 2 + 2 * self.words
+
+    def targets(self):
+        return [self.address, self.address + self.code]
+
+    def emit(self):
+        rng, case, a = self.rng, self.case, self.address
+        tgt, tbl = a + self.code, a + self.code + 2
+        case.entries.append([a])
+        data = []
+        for i, r in enumerate(self.records):
+            named = (tbl + 1 + 2 * i) & 0xFFFF
+            if named < 0x100 and not case.wraps and rng.random() < 0.5:
+                # in page 0 the direct form names it too; nops keep the size
+                data += [rng.choice(case.ins.direct_data)[0][0], named] + [NOP] * (size_of(r) - 2)
+            else:
+                data += list(r[0]) + word(named)
+        data.append(RTS)
+        data += [NOP, RTS]
+        words = [tgt & 0xFFFF]
+        if self.words == 2:
+            words.append(rng.choice(case.code_targets) if case.code_targets else tgt & 0xFFFF)
+        for i, w in enumerate(words):
+            case.indirect.append((tbl + 2 * i, case.name("T")))
+            data += word(w)
+        if self.overlapping:
+            # the word at tbl+1 is the low byte of the first and the high byte of
+            # the second: named only when it points outside the image, so that
+            # pass 1 traces nothing it did not mean to
+            target = (words[0] & 0xFF) << 8 | words[1] >> 8
+            if not case.inside(target):
+                case.indirect.append((tbl + 1, case.name("T")))
+        return data
+
+
+class ExtendedPiece(Piece):
+    """One to four extended operands, most to page 0, on mnemonics with and
+    without a direct form; then rts or jmp."""
+
+    def __init__(self, case):
+        super().__init__(case)
+        rng, ins = self.rng, case.ins
+        self.records = []
+        for _ in range(rng.randint(1, 4)):
+            r = rng.random()
+            if r < 0.45:
+                self.records.append(rng.choice(ins.ext_direct))
+            elif r < 0.85:
+                self.records.append(rng.choice(ins.ext_only))
+            else:
+                self.records.append(ins.by_opcode[(JSR_EXT,)])
+        self.jump = rng.random() < 0.4
+        case.constructs.append("extended")
+        self.size = sum(size_of(r) for r in self.records) + (3 if self.jump else 1)
+
+    def targets(self):
+        return [self.address]
+
+    def emit(self):
+        rng, case = self.rng, self.case
+        case.entries.append([self.address])
+        data = []
+        for r in self.records:
+            if r[0] == (JSR_EXT,):
+                value = case.code_target(page0=rng.random() < 0.6)
+            else:
+                value = case.data_address(page0=0.7)
+            data += list(r[0]) + word(value)
+        if self.jump:
+            data += [JMP_EXT] + word(case.code_target(page0=rng.random() < 0.6))
+        else:
+            data.append(RTS)
+        return data
+
+
+class CodePiece(Piece):
+    """Straight-line code from the opcode table; its branches stay inside it."""
+
+    def __init__(self, case):
+        super().__init__(case)
+        rng, ins = self.rng, case.ins
+        self.records = [rng.choice(ins.plain) for _ in range(rng.randint(2, 7))]
+        self.end = rng.choice(["rts", "rti", "jmp", "jmp,x", "bra"])
+        end = {"rts": 1, "rti": 1, "jmp": 3, "jmp,x": 2, "bra": 2}[self.end]
+        case.constructs.append("code")
+        self.size = sum(size_of(r) for r in self.records) + end
+
+    def targets(self):
+        return [self.address]
+
+    def emit(self):
+        rng, case = self.rng, self.case
+        case.entries.append([self.address])
+        starts, address = [], self.address
+        for r in self.records:
+            starts.append(address)
+            address += size_of(r)
+        last = address
+        data = []
+        for r, start in zip(self.records, starts):
+            after = start + size_of(r)
+            operands = []
+            for form, flow in ((r[1] >> 4, r[2] >> 4), (r[1] & 0xF, r[2] & 0xF)):
+                operands += self.operand(form, flow, starts + [last], after)
+            data += list(r[0]) + operands
+        if self.end == "rts":
+            data.append(RTS)
+        elif self.end == "rti":
+            data.append(0x3B)
+        elif self.end == "jmp":
+            data += [JMP_EXT] + word(case.code_target())
+        elif self.end == "jmp,x":
+            data += [0x6E, rng.randrange(256)]
+        else:
+            data += [BRA, rel(rng.choice(starts + [last]), last + 2)]
+        return data
+
+    def operand(self, form, flow, boundaries, after):
+        rng, case = self.rng, self.case
+        if form == 0:
+            return []
+        if form == 1:
+            if flow == 6:        # jsr direct
+                return [case.code_target(page0=True, direct=True)]
+            return [case.direct_address()]
+        if form == 2:
+            if flow == 6:
+                return word(case.code_target())
+            return word(case.data_address(page0=0.3))
+        if form == 3:
+            return [rel(rng.choice(boundaries), after)]
+        if form in (5, 10, 11):
+            return [rng.randrange(256)]
+        if form == 6:
+            return word(rng.randrange(0x10000))
+        if form == 7:
+            return [case.direct_address(), rng.randrange(256)]
+        if form in (8, 9):
+            return [rng.randrange(256), rng.randrange(256)]
+        raise AssertionError("operand form %d" % form)
+
+
+PIECES = {"skip": SkipPiece, "overlap": OverlapPiece, "table": TablePiece,
+          "extended": ExtendedPiece, "code": CodePiece}
+
+
+# ---------------------------------------------------------------------------
+# Running a case
+
+class Outcome:
+    def __init__(self, number, case, rule_table=None):
+        self.number = number
+        self.case = case         # None when the generator itself failed
+        self.rule_table = rule_table
+        self.problems = []       # (category, text)
+        self.excused = 0         # lines of the GNU-dialect case, checked and let pass
+        self.report = None
+
+    def add(self, category, text):
+        self.problems.append((category, text))
+
+
+def run_korvaten(tool, work, control, timeout):
+    with open(os.path.join(work, "CASE.CTL"), "w") as f:
+        f.write(control)
+    done = subprocess.run([tool, "CASE.CTL"], cwd=work, capture_output=True, timeout=timeout)
+    console = done.stdout.decode("latin-1")
+    path = os.path.join(work, "CASE.ASM")
+    text = None
+    if os.path.isfile(path):
+        with open(path, encoding="latin-1") as f:
+            text = f.read()
+    return done.returncode, console, text
+
+
+def check_address_column(with_column, plain, outcome):
+    """The ADDRESSES output is the plain one with a column, and the column gives
+    every line of the body (the .org line to the last line that places bytes) the
+    address of the line."""
+    stripped, columns = asxxxx_rule.strip_address_column(with_column)
+    if not columns:
+        outcome.add("addresses", "the ADDRESSES output has lines without an address column")
+        return
+    if stripped != plain:
+        outcome.add("addresses", "the ADDRESSES output without its column differs from the "
+                                 "output written without ADDRESSES")
+        return
+    lines = plain.splitlines()
+    try:
+        result = asxxxx_rule.check(plain, outcome.rule_table)
+    except ValueError:
+        return                   # reported by the round trip
+    first = next((i for i, l in enumerate(lines) if l.split("\t")[1:2] == [".org"]), None)
+    if first is None or not result.statements:
+        return
+    # a line that places nothing (a dump, a label line, the blank line after the
+    # .org) carries the address of the next line that does
+    want = asxxxx_rule.parse_number(lines[first].split("\t")[2])
+    following, previous = {}, first
+    for s in result.statements:
+        for i in range(previous + 1, s.number):
+            following[i] = s.address
+        previous = s.number - 1
+    for i in range(first, result.statements[-1].number):
+        if i > first:
+            want = following[i]
+        if columns[i] != want & 0xFFFF:
+            outcome.add("addresses", "line %d has 0x%04X in its address column, its address "
+                                     "is 0x%04X: %s" % (i + 1, columns[i], want & 0xFFFF, lines[i]))
+            return
+
+
+def branch_target(p, image, load, values):
+    """(named, branched): the target that a branch line names, and the one its
+    image bytes branch to."""
+    target = p.line.operands.split(",")[-1].strip()
+    if roundtrip.is_number(target):
+        named = int(target, 0)
+    else:
+        named = values.get(target)
+    offset = p.start + p.size - 1 - load
+    if not 0 <= offset < len(image):
+        return named, None
+    d = image[offset]
+    d = d - 256 if d > 127 else d
+    return named, (p.start + p.size + d) & 0xFFFF
+
+
+def run_case(case, args, binutils, table, work):
+    outcome = Outcome(case.number, case, table)
+    plain_dir = os.path.join(work, "plain")
+    os.makedirs(plain_dir, exist_ok=True)
+    for d in (work, plain_dir):
+        with open(os.path.join(d, "CASE.BIN"), "wb") as f:
+            f.write(case.image)
+        shutil.copyfile(args.opcodes, os.path.join(d, "KORVATEN.OP"))
+    status, console, plain = run_korvaten(args.tool, plain_dir, case.control(False), args.timeout)
+    if status != 0 or not console.rstrip().endswith("Disassembly Complete") or plain is None:
+        outcome.add("korvaten", "exit status %d; console ends: %s" % (
+            status, " / ".join(console.rstrip().splitlines()[-3:])))
+        return outcome
+    if "ADDRESSES" in case.options:
+        status, console2, with_column = run_korvaten(args.tool, work, case.control(True),
+                                                     args.timeout)
+        if status != 0 or with_column is None:
+            outcome.add("korvaten", "with ADDRESSES: exit status %d" % status)
+        else:
+            check_address_column(with_column, plain, outcome)
+    settings = roundtrip.read_control(os.path.join(plain_dir, "CASE.CTL"))
+    report = roundtrip.Report("CASE")
+    outcome.report = report
+    try:
+        roundtrip.compare_source(binutils, plain, case.image, case.load, plain_dir, settings,
+                                 report, False, table)
+    except RuntimeError as error:
+        outcome.add("tooling", str(error).splitlines()[0])
+        return outcome
+    values = report.rule.values if report.rule else {}
+    for p, kind, words in report.causes:
+        if kind == "branch-to-constant":
+            named, branched = branch_target(p, case.image, case.load, values)
+            if named is not None and named == branched:
+                outcome.excused += 1
+                continue
+            outcome.add("branch-to-constant-wrong", "%s names 0x%04X, its bytes branch to %s" % (
+                roundtrip.describe(p.line), named if named is not None else -1,
+                "0x%04X" % branched if branched is not None else "?"))
+            continue
+        outcome.add(kind, "%s: %s" % (roundtrip.describe(p.line), words))
+    for text in report.failures:
+        if report.rule and report.rule.violations and "extended operand below 0x100" in text:
+            for v in report.rule.violations:
+                outcome.add("asxxxx-rule", str(v))
+        else:
+            outcome.add("round-trip", text.splitlines()[0])
+    if report.reproduced != report.loaded and not report.causes:
+        outcome.add("length", "%d of %d bytes reproduced" % (report.reproduced, report.loaded))
+    return outcome
+
+
+def replay_command(args, seed, number):
+    parts = [sys.executable, os.path.abspath(__file__), "--tool", args.tool,
+             "--opcodes", args.opcodes, "--seed", str(seed), "--case", str(number),
+             "--keep", "synthetic-%d-%d" % (seed, number)]
+    for key in ("as", "ld", "objcopy"):
+        if getattr(args, key):
+            parts += ["--" + key, getattr(args, key)]
+    return " ".join(parts)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tool", required=True, help="the korvaten executable")
+    parser.add_argument("--opcodes", required=True, help="KORVATEN.OP")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--cases", type=int, default=300, help="cases 0 to N-1")
+    parser.add_argument("--case", type=int, action="append",
+                        help="run only this case (may be given more than once)")
+    parser.add_argument("--keep", help="work in this directory and keep it")
+    parser.add_argument("--list", action="store_true", help="print every failing case in full")
+    parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--timeout", type=float, default=60)
+    parser.add_argument("--as", dest="as", help="GNU as for the 68HC11 (m68hc11-as)")
+    parser.add_argument("--ld", help="m68hc11-ld")
+    parser.add_argument("--objcopy", help="m68hc11-objcopy")
+    args = parser.parse_args(argv)
+    args.tool = os.path.abspath(args.tool)
+    args.opcodes = os.path.abspath(args.opcodes)
+    try:
+        binutils = roundtrip.Binutils(args)
+    except roundtrip.Missing as missing:
+        print("skipped: %s" % missing)
+        return roundtrip.SKIPPED
+    try:
+        table = asxxxx_rule.OpcodeTable(args.opcodes)
+        ins = Instructions(table)
+    except (asxxxx_rule.TableError, RuntimeError, OSError) as error:
+        print("FAILED: %s" % error)
+        return 1
+    numbers = args.case if args.case else range(args.cases)
+    top = args.keep or tempfile.mkdtemp(prefix="korvaten-synthetic-")
+    os.makedirs(top, exist_ok=True)
+
+    def one(number):
+        try:
+            case = Case(args.seed, number, ins)
+        except Exception as error:   # a fault of the generator: a failing case all the same
+            outcome = Outcome(number, None)
+            outcome.add("generator", repr(error))
+            return outcome
+        work = os.path.join(top, "case-%d" % number)
+        os.makedirs(work, exist_ok=True)
+        try:
+            return run_case(case, args, binutils, table, work)
+        except subprocess.TimeoutExpired as error:
+            outcome = Outcome(number, case)
+            outcome.add("timeout", str(error))
+            return outcome
+        finally:
+            if not args.keep:
+                shutil.rmtree(work, ignore_errors=True)
+
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max(1, args.jobs)) as pool:
+            outcomes = list(pool.map(one, numbers))
+    finally:
+        if args.keep:
+            print("work files kept in %s" % top)
+        else:
+            shutil.rmtree(top, ignore_errors=True)
+
+    failing = [o for o in outcomes if o.problems]
+    categories = {}
+    for o in failing:
+        for category in sorted({c for c, _ in o.problems}):
+            categories.setdefault(category, []).append(o.number)
+    constructs = {}
+    for o in failing:
+        for c in set(x.split("-")[0] for x in (o.case.constructs if o.case else [])):
+            constructs[c] = constructs.get(c, 0) + 1
+    shown = failing if (args.list or args.case) else failing[:5]
+    for o in shown:
+        print("case %d FAILED: %s" % (o.number, o.case.describe() if o.case else "not generated"))
+        for category, text in o.problems:
+            print("  [%s] %s" % (category, text))
+        if args.case and o.report is not None:
+            print("\n".join("  | " + line for line in roundtrip.render(o.report)))
+        print("  replay: " + replay_command(args, args.seed, o.number))
+    if len(shown) < len(failing):
+        print("... %d more failing cases (--list shows them all)" % (len(failing) - len(shown)))
+    excused = sum(o.excused for o in outcomes)
+    print("seed %d: %d cases, %d passed, %d failed; %d line(s) of the GNU-dialect case "
+          "(branch to a constant) checked and let pass" % (
+              args.seed, len(outcomes), len(outcomes) - len(failing), len(failing), excused))
+    if categories:
+        print("failing cases by cause (a case may have several):")
+        for category in sorted(categories, key=lambda c: (-len(categories[c]), c)):
+            cases = categories[category]
+            print("  %-26s %4d  e.g. case %s" % (category, len(cases),
+                                                ", ".join(str(n) for n in cases[:5])))
+        print("failing cases by piece they hold:")
+        for c in sorted(constructs, key=lambda c: (-constructs[c], c)):
+            print("  %-26s %4d" % (c, constructs[c]))
+    print("PASSED" if not failing else "FAILED")
+    return 1 if failing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
