@@ -10,6 +10,7 @@
 #include "pass1/AsciiMarker.h"
 #include "pass1/Tracer.h"
 #include "pass2/SourceWriter.h"
+#include "pass2/SymbolsFile.h"
 #include "symbols/IndirectTable.h"
 
 namespace korvaten {
@@ -59,7 +60,7 @@ void Run::Disassemble(const std::string& controlFileName)
     AssignText(Settings.ControlFileName, UpperCase(controlFileName));
     Settings.ControlFileOpenName = controlFileName;
     const std::filesystem::path controlPath = ResolvePath(Settings.ControlFileOpenName);
-    ControlFileReader(Console, Symbols).ReadControlFile(controlPath, Settings);
+    ControlFileReader(Console, Symbols, Environment.DataDirectory).ReadControlFile(controlPath, Settings);
 
     // A table in the job's directory wins over the one installed with the
     // program.
@@ -69,20 +70,39 @@ void Run::Disassemble(const std::string& controlFileName)
 
     const std::filesystem::path sourcePath = ResolvePath(Settings.SourceFileOpenName);
     ReadSourceFile({sourcePath, Settings.SourceFileName, Settings.LoadAddress}, Symbols.EntryList, Memory,
-                   Console);
+                   Console, Settings.DataRanges);
     CompileIndirectTable(Memory, Symbols, Console);
 
     Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
     Console.flush();
-    FlowTracer tracer(Memory, Opcodes, Symbols);
+    AddressSet keptAsData;
+    for (const AddressRange& range : Settings.DataRanges)
+        keptAsData.Add(range.Address, range.Count);
+    FlowTracer tracer(Memory, Opcodes, Symbols, keptAsData);
+    tracer.ReportTargetsKeptAsData(Console);
+    CompileWordTables(Memory, Symbols, Settings.WordTables, Console);
     tracer.TraceEntryPoints();
     tracer.TraceBranches();
     MarkAscii(Memory, Settings.AsciiFlag);
 
     Console << "\nPass 2 - Disassembling to Output File...\n";
     Console.flush();
-    SourceWriter(Memory, Opcodes, Symbols, Settings, Console)
-        .WriteDisassembly(ResolvePath(Settings.OutputFileOpenName), {sourcePath, controlPath, opcodesPath});
+    std::vector<std::filesystem::path> inputs = {sourcePath, controlPath, opcodesPath};
+    inputs.insert(inputs.end(), Settings.IncludedFiles.begin(), Settings.IncludedFiles.end());
+    const std::filesystem::path outputPath = ResolvePath(Settings.OutputFileOpenName);
+    const std::filesystem::path symbolsPath = ResolvePath(Settings.SymbolsFileOpenName);
+    if (!symbolsPath.empty()) {
+        std::vector<std::filesystem::path> taken = inputs;
+        taken.push_back(outputPath);
+        if (IsOneOf(symbolsPath, taken))
+            Fatal(Console, "\n*** Error: Symbols File would overwrite an input or the Output File: " +
+                               Settings.SymbolsFileName + "\n");
+    }
+    SourceWriter(Memory, Opcodes, Symbols, Settings, Console).WriteDisassembly(outputPath, inputs);
+    if (!symbolsPath.empty())
+        WriteSymbolsFile(symbolsPath, Settings.SymbolsFileName, SymbolsFileText(Symbols, Settings.ControlFileName),
+                         Console);
+    Console << "\nDisassembly Complete\n";
 }
 
 void Run::Initialize()

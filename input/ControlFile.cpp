@@ -22,10 +22,16 @@ enum Command {
     CommandIndirect,
     CommandOpcodes,
     CommandAscii,
+    CommandInclude,
+    CommandComment,
+    CommandWord,
+    CommandData,
+    CommandSymbols,
 };
 
 constexpr std::string_view CommandTable[] = {
-    "ENTRY", "LOAD", "INPUT", "OUTPUT", "LABEL", "ADDRESSES", "INDIRECT", "OPCODES", "ASCII",
+    "ENTRY", "LOAD",    "INPUT",   "OUTPUT", "LABEL", "ADDRESSES", "INDIRECT",
+    "OPCODES", "ASCII", "INCLUDE", "COMMENT", "WORD", "DATA",      "SYMBOLS",
 };
 
 // Reads one line: LF, CR and CR LF all end it. Of a longer line only the
@@ -59,20 +65,17 @@ void ControlFileReader::ReadControlFile(const std::filesystem::path& path, Contr
     settings.OpcodesFlag = false;
     settings.AsciiFlag = false;
     settings.LoadAddress = 0;
+    settings.IncludedFiles.clear();
+    settings.Comments.clear();
+    settings.WordTables.clear();
+    settings.DataRanges.clear();
+    settings.SymbolsFileName.clear();
+    settings.SymbolsFileOpenName.clear();
     Symbols.Clear();
+    OpenFiles.clear();
 
     Progress(Console, "Reading Control File...");
-    std::FILE* file = OpenInputFile(path);
-    if (!file)
-        Fatal(Console, "\n\n*** Error: Opening Control File: " + settings.ControlFileName + "\n");
-
-    std::string line;
-    while (ReadLine(file, line))
-        ParseControlLine(line, settings);
-    const bool readFailed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readFailed)
-        Fatal(Console, "\n\n*** Error: Reading Control File: " + settings.ControlFileName + "\n");
+    ReadLines(path, settings.ControlFileName, settings);
 
     if (!settings.InputSeen || !settings.OutputSeen)
         Fatal(Console, "\n\n*** Error: Input and Output files MUST be specified in control file.\n");
@@ -83,13 +86,77 @@ void ControlFileReader::ReadControlFile(const std::filesystem::path& path, Contr
     PrintSummary(settings);
 }
 
+void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::string& shownName,
+                                  ControlSettings& settings)
+{
+    const char* kind = OpenFiles.empty() ? "Control File" : "Include File";
+    std::FILE* file = OpenInputFile(path);
+    if (!file)
+        Fatal(Console, std::string("\n\n*** Error: Opening ") + kind + ": " + shownName + "\n");
+
+    OpenFiles.push_back(path);
+    std::string line;
+    while (ReadLine(file, line))
+        ParseControlLine(line, settings, path);
+    OpenFiles.pop_back();
+    const bool readFailed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readFailed)
+        Fatal(Console, std::string("\n\n*** Error: Reading ") + kind + ": " + shownName + "\n");
+}
+
+void ControlFileReader::Include(const std::string& name, const std::filesystem::path& includer,
+                                ControlSettings& settings)
+{
+    namespace fs = std::filesystem;
+    std::string shownName;
+    AssignText(shownName, UpperCase(name));
+    fs::path path(name);
+    if (path.is_relative() && !name.empty()) {
+        // Beside the including file, else among the files installed with
+        // the program.
+        const fs::path beside = includer.parent_path() / path;
+        std::error_code error;
+        if (!fs::exists(beside, error) && !DataDirectory.empty() && fs::exists(DataDirectory / path, error))
+            path = DataDirectory / path;
+        else
+            path = beside;
+    }
+    for (const fs::path& open : OpenFiles) {
+        std::error_code error;
+        if (fs::equivalent(path, open, error) && !error)
+            Fatal(Console, "\n\n*** Error: Include File includes itself: " + shownName + "\n");
+    }
+    if (OpenFiles.size() > IncludeDepth)
+        Fatal(Console, "\n\n*** Error: Include Files nested more than " + std::to_string(IncludeDepth) +
+                           " deep: " + shownName + "\n");
+    settings.IncludedFiles.push_back(path);
+    ReadLines(path, shownName, settings);
+}
+
+uint32_t ControlFileReader::NextCount()
+{
+    const std::string token = NextToken();
+    const uint32_t count = token.empty() ? 0 : ParseHex(token);
+    return count == 0 ? 1 : count;
+}
+
+void ControlFileReader::KeepBelowTop(const char* keyword, uint16_t address, uint32_t& count, uint32_t unit)
+{
+    if (address + count * unit <= 0x10000)
+        return;
+    Console << "\n\n*** Warning: " << keyword << " range runs past 0xFFFF, cut there.\n";
+    count = (0x10000 - address) / unit;
+}
+
 std::string ControlFileReader::NextToken()
 {
     LastTokenAsWritten = LineAsWritten.NextToken();
     return Line.NextToken();
 }
 
-void ControlFileReader::ParseControlLine(const std::string& line, ControlSettings& settings)
+void ControlFileReader::ParseControlLine(const std::string& line, ControlSettings& settings,
+                                         const std::filesystem::path& file)
 {
     LineAsWritten.Text = line;
     Line.Text = UpperCase(line);
@@ -151,6 +218,50 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
     case CommandAscii:
         settings.AsciiFlag = true;
         break;
+    case CommandInclude: {
+        const std::string name = NextToken();
+        if (name.empty()) {
+            Console << "\n\n*** Warning: INCLUDE needs a file name.\n";
+            break;
+        }
+        Include(LastTokenAsWritten, file, settings);
+        break;
+    }
+    case CommandComment: {
+        const std::string address = NextToken();
+        if (address.empty()) {
+            Console << "\n\n*** Warning: COMMENT needs an address.\n";
+            break;
+        }
+        const std::string& rest = LineAsWritten.Text;
+        const std::size_t start = rest.find_first_not_of(" \t");
+        settings.Comments.push_back({ParseHex(address), start == std::string::npos ? "" : rest.substr(start)});
+        break;
+    }
+    case CommandWord:
+    case CommandData: {
+        const char* name = command == CommandWord ? "WORD" : "DATA";
+        const std::string token = NextToken();
+        if (token.empty()) {
+            Console << "\n\n*** Warning: " << name << " needs an address.\n";
+            break;
+        }
+        AddressRange range{ParseHex(token), NextCount()};
+        KeepBelowTop(name, range.Address, range.Count, command == CommandWord ? 2 : 1);
+        if (range.Count > 0)
+            (command == CommandWord ? settings.WordTables : settings.DataRanges).push_back(range);
+        break;
+    }
+    case CommandSymbols: {
+        const std::string name = NextToken();
+        if (name.empty()) {
+            Console << "\n\n*** Warning: SYMBOLS needs a file name.\n";
+            break;
+        }
+        AssignText(settings.SymbolsFileName, name);
+        settings.SymbolsFileOpenName = LastTokenAsWritten;
+        break;
+    }
     default:
         Console << "\n\n*** Warning: Unrecognized command in control file.\n";
         break;
@@ -171,6 +282,17 @@ void ControlFileReader::PrintSummary(const ControlSettings& settings)
     out << "        " << symbols.Labels().size() << " Labels Defined:\n";
     for (const LabelRecord& label : symbols.Labels())
         out << "                0x" << HexString(label.Address, 4) << '=' << label.Name << ":\n";
+    // The commands beyond the first nine, one line each where they occur.
+    if (!settings.IncludedFiles.empty())
+        out << "        " << settings.IncludedFiles.size() << " Included Files\n";
+    if (!settings.Comments.empty())
+        out << "        " << settings.Comments.size() << " Comments\n";
+    if (!settings.WordTables.empty())
+        out << "        " << settings.WordTables.size() << " Word Tables\n";
+    if (!settings.DataRanges.empty())
+        out << "        " << settings.DataRanges.size() << " Data Ranges\n";
+    if (!settings.SymbolsFileName.empty())
+        out << "        Symbols File: " << settings.SymbolsFileName << '\n';
     if (settings.AddressesFlag)
         out << "Writing program counter addresses to disassembly file.\n";
 }

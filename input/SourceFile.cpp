@@ -13,7 +13,7 @@ constexpr std::size_t ReadBlockSize = 2048;
 }
 
 void ReadSourceFile(const SourceFileRequest& request, const std::vector<uint16_t>& entryPoints,
-                    TargetMemory& memory, std::ostream& console)
+                    TargetMemory& memory, std::ostream& console, const std::vector<AddressRange>& dataRanges)
 {
     Progress(console, "Reading Source File...");
 
@@ -58,6 +58,16 @@ void ReadSourceFile(const SourceFileRequest& request, const std::vector<uint16_t
         if (!memory.IsLoaded(entry)) {
             console << "     *** Warning:  Entry Point: 0x" << HexString(entry, 4)
                       << " is outside of Loaded Source File.\n";
+        }
+    }
+    for (const AddressRange& range : dataRanges) {
+        bool outside = false;
+        for (uint32_t i = 0; i < range.Count && !outside; ++i)
+            outside = !memory.IsLoaded(static_cast<uint16_t>(range.Address + i));
+        if (outside) {
+            console << "     *** Warning:  Data Range: 0x" << HexString(range.Address, 4) << "-0x"
+                    << HexString(static_cast<uint16_t>(range.Address + range.Count - 1), 4)
+                    << " runs outside of Loaded Source File.\n";
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AddressSet.h"
 #include "core/Memory.h"
 
 namespace korvaten {
@@ -18,9 +19,9 @@ struct SourceFileRequest {
 };
 
 // Loads the image into the memory from the load address on, wrapping past
-// 0xFFFF, and warns of every entry point outside it. Ends the run when the
-// file cannot be read.
+// 0xFFFF, and warns of every entry point and data range outside it. Ends the
+// run when the file cannot be read.
 void ReadSourceFile(const SourceFileRequest& request, const std::vector<uint16_t>& entryPoints,
-                    TargetMemory& memory, std::ostream& console);
+                    TargetMemory& memory, std::ostream& console, const std::vector<AddressRange>& dataRanges = {});
 
 }  // namespace korvaten

@@ -1,9 +1,23 @@
 #include "pass1/Tracer.h"
 
 #include "core/Decoder.h"
+#include "core/Text.h"
 #include "pass1/InstructionEffects.h"
 
 namespace korvaten {
+
+const AddressSet FlowTracer::NoAddresses;
+
+bool FlowTracer::EntersData(const DecodedInstruction& instruction) const
+{
+    if (KeptAsData.IsEmpty())
+        return false;
+    for (int i = 0; i < instruction.Length; ++i) {
+        if (KeptAsData.Contains(static_cast<uint16_t>(instruction.Address + i)))
+            return true;
+    }
+    return false;
+}
 
 uint16_t FlowTracer::TraceFrom(uint16_t address)
 {
@@ -11,11 +25,28 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
         return address;  // traced before
     for (;;) {
         const DecodedInstruction instruction = DecodeInstruction(Memory, Opcodes, address);
+        // An instruction that would take a byte kept as data ends the path
+        // before it, as a byte that matches no opcode would.
+        if (EntersData(instruction))
+            return address;
         MarkInstruction(Memory, instruction);
         AnalyseOperands(instruction, Symbols);
         address = instruction.Next();
         if (instruction.Stops() || Memory.GetAttr(address) == AttrCode || !Memory.IsLoaded(address))
             return address;
+    }
+}
+
+void FlowTracer::ReportTargetsKeptAsData(std::ostream& console) const
+{
+    for (uint16_t entry : Symbols.EntryList) {
+        if (KeptAsData.Contains(entry))
+            console << "     *** Warning:  Entry Point: 0x" << HexString(entry, 4) << " is in a Data Range, not traced.\n";
+    }
+    for (uint16_t target : Symbols.Branches()) {
+        if (KeptAsData.Contains(target))
+            console << "     *** Warning:  Indirect Target: 0x" << HexString(target, 4)
+                    << " is in a Data Range, not traced.\n";
     }
 }
 

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
+#include "core/AddressSet.h"
+#include "core/Decoder.h"
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
 #include "symbols/Tables.h"
@@ -11,23 +14,34 @@ namespace korvaten {
 
 class FlowTracer {
 public:
-    FlowTracer(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols)
-        : Memory(memory), Opcodes(opcodes), Symbols(symbols)
+    // No path enters the addresses of `keptAsData`.
+    FlowTracer(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
+               const AddressSet& keptAsData = NoAddresses)
+        : Memory(memory), Opcodes(opcodes), Symbols(symbols), KeptAsData(keptAsData)
     {
     }
 
     // Decodes one path from the address until an instruction stops it, it
-    // meets code traced before, or it leaves the loaded image. Returns the
-    // address after the path's last instruction (the address itself when it
-    // was traced before).
+    // meets code traced before or an address kept as data, or it leaves the
+    // loaded image. Returns the address after the path's last instruction
+    // (the address itself when nothing was decoded).
     uint16_t TraceFrom(uint16_t address);
+    // Warns of the entry points and table-word targets that lie in data
+    // ranges and so are not traced. Called before any tracing, when the
+    // code targets are the table words' alone.
+    void ReportTargetsKeptAsData(std::ostream& console) const;
     void TraceEntryPoints();
     void TraceBranches();
 
 private:
+    bool EntersData(const DecodedInstruction& instruction) const;
+
+    static const AddressSet NoAddresses;
+
     TargetMemory& Memory;
     const OpcodeTable& Opcodes;
     SymbolTables& Symbols;
+    const AddressSet& KeptAsData;
 };
 
 }  // namespace korvaten

@@ -45,6 +45,16 @@ bool FollowLinks(fs::path& path)
 
 }  // namespace
 
+bool IsOneOf(const fs::path& file, const std::vector<fs::path>& others)
+{
+    for (const fs::path& other : others) {
+        std::error_code error;
+        if (fs::equivalent(file, other, error) && !error)
+            return true;
+    }
+    return false;
+}
+
 bool OutputFile::Open(const fs::path& path)
 {
     Abort();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <ostream>
 
@@ -49,6 +50,10 @@ private:
     std::size_t Used = 0;
     bool Failed = false;
 };
+
+// Whether the file is one of the others, however either is spelled (another
+// path, a symbolic or hard link).
+bool IsOneOf(const std::filesystem::path& file, const std::vector<std::filesystem::path>& others);
 
 // Writes the source file's lines: each line's address column, when asked
 // for, and before a body line the hex dump of the bytes it covers. The lines

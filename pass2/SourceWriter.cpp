@@ -42,8 +42,14 @@ bool HasPageZeroExtendedOperand(const DecodedInstruction& instruction)
 SourceWriter::SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
                            const ControlSettings& settings, std::ostream& console)
     : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(settings), Console(console),
-      Writer(memory, settings, console), ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1)
+      Writer(memory, settings, console), ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1),
+      Comments(settings.Comments), CommentWritten(settings.Comments.size())
 {
+    std::stable_sort(Comments.begin(), Comments.end(),
+                     [](const CommentRecord& a, const CommentRecord& b) { return a.Address < b.Address; });
+    for (const CommentRecord& comment : Comments)
+        Commented.Add(comment.Address);
+
     // The assembler takes a plain operand below 0x100 in direct mode wherever
     // the mnemonic has one, and has no way to ask for extended mode.
     std::set<std::string> direct;
@@ -69,18 +75,13 @@ void SourceWriter::OpenOutputFile(const std::filesystem::path& output,
                                   const std::vector<std::filesystem::path>& inputs)
 {
     // A run never overwrites its own inputs, however they are spelled.
-    for (const std::filesystem::path& input : inputs) {
-        std::error_code error;
-        if (std::filesystem::equivalent(output, input, error) && !error)
-            Fatal(Console, "\n*** Error: Output File would overwrite an input file: " + Settings.OutputFileName + "\n");
-    }
+    if (IsOneOf(output, inputs))
+        Fatal(Console, "\n*** Error: Output File would overwrite an input file: " + Settings.OutputFileName + "\n");
     Writer.Open(output);
 }
 
 inline void SourceWriter::DefineLabelsInside(uint16_t start, uint16_t end)
 {
-    // Called for instructions and table words only: data and text lines end
-    // where a label begins.
     const int length = static_cast<uint16_t>(end - start);
     for (int k = 1; k < length; ++k) {
         const uint16_t address = static_cast<uint16_t>(start + k);
@@ -133,25 +134,30 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
             break;
         case AttrCode:
             address = AppendInstructionStatement(start);
-            DefineLabelsInside(start, address);
             break;
         case AttrIndirect:
             address = AppendTableWordStatement(start);
-            DefineLabelsInside(start, address);
             break;
         default:
             address = AppendDataStatement(start, loaded - covered);
             break;
         }
+        if (!Commented.IsEmpty())
+            WriteComments(start, address);
+        // Only instructions and table words can hold a label after their
+        // first byte: data and text lines end where a label begins.
+        const uint8_t attr = Memory.GetAttr(start);
+        if (attr == AttrCode || attr == AttrIndirect)
+            DefineLabelsInside(start, address);
         Writer.EmitLine(Line.view(), address);
         covered += static_cast<uint16_t>(address - start);
     }
     Writer.SetInBody(false);
     WriteLateEquates();
+    WarnOfDroppedComments();
     EmitText(";\t.end", address);
 
     Writer.Commit();
-    Console << "\nDisassembly Complete\n";
 }
 
 void SourceWriter::WriteEquates()
@@ -183,6 +189,8 @@ void SourceWriter::WriteLateEquates()
 
 void SourceWriter::WriteEquate(const LabelRecord& label)
 {
+    if (!Commented.IsEmpty())
+        WriteComments(label.Address, static_cast<uint16_t>(label.Address + 1));
     Line.assign(label.Name.view());
     Line.append("\t=\t0x");
     Line.AppendHex(label.Address, 4);
@@ -198,6 +206,39 @@ void SourceWriter::DefineRelative(const LabelRecord& label, int distance)
     definition.append(std::to_string(distance));
     Writer.EmitBeforeLine(definition.view());
     Defined[label.Address] = true;
+}
+
+void SourceWriter::WriteComments(uint16_t start, uint16_t end)
+{
+    const int length = static_cast<uint16_t>(end - start);
+    for (int k = 0; k < length; ++k) {
+        const uint16_t address = static_cast<uint16_t>(start + k);
+        if (!Commented.Contains(address))
+            continue;
+        auto at = std::lower_bound(Comments.begin(), Comments.end(), address,
+                                   [](const CommentRecord& c, uint16_t a) { return c.Address < a; });
+        for (; at != Comments.end() && at->Address == address; ++at) {
+            const std::size_t index = static_cast<std::size_t>(at - Comments.begin());
+            if (CommentWritten[index])
+                continue;
+            FixedText line;
+            line.assign(at->Text.empty() ? ";" : "; ");
+            line.append(at->Text);
+            Writer.EmitBeforeLine(line.view());
+            CommentWritten[index] = true;
+        }
+    }
+}
+
+void SourceWriter::WarnOfDroppedComments()
+{
+    for (std::size_t i = 0; i < Comments.size(); ++i) {
+        if (CommentWritten[i])
+            continue;
+        Symbols.EndLabelLine();
+        Console << "     *** Warning:  Comment: 0x" << HexString(Comments[i].Address, 4)
+                << " is outside of Loaded Source File and has no equate, dropped.\n";
+    }
 }
 
 void SourceWriter::AppendLabelField(uint16_t address)
@@ -251,7 +292,8 @@ uint16_t SourceWriter::AppendDataStatement(uint16_t address, uint32_t room)
     Line.AppendHex(Memory.GetByte(address), 2);
     ++address;
     for (uint32_t count = 1; count < BytesPerDataLine && count < room && Memory.IsLoaded(address) &&
-                             Memory.GetAttr(address) == AttrData && !Symbols.FindLabel(address);
+                             Memory.GetAttr(address) == AttrData && !Symbols.FindLabel(address) &&
+                             !Commented.Contains(address);
          ++count) {
         Line.append(",0x");
         Line.AppendHex(Memory.GetByte(address), 2);
@@ -266,7 +308,7 @@ uint16_t SourceWriter::AppendTextStatement(uint16_t address, uint32_t room)
     Line.push_back(static_cast<char>(Memory.GetByte(address)));
     ++address;
     for (uint32_t count = 1; count < CharactersPerTextLine && count < room && Memory.GetAttr(address) == AttrAscii &&
-                             !Symbols.FindLabel(address);
+                             !Symbols.FindLabel(address) && !Commented.Contains(address);
          ++count) {
         Line.push_back(static_cast<char>(Memory.GetByte(address)));
         ++address;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AddressSet.h"
 #include "core/Decoder.h"
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
@@ -36,6 +37,10 @@ private:
     // had passed.
     void WriteLateEquates();
     void WriteEquate(const LabelRecord& label);
+    // The comments at the addresses from `start` to `end`, not yet written,
+    // ahead of the pending line.
+    void WriteComments(uint16_t start, uint16_t end);
+    void WarnOfDroppedComments();
     // Defines the labels that fall inside the line from `start` to `end`
     // relative to the location counter, ahead of the line.
     [[gnu::always_inline]] inline void DefineLabelsInside(uint16_t start, uint16_t end);
@@ -63,6 +68,9 @@ private:
     // Per record: an extended operand below 0x100 would come back in direct
     // mode, since the mnemonic has a direct form.
     std::vector<bool> ShrinksToDirect;
+    std::vector<CommentRecord> Comments;  // by address, in control-file order at each
+    std::vector<bool> CommentWritten;
+    AddressSet Commented;
 };
 
 }  // namespace korvaten

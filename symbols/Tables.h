@@ -52,6 +52,15 @@ public:
     // MakeLabel, and the address becomes a code target to trace.
     void MakeCodeLabel(uint16_t address);
 
+    // Ends the console line of new label names, when one is open, so that
+    // a warning starts a line of its own.
+    void EndLabelLine()
+    {
+        if (LabelsOnLine != 0)
+            Console << '\n';
+        LabelsOnLine = 0;
+    }
+
     const std::vector<LabelRecord>& Labels() const { return LabelTable; }
     const std::vector<LabelRecord>& Indirects() const { return IndirectTable; }
     const std::vector<uint16_t>& Branches() const { return BranchList; }

@@ -1,0 +1,26 @@
+;
+;  Veltrana Generated Source Code
+;
+;  For User Control File: JOB.CTL
+;           Program File: DATA.BIN
+;  Disassembly into File: DATA.ASM
+;
+
+
+
+	.area	CODE1	(ABS)
+	.org	0xE000
+
+	ldaa	#0x41
+	jsr	LE008
+	jmp	LE00C
+; E008: 48,45
+LE008:	.ascii	'HE'
+; E00A: 4C,4C
+VEC:	.ascii	'LL'
+LE00C:	nop	
+	nop	
+; E00E: 39
+	.ascii	'9'
+	.word	VEC
+;	.end

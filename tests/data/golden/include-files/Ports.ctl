@@ -1,0 +1,2 @@
+; included by names.ctl
+LABEL   1000 PORTA

@@ -1,0 +1,28 @@
+;
+;  Veltrana Generated Source Code
+;
+;  For User Control File: JOB.CTL
+;           Program File: WRAP.BIN
+;  Disassembly into File: WRAP.ASM
+;
+
+
+COUNT	=	0x0040
+
+	.area	CODE1	(ABS)
+	.org	0xFFF0
+
+	.byte	0x01,0x01,0x01,0x01,0x01,0x01,0x01,0x01
+; Message pointers.
+	.word	MSG
+	.word	TABLE
+	.byte	0x00,0x00
+	.word	RESET
+; Reset lands here, after the wrap.
+RESET:	ldaa	*COUNT
+	.byte	0xBD,0x00,0x08		; jsr	TABLE
+	bra	RESET
+	.byte	0x00
+TABLE:	.byte	0x41,0x42,0x43,0x44
+MSG:	.byte	0x48,0x49,0x00,0x00
+;	.end
