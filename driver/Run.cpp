@@ -1,6 +1,7 @@
 #include "driver/Run.h"
 
 #include <new>
+#include <optional>
 
 #include "core/Console.h"
 #include "driver/Usage.h"
@@ -90,18 +91,22 @@ void Run::Disassemble(const std::string& controlFileName)
     std::vector<std::filesystem::path> inputs = {sourcePath, controlPath, opcodesPath};
     inputs.insert(inputs.end(), Settings.IncludedFiles.begin(), Settings.IncludedFiles.end());
     const std::filesystem::path outputPath = ResolvePath(Settings.OutputFileOpenName);
+    // The symbols file is opened first: a name that cannot be written ends
+    // the run before the source is written.
     const std::filesystem::path symbolsPath = ResolvePath(Settings.SymbolsFileOpenName);
+    std::optional<SymbolsFileWriter> symbolsFile;
     if (!symbolsPath.empty()) {
         std::vector<std::filesystem::path> taken = inputs;
         taken.push_back(outputPath);
         if (IsOneOf(symbolsPath, taken))
             Fatal(Console, "\n*** Error: Symbols File would overwrite an input or the Output File: " +
                                Settings.SymbolsFileName + "\n");
+        symbolsFile.emplace(Console, Settings.SymbolsFileName);
+        symbolsFile->Open(symbolsPath);
     }
     SourceWriter(Memory, Opcodes, Symbols, Settings, Console).WriteDisassembly(outputPath, inputs);
-    if (!symbolsPath.empty())
-        WriteSymbolsFile(symbolsPath, Settings.SymbolsFileName, SymbolsFileText(Symbols, Settings.ControlFileName),
-                         Console);
+    if (symbolsFile)
+        symbolsFile->Write(SymbolsFileText(Symbols, Settings.ControlFileName));
     Console << "\nDisassembly Complete\n";
 }
 

@@ -1,10 +1,11 @@
-; 68HC11 register block at 0x1000 (E series, where reset puts it), as LABEL lines.
-; To use: copy these lines into your control file. If your program moves the block by writing
-; INIT (0x103D), change the high byte of every address (to F0 for a block at F000, say), and
-; name 103D separately (INIT10, for instance): the first write to INIT still goes there.
-; 16-bit registers are named at their high byte; a used low byte gets an automatic label.
-; A-series parts: 101E is TOC5 rather than TI4O5, and they have no BPROT at 1035.
-; The names are the data book's, cut to six characters.
+; 68HC11 register block at 0x1000 (E series, where reset puts it), as LABEL lines. To use:
+; INCLUDE hc11-registers.ctl (it is installed with the program, so the line works from any
+; directory), or copy these lines into your control file. If your program moves the block by
+; writing INIT (0x103D), change the high byte of every address (to F0 for a block at F000,
+; say), and name 103D separately (INIT10, for instance): the first write to INIT still goes
+; there. 16-bit registers are named at their high byte; a used low byte gets an automatic
+; label. A-series parts: 101E is TOC5 rather than TI4O5, and they have no BPROT at 1035. The
+; names are the data book's, cut to six characters.
 LABEL  1000 PORTA
 LABEL  1002 PIOC
 LABEL  1003 PORTC

@@ -1,13 +1,14 @@
-; 68HC11 interrupt vectors 0xFFD6-0xFFFE as INDIRECT lines, for images that reach 0xFFFF.
-; To use: copy these lines into your control file. Each vector is written as a .word line, and
-; its target is traced as code and named. A vector word outside the loaded image is skipped;
-; a target outside it (a jump table in RAM, say) draws a warning and becomes an equate.
-; When several vectors share one handler, the first of their lines names it: move the line
-; with the name you want to the top, or give the lines of the unused vectors one name (NOINT).
-; Keep an ENTRY line for the reset address. Do not LABEL a handler address as well: a target
-; that already has a name is not traced through its vector.
-; The names are those of the interrupt sources in the data book, cut to six characters; they
-; do not clash with the register names of hc11-registers.ctl.
+; 68HC11 interrupt vectors 0xFFD6-0xFFFE as INDIRECT lines, for images that reach 0xFFFF. To
+; use: INCLUDE hc11-vectors.ctl (it is installed with the program, so the line works from any
+; directory), or copy these lines into your control file. Each vector is written as a .word
+; line, and its target is traced as code and named. A vector word outside the loaded image is
+; skipped; a target outside it (a jump table in RAM, say) draws a warning and becomes an
+; equate. When several vectors share one handler, the first of their lines names it: move the
+; line with the name you want to the top, or give the lines of the unused vectors one name
+; (NOINT). Keep an ENTRY line for the reset address. Do not LABEL a handler address as well: a
+; target that already has a name is not traced through its vector. The names are those of the
+; interrupt sources in the data book, cut to six characters; they do not clash with the
+; register names of hc11-registers.ctl.
 INDIRECT FFD6 SCII     ; SCI serial system
 INDIRECT FFD8 SPII     ; SPI serial transfer complete
 INDIRECT FFDA PAII     ; pulse accumulator input edge

@@ -799,6 +799,12 @@ crctab:
         .word   0x6E17, 0x7E36, 0x4E55, 0x5E74, 0x2E93, 0x3EB2, 0x0ED1, 0x1EF0
 
 ; ---------------------------------------------------------------------------
+; Where the messages lie, for a host program that shows them in its own
+; window: the banner, the help text and the two trap messages.
+
+msgtab: .word   banner, m_help, m_swi, m_ill
+
+; ---------------------------------------------------------------------------
 ; interrupt vectors, 0xFFD6-0xFFFF
 
         .section .vectors, "a"

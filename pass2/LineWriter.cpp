@@ -51,6 +51,13 @@ bool IsOneOf(const fs::path& file, const std::vector<fs::path>& others)
         std::error_code error;
         if (fs::equivalent(file, other, error) && !error)
             return true;
+        // Two names of a file not yet written: the same once resolved.
+        std::error_code first;
+        std::error_code second;
+        const fs::path a = fs::weakly_canonical(file, first);
+        const fs::path b = fs::weakly_canonical(other, second);
+        if (error && !first && !second && a == b)
+            return true;
     }
     return false;
 }

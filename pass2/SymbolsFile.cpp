@@ -29,21 +29,23 @@ std::string SymbolsFileText(const SymbolTables& symbols, const std::string& cont
     return text;
 }
 
-void WriteSymbolsFile(const std::filesystem::path& path, const std::string& shownName, const std::string& text,
-                      std::ostream& console)
+void SymbolsFileWriter::Open(const std::filesystem::path& path)
 {
-    OutputFile file;
-    if (path.empty() || !file.Open(path))
-        Fatal(console, "\n*** Error Opening Symbols File: " + shownName + "\n");
+    if (path.empty() || !File.Open(path))
+        Fatal(Console, "\n*** Error Opening Symbols File: " + ShownName + "\n");
+}
+
+void SymbolsFileWriter::Write(const std::string& text)
+{
     bool ok = true;
     for (std::size_t at = 0; at < text.size() && ok; at += OutputFile::MaxLine) {
         const std::size_t count = std::min(OutputFile::MaxLine, text.size() - at);
-        std::memcpy(file.Room(), text.data() + at, count);
-        ok = file.Written(count);
+        std::memcpy(File.Room(), text.data() + at, count);
+        ok = File.Written(count);
     }
-    if (!ok || !file.Commit()) {
-        file.Abort();
-        Fatal(console, "\n*** Error Writing Symbols File: " + shownName + "\n");
+    if (!ok || !File.Commit()) {
+        File.Abort();
+        Fatal(Console, "\n*** Error Writing Symbols File: " + ShownName + "\n");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "pass2/LineWriter.h"
 #include "symbols/Tables.h"
 
 namespace korvaten {
@@ -14,10 +15,25 @@ namespace korvaten {
 // NAME" for each label in address order.
 std::string SymbolsFileText(const SymbolTables& symbols, const std::string& controlFileName);
 
-// Writes the text to the path as the source file is written (through a
-// temporary file, put in place only when complete); ends the run when it
-// cannot. `shownName` is the name the console shows.
-void WriteSymbolsFile(const std::filesystem::path& path, const std::string& shownName, const std::string& text,
-                      std::ostream& console);
+// Writes the file as the source file is written: to a temporary file, put
+// in place only when complete. It is opened before the source is written,
+// so that a name that cannot be written ends the run before either file is.
+class SymbolsFileWriter {
+public:
+    // `shownName` is the name the console shows.
+    SymbolsFileWriter(std::ostream& console, std::string shownName)
+        : Console(console), ShownName(std::move(shownName))
+    {
+    }
+
+    // Both end the run when they cannot.
+    void Open(const std::filesystem::path& path);
+    void Write(const std::string& text);
+
+private:
+    std::ostream& Console;
+    std::string ShownName;
+    OutputFile File;
+};
 
 }  // namespace korvaten

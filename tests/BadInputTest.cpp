@@ -731,10 +731,108 @@ std::vector<BadInput> OutputCases()
     };
 }
 
+// INCLUDE, COMMENT, WORD, DATA and SYMBOLS.
+std::vector<BadInput> InfoFileCases()
+{
+    auto withLines = [](const std::string& lines) {
+        return [lines](Job& job) { job.Write("JOB.CTL", Control + lines); };
+    };
+    auto includeChain = [](int depth) {
+        return [depth](Job& job) {
+            job.Write("JOB.CTL", Control + "INCLUDE inc1.ctl\n");
+            for (int i = 1; i <= depth; ++i) {
+                const std::string next = i < depth ? "INCLUDE inc" + std::to_string(i + 1) + ".ctl\n" : "";
+                job.Write("inc" + std::to_string(i) + ".ctl", "; level " + std::to_string(i) + "\n" + next);
+            }
+        };
+    };
+    auto symbolsRefused = [](const std::string& name, const std::string& extra = "") {
+        return ReadingControl + Summary() + extra + "        Symbols File: " + name + "\n" + GoodRest +
+               "\n*** Error: Symbols File would overwrite an input or the Output File: " + name + "\n";
+    };
+    return {
+        {.Name = "IncludeThatCannotBeOpened",
+         .Setup = withLines("INCLUDE absent.ctl\n"),
+         .Console = ReadingControl + "\n\n*** Error: Opening Include File: ABSENT.CTL\n"},
+        {.Name = "IncludeOfADirectory",
+         .Setup =
+             [](Job& job) {
+                 job.Write("JOB.CTL", Control + "INCLUDE x\n");
+                 job.MakeDirectory("x");
+             },
+         .Console = ReadingControl + "\n\n*** Error: Opening Include File: X\n"},
+        {.Name = "IncludeOfItself",
+         .Setup = withLines("INCLUDE JOB.CTL\n"),
+         .Console = ReadingControl + "\n\n*** Error: Include File includes itself: JOB.CTL\n"},
+        {.Name = "IncludeCycleThroughAnotherFile",
+         .Setup =
+             [](Job& job) {
+                 job.Write("JOB.CTL", Control + "INCLUDE a.ctl\n");
+                 job.Write("a.ctl", "LABEL E000 START\ninclude ./x/../JOB.CTL\n");
+                 job.MakeDirectory("x");
+             },
+         .Console = ReadingControl + "\n\n*** Error: Include File includes itself: ./X/../JOB.CTL\n"},
+        // Eight levels of includes are read; a ninth ends the run.
+        {.Name = "IncludesEightDeep",
+         .Setup = includeChain(8),
+         .Console = GoodSummary + "        8 Included Files\n" + GoodRest + Complete,
+         .Status = ExitComplete},
+        {.Name = "IncludesNineDeep",
+         .Setup = includeChain(9),
+         .Console = ReadingControl + "\n\n*** Error: Include Files nested more than 8 deep: INC9.CTL\n"},
+        // Each command without its argument draws a warning, and the run
+        // goes on.
+        {.Name = "InfoFileCommandsWithoutArguments",
+         .Setup = withLines("INCLUDE\nCOMMENT\nWORD \t\nDATA\nSYMBOLS\n"),
+         .Console = ReadingControl + "\n\n*** Warning: INCLUDE needs a file name.\n" +
+                    "\n\n*** Warning: COMMENT needs an address.\n" + "\n\n*** Warning: WORD needs an address.\n" +
+                    "\n\n*** Warning: DATA needs an address.\n" + "\n\n*** Warning: SYMBOLS needs a file name.\n" +
+                    Summary() + GoodRest + Complete,
+         .Status = ExitComplete},
+        // Ranges past 0xFFFF are cut there; what is left outside the image
+        // is reported once it has been read, and nothing else changes.
+        {.Name = "RangesPastTheTopAndOutsideTheImage",
+         .Setup = withLines("DATA FFF0 20\nWORD FFFE 2\nDATA 0100\n"),
+         .Console = ReadingControl + "\n\n*** Warning: DATA range runs past 0xFFFF, cut there.\n" +
+                    "\n\n*** Warning: WORD range runs past 0xFFFF, cut there.\n" + Summary() +
+                    "        1 Word Tables\n        2 Data Ranges\n" + OpcodesRead(4) + SourceRead +
+                    "     *** Warning:  Data Range: 0xFFF0-0xFFFF runs outside of Loaded Source File.\n"
+                    "     *** Warning:  Data Range: 0x0100-0x0100 runs outside of Loaded Source File.\n" +
+                    Compiling + Pass1 +
+                    "     *** Warning:  Word Table: 0xFFFE-0xFFFF runs outside of Loaded Source File.\n"
+                    "LE006  \n" + Pass2 + Complete,
+         .Status = ExitComplete},
+        {.Name = "SymbolsIsTheImage", .Setup = withLines("SYMBOLS IMAGE.BIN\n"), .Console = symbolsRefused("IMAGE.BIN")},
+        {.Name = "SymbolsIsTheControlFile",
+         .Setup = withLines("SYMBOLS ./JOB.CTL\n"),
+         .Console = symbolsRefused("./JOB.CTL")},
+        {.Name = "SymbolsIsTheOutputNotYetWritten",
+         .Setup =
+             [](Job& job) {
+                 job.Remove("OUT.ASM");
+                 job.Write("JOB.CTL", Control + "SYMBOLS x/../OUT.ASM\n");
+                 job.MakeDirectory("x");
+             },
+         .Console = symbolsRefused("X/../OUT.ASM")},
+        {.Name = "SymbolsIsAnIncludedFile",
+         .Setup =
+             [](Job& job) {
+                 job.Write("JOB.CTL", Control + "INCLUDE names.ctl\nSYMBOLS names.ctl\n");
+                 job.Write("names.ctl", "; no lines yet\n");
+             },
+         .Console = symbolsRefused("NAMES.CTL", "        1 Included Files\n")},
+        // Opened before the source is written: neither file is written.
+        {.Name = "SymbolsInADirectoryThatDoesNotExist",
+         .Setup = withLines("SYMBOLS nodir/labels.ctl\n"),
+         .Console = ReadingControl + Summary() + "        Symbols File: NODIR/LABELS.CTL\n" + GoodRest +
+                    "\n*** Error Opening Symbols File: NODIR/LABELS.CTL\n"},
+    };
+}
+
 std::vector<BadInput> AllCases()
 {
     std::vector<BadInput> cases;
-    for (auto&& group : {ControlFileCases(), OpcodeTableCases(), ImageCases(), OutputCases()})
+    for (auto&& group : {ControlFileCases(), OpcodeTableCases(), ImageCases(), OutputCases(), InfoFileCases()})
         cases.insert(cases.end(), group.begin(), group.end());
     return cases;
 }

@@ -180,6 +180,34 @@ TEST_F(ControlFileTest, FullTablesWarnWithoutTheDuplicateWarning)
               0u);
 }
 
+TEST_F(ControlFileTest, AnIncludedFileIsTakenBesideItsIncluderElseFromTheDataDirectory)
+{
+    // job/job.ctl includes sub/a.ctl, which includes b.ctl and c.ctl: b.ctl
+    // lies beside a.ctl and in the data directory (the one beside wins),
+    // c.ctl only in the data directory.
+    std::filesystem::create_directories(Dir / "job" / "sub");
+    std::filesystem::create_directories(Dir / "share");
+    Dir.Write("job/job.ctl", "INPUT i.bin\nOUTPUT o.asm\nINCLUDE sub/a.ctl\n");
+    Dir.Write("job/sub/a.ctl", "INCLUDE b.ctl\nINCLUDE c.ctl\n");
+    Dir.Write("job/sub/b.ctl", "LABEL 1000 BESIDE\n");
+    Dir.Write("share/b.ctl", "LABEL 1000 SHARED\n");
+    Dir.Write("share/c.ctl", "LABEL 2000 FROMDD\n");
+    Settings.ControlFileName = "JOB.CTL";
+    EXPECT_FALSE(Fails([&] {
+        ControlFileReader(Console, Symbols, Dir / "share").ReadControlFile(Dir / "job" / "job.ctl", Settings);
+    }));
+    ASSERT_EQ(Symbols.Labels().size(), 2u);
+    EXPECT_EQ(Symbols.Labels()[0].Name, "BESIDE");
+    EXPECT_EQ(Symbols.Labels()[1].Name, "FROMDD");
+    EXPECT_EQ(Settings.IncludedFiles,
+              (std::vector<std::filesystem::path>{Dir / "job" / "sub/a.ctl", Dir / "job" / "sub" / "b.ctl",
+                                                  Dir / "share" / "c.ctl"}));
+
+    // Without a data directory, c.ctl is nowhere.
+    EXPECT_TRUE(Fails([&] { ControlFileReader(Console, Symbols).ReadControlFile(Dir / "job" / "job.ctl", Settings); }));
+    EXPECT_NE(TakeConsole().find("*** Error: Opening Include File: C.CTL\n"), std::string::npos);
+}
+
 class SourceFileTest : public PhaseFixture, public ::testing::Test {
 protected:
     bool Load(uint16_t load, std::size_t size, std::vector<uint16_t> entries = {})

@@ -38,11 +38,14 @@ prefix=$(cd "$prefix" && pwd -P)
 # Exactly these files, the licence under Debian's name.
 (cd "$prefix" && find . ! -type d | sort) >"$work/files"
 printf '%s\n' ./bin/korvaten ./share/doc/korvaten/README.md ./share/doc/korvaten/copyright \
-  ./share/korvaten/KORVATEN.OP ./share/man/man1/korvaten.1 >"$work/expected-files"
+  ./share/korvaten/KORVATEN.OP ./share/korvaten/hc11-registers.ctl ./share/korvaten/hc11-vectors.ctl \
+  ./share/man/man1/korvaten.1 >"$work/expected-files"
 diff -u "$work/expected-files" "$work/files" || fail "installed files"
 program=$prefix/bin/korvaten
 [ -x "$program" ] || fail "program not executable"
 cmp "$prefix/share/korvaten/KORVATEN.OP" "$source/data/KORVATEN.OP"
+cmp "$prefix/share/korvaten/hc11-registers.ctl" "$source/examples/hc11-registers.ctl"
+cmp "$prefix/share/korvaten/hc11-vectors.ctl" "$source/examples/hc11-vectors.ctl"
 cmp "$prefix/share/man/man1/korvaten.1" "$source/man/korvaten.1"
 cmp "$prefix/share/doc/korvaten/README.md" "$source/README.md"
 # The copyright file holds the licence word for word after its header.
@@ -55,9 +58,10 @@ run() {
   (cd "$1" && "$2" monitor11.ctl >console) || status=$?
 }
 
-# The example from a directory without a table, the program called by its
-# full name and through a link elsewhere (the table is found from the
-# program itself, not from the name it was called by).
+# The example from a directory without a table or the register names that
+# it includes, the program called by its full name and through a link
+# elsewhere (both are found from the program itself, not from the name it
+# was called by).
 mkdir "$work/links"
 ln -s "$program" "$work/links/korvaten"
 for called in "$program" "$work/links/korvaten"; do

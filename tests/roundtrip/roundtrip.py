@@ -512,17 +512,25 @@ def stand_in(raw, line, drop_label):
 # ---------------------------------------------------------------------------
 # The round trip
 
-def read_control(path):
-    """The settings of a control file that the round trip needs."""
-    settings = {"INPUT": None, "OUTPUT": None, "LOAD": 0, "LABEL": {}, "INDIRECT": [],
-                "ADDRESSES": False}
+def read_control(path, settings=None, top=None):
+    """The settings of a control file that the round trip needs, with the
+    lines of the files it includes (INCLUDED: their paths relative to the
+    directory of the top control file)."""
+    if settings is None:
+        settings = {"INPUT": None, "OUTPUT": None, "LOAD": 0, "LABEL": {}, "INDIRECT": [],
+                    "ADDRESSES": False, "INCLUDED": []}
+        top = os.path.dirname(os.path.abspath(path))
     with open(path, errors="replace") as f:
         for raw in f:
             tokens = raw.split()
             if not tokens or tokens[0].startswith(";"):
                 continue
             command = tokens[0].upper()
-            if command in ("INPUT", "OUTPUT"):
+            if command == "INCLUDE" and len(tokens) > 1:
+                included = os.path.join(os.path.dirname(os.path.abspath(path)), tokens[1])
+                settings["INCLUDED"].append(os.path.relpath(included, top))
+                read_control(included, settings, top)
+            elif command in ("INPUT", "OUTPUT"):
                 settings[command] = tokens[1] if len(tokens) > 1 else ""
             elif command == "ADDRESSES":
                 settings["ADDRESSES"] = True
@@ -752,6 +760,10 @@ def command_run(args):
     try:
         control_name = os.path.basename(args.control)
         shutil.copyfile(args.control, os.path.join(work, control_name))
+        for included in settings["INCLUDED"]:
+            os.makedirs(os.path.dirname(os.path.join(work, included)), exist_ok=True)
+            shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(args.control)), included),
+                            os.path.join(work, included))
         shutil.copyfile(args.image, os.path.join(work, settings["INPUT"] or os.path.basename(args.image)))
         shutil.copyfile(args.opcodes, os.path.join(work, "KORVATEN.OP"))
         tool = subprocess.run([args.tool, control_name], cwd=work, capture_output=True,

@@ -1,0 +1,3 @@
+; the reset vector, and the names of an earlier run
+INCLUDE names.ctl
+INDIRECT FFFE RESET
