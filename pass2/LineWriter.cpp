@@ -62,6 +62,13 @@ bool IsOneOf(const fs::path& file, const std::vector<fs::path>& others)
     return false;
 }
 
+bool OutputFile::WritesInPlace(const fs::path& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    return (fs::exists(status) && !fs::is_regular_file(status)) || NamesDeviceOrDescriptor(path);
+}
+
 bool OutputFile::Open(const fs::path& path)
 {
     Abort();
@@ -71,8 +78,7 @@ bool OutputFile::Open(const fs::path& path)
     if (!Buffer)
         Buffer.reset(new char[FlushSize + MaxLine]);  // no need to clear it
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if ((fs::exists(status) && !fs::is_regular_file(status)) || NamesDeviceOrDescriptor(path)) {
+    if (WritesInPlace(path)) {
         FinalPath = path;
         File = std::fopen(path.c_str(), "wb");
         return File != nullptr;

@@ -29,6 +29,9 @@ public:
     ~OutputFile() { Abort(); }
 
     bool Open(const std::filesystem::path& path);
+    // A device, a FIFO or a name under /dev or /proc: written directly, so
+    // opening it already writes to it.
+    static bool WritesInPlace(const std::filesystem::path& path);
     // Room for one more line of at most MaxLine characters; the caller
     // fills it and hands it over with Written(count), which writes out a full
     // buffer and yields false once a write has failed.

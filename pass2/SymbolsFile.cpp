@@ -31,12 +31,25 @@ std::string SymbolsFileText(const SymbolTables& symbols, const std::string& cont
 
 void SymbolsFileWriter::Open(const std::filesystem::path& path)
 {
-    if (path.empty() || !File.Open(path))
+    // What can be told without touching a file written in place: that its
+    // name can name a file, in a directory that is there.
+    const bool nameable = !path.empty() && path.native().find('\0') == std::string::npos;
+    if (nameable && OutputFile::WritesInPlace(path)) {
+        std::error_code error;
+        const std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
+        if (!std::filesystem::is_directory(directory, error))
+            Fatal(Console, "\n*** Error Opening Symbols File: " + ShownName + "\n");
+        InPlace = path;
+        return;
+    }
+    if (!nameable || !File.Open(path))
         Fatal(Console, "\n*** Error Opening Symbols File: " + ShownName + "\n");
 }
 
 void SymbolsFileWriter::Write(const std::string& text)
 {
+    if (!InPlace.empty() && !File.Open(InPlace))
+        Fatal(Console, "\n*** Error Opening Symbols File: " + ShownName + "\n");
     bool ok = true;
     for (std::size_t at = 0; at < text.size() && ok; at += OutputFile::MaxLine) {
         const std::size_t count = std::min(OutputFile::MaxLine, text.size() - at);

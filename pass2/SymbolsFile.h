@@ -17,7 +17,9 @@ std::string SymbolsFileText(const SymbolTables& symbols, const std::string& cont
 
 // Writes the file as the source file is written: to a temporary file, put
 // in place only when complete. It is opened before the source is written,
-// so that a name that cannot be written ends the run before either file is.
+// so that a name that cannot be written ends the run before either file is;
+// a device or the like, which opening would already touch, only when the
+// source is complete.
 class SymbolsFileWriter {
 public:
     // `shownName` is the name the console shows.
@@ -33,6 +35,7 @@ public:
 private:
     std::ostream& Console;
     std::string ShownName;
+    std::filesystem::path InPlace;  // opened when written
     OutputFile File;
 };
 

@@ -30,6 +30,12 @@ const std::string Help =
     "  ADDRESSES              begin every output line with its address\n"
     "  OPCODES                precede instructions and table words with their bytes\n"
     "  ASCII                  write printable data bytes as text\n"
+    "  INCLUDE file           read another control file here (beside this one,\n"
+    "                         else in the installed data directory)\n"
+    "  COMMENT address text   a comment line before the line at the address\n"
+    "  WORD address [count]   pointers to data: .word lines, targets labelled\n"
+    "  DATA address [count]   bytes that stay data: no traced path enters them\n"
+    "  SYMBOLS file           write every label to the file as LABEL lines\n"
     "\n";
 
 const std::string ExitStatuses = "\nExit status: 0 complete, 1 error, 2 usage message.\n";

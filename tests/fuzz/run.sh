@@ -33,8 +33,11 @@ for target in "${targets[@]}"; do
     echo "$target: a saved reproducer still fails (see $findings/regressions.log)"
     ok=0
   fi
+  # A target's dictionary, where it has one, holds the words of its input.
+  dict=()
+  [ -f "$fuzz/$target.dict" ] && dict=(-dict="$fuzz/$target.dict")
   # New units go to the build's corpus; the seeds in the source tree stay.
-  if ! "$binary" "$corpus" "$fuzz/corpus/$target" -max_total_time="$seconds" -timeout=20 \
+  if ! "$binary" "$corpus" "$fuzz/corpus/$target" "${dict[@]}" -max_total_time="$seconds" -timeout=20 \
        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" >"$findings/fuzz.log" 2>&1; then
     echo "$target: finding (see $findings/fuzz.log and the reproducer in $findings/)"
     ok=0
