@@ -10,8 +10,6 @@ const AddressSet FlowTracer::NoAddresses;
 
 bool FlowTracer::EntersData(const DecodedInstruction& instruction) const
 {
-    if (KeptAsData.IsEmpty())
-        return false;
     for (int i = 0; i < instruction.Length; ++i) {
         if (KeptAsData.Contains(static_cast<uint16_t>(instruction.Address + i)))
             return true;
@@ -23,11 +21,12 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
 {
     if (Memory.GetAttr(address) == AttrCode)
         return address;  // traced before
+    const bool keepsData = !KeptAsData.IsEmpty();
     for (;;) {
         const DecodedInstruction instruction = DecodeInstruction(Memory, Opcodes, address);
         // An instruction that would take a byte kept as data ends the path
         // before it, as a byte that matches no opcode would.
-        if (EntersData(instruction))
+        if (keepsData && EntersData(instruction))
             return address;
         MarkInstruction(Memory, instruction);
         AnalyseOperands(instruction, Symbols);
