@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "pass1/CodeHintSearch.h"
 #include "pass1/CodeHints.h"
 #include "pass1/Tracer.h"
 
@@ -154,6 +155,43 @@ TEST_F(CodeHintsTest, StartsAreLookedForAfterEveryTracedInstructionThatEndsAPath
     EXPECT_EQ(starts[1].Into, 0x800B);
     EXPECT_EQ(starts[1].After, 0x8006);
     EXPECT_EQ(starts[1].AfterMnemonic, "bra");
+}
+
+TEST_F(CodeHintsTest, TheSearchTracesEachStartAndLooksAgain)
+{
+    Image({
+        Nop, Rts,                         // 8000: the entry
+        LdaaImm, 0x01, Jsr, 0x80, 0x10, Rts,  // 8002: found after 8001; calls 8010
+        Nop, Inx, Nop, Rts,               // 8008: found once 8002 is traced
+        Nop, Nop, Nop, Nop,               // 800C: runs into 8010, traced from 8002
+        Inx, Inx, Rts,                    // 8010: called from 8002
+        Rts,                              // 8013: traced
+        Nop, Nop, Nop,                    // 8014: runs into 8017 at every search
+        Inx, Rts,                         // 8017: traced
+        NoOpcode,
+    });
+    for (uint16_t from : {0x8000, 0x8013, 0x8017})
+        Trace(from);
+    FlowTracer tracer(Memory, Opcodes, Symbols);
+    const CodeHints hints = SearchCodeHints(tracer, Memory, Opcodes, Symbols);
+
+    ASSERT_EQ(hints.Starts.size(), 2u);
+    EXPECT_EQ(hints.Starts[0].Address, 0x8002);
+    EXPECT_FALSE(hints.Starts[0].AfterSuggested);
+    EXPECT_EQ(hints.Starts[1].Address, 0x8008);
+    EXPECT_TRUE(hints.Starts[1].AfterSuggested);
+    EXPECT_EQ(hints.Starts[1].SuggestedFrom, 0x8002);
+    // The weaker hints are those of the image as finally traced.
+    ASSERT_EQ(hints.Weaker.size(), 2u);
+    EXPECT_EQ(hints.Weaker[0].Address, 0x800C);
+    EXPECT_EQ(hints.Weaker[0].Into, 0x8010);
+    EXPECT_EQ(hints.Weaker[1].Address, 0x8014);
+    EXPECT_TRUE(hints.Fill.empty());
+
+    EXPECT_EQ(CodeMap(0x8000, 0x1A), "CCCCCCCCCCCC....CCCC...CC.");
+    for (uint16_t start : {0x8002, 0x8008, 0x8010})
+        EXPECT_NE(Symbols.FindLabel(start), nullptr) << HexString(start, 4);
+    EXPECT_EQ(TakeConsole(), "L8002  L8010  L8008  ");
 }
 
 TEST_F(CodeHintsTest, TracedFillIsFound)
