@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "pass1/CodeHintSearch.h"
 #include "pass1/CodeHints.h"
+#include "pass1/HintsFile.h"
 #include "pass1/Tracer.h"
 
 namespace korvaten::test {
@@ -258,6 +259,125 @@ TEST_F(CodeHintsTest, TracedFillIsFound)
             }
         }
     }
+}
+
+TEST_F(CodeHintsTest, TheHintsFileSaysWhy)
+{
+    CodeHints hints;
+    CodeStart start;
+    start.Address = 0xE19C;
+    start.Instructions = 4;
+    start.EndMnemonic = "rts";
+    start.After = 0xE19B;
+    start.AfterMnemonic = "rts";
+    hints.Starts.push_back(start);
+    start.Address = 0xE1B0;
+    start.Instructions = 1;  // not a count the rule takes, but one the text must say right
+    start.EndMnemonic = "jmp";
+    start.After = 0xE1AD;
+    start.AfterMnemonic = "bra";
+    start.AfterSuggested = true;
+    start.SuggestedFrom = 0xE19C;
+    hints.Starts.push_back(start);
+    CodeStart weaker;
+    weaker.Address = 0xF5F5;
+    weaker.Weaker = true;
+    weaker.Instructions = 6;
+    weaker.Into = 0xF5FB;
+    weaker.After = 0xF5F4;
+    weaker.AfterMnemonic = "rti";
+    hints.Weaker.push_back(weaker);
+    FillRun run;
+    run.Address = 0x6077;
+    run.Count = 137;
+    run.Value = 0xFF;
+    run.ErasedStores = 45;
+    run.Swallows = true;
+    run.SwallowedUpTo = 0x6101;
+    run.HasBefore = true;
+    run.Before = 0x6076;
+    run.BeforeMnemonic = "swi";
+    hints.Fill.push_back(run);
+    run.Address = 0x7000;
+    run.Count = 0x123;
+    run.SwallowedUpTo = 0x7125;
+    run.HasBefore = false;
+    hints.Fill.push_back(run);
+    FillRun zeros;
+    zeros.Address = 0x9002;
+    zeros.Count = 3;
+    zeros.HasBefore = true;
+    zeros.BeforeHoldsFirst = true;
+    zeros.Before = 0x9001;
+    zeros.BeforeMnemonic = "ldx";
+    hints.Fill.push_back(zeros);
+
+    const std::string header =
+        "; Hints for JOB.CTL: code starts that no path reached, and\n"
+        "; traced code that looks like fill. Review them, then INCLUDE this file, or the\n"
+        "; lines you keep, in the control file and run again.\n"
+        ";   CODE     a start right after an instruction that ends a path. The search traced\n"
+        ";            it and looked again: \"in the code of\" names the start it depends on.\n"
+        ";   ;? CODE  weaker: the run goes on into traced code, as data that decodes does too.\n"
+        ";   ; DATA   traced code that looks like fill: address and count. Taking it changes\n"
+        ";            what is traced.\n";
+    EXPECT_EQ(FormatHintsFile("JOB.CTL", hints),
+              header +
+                  "\n"
+                  "CODE E19C ; 4 instructions ending in rts, after the rts at E19B\n"
+                  "CODE E1B0 ; 1 instruction ending in jmp, after the bra at E1AD in the code of E19C\n"
+                  "\n"
+                  ";? CODE F5F5 ; 6 instructions running into the code at F5FB, after the rti at F5F4\n"
+                  "\n"
+                  "; DATA 6077 89 ; traced as 45 times stx 0xFFFF and an instruction that takes 6100, "
+                  "after the swi at 6076\n"
+                  "; DATA 7000 0123 ; traced as 45 times stx 0xFFFF and an instruction that takes 7123-7124\n"
+                  "; DATA 9002 03 ; 3 zero bytes traced as code, from inside the ldx at 9001\n");
+    EXPECT_EQ(FormatHintsFile("JOB.CTL", CodeHints{}), header + "\n; Nothing found.\n");
+}
+
+TEST_F(CodeHintsTest, TheHintsFileIsPutInPlaceWhole)
+{
+    // More than one line's room, so that the text goes out in pieces.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "CODE " + HexString(static_cast<uint16_t>(0xE000 + i), 4) + " ; " + std::string(60, 'x') + '\n';
+    struct Case {
+        const char* what;
+        std::string name;
+        bool isInput;
+        const char* before;  // the file's content ahead of the write; null: none
+        const char* console;  // null: written
+    };
+    const Case cases[] = {
+        {"a new file", "JOB.HNT", false, nullptr, nullptr},
+        {"over an older hints file", "JOB.HNT", false, "old\n", nullptr},
+        {"over an input", "JOB.CTL", true, "INPUT JOB.BIN\n",
+         "\n*** Error: Hints File would overwrite an input file: JOB.CTL\n"},
+        {"in a directory that is not there", "MISSING/JOB.HNT", false, nullptr,
+         "\n*** Error Opening Hints File: MISSING/JOB.HNT\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        if (c.before)
+            dir.Write(c.name, c.before);
+        const std::vector<std::filesystem::path> inputs = {dir / "JOB.CTL"};
+        const bool failed = Fails([&] { WriteHintsFile(dir / c.name, c.name, text, inputs, Console); });
+        EXPECT_EQ(failed, c.console != nullptr);
+        EXPECT_EQ(TakeConsole(), c.console ? c.console : "");
+        if (!c.console) {
+            EXPECT_EQ(dir.Read(c.name), text);
+        } else if (c.before) {
+            EXPECT_EQ(dir.Read(c.name), c.before);
+        }
+        // Nothing is left beside it.
+        EXPECT_EQ(dir.Entries(), c.before || !c.console ? std::vector<std::string>{c.name} : std::vector<std::string>{});
+    }
+
+    // A write that fails says so.
+    EXPECT_TRUE(Fails([&] { WriteHintsFile("/dev/full", "/DEV/FULL", text, {}, Console); }));
+    EXPECT_EQ(TakeConsole(), "\n*** Error Writing Hints File: /DEV/FULL\n");
 }
 
 }  // namespace
