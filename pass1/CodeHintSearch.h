@@ -4,6 +4,7 @@
 // each reached only from the one before, comes out whole.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "core/InstructionSet.h"
@@ -21,8 +22,16 @@ struct CodeHints {
 };
 
 // Searches, traces what it takes and searches again until it takes nothing
-// new. The tracer must work on the memory and the symbol tables given.
-CodeHints SearchCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
-                          SymbolTables& symbols);
+// new. The tracer must work on the memory and the symbol tables given, which
+// keep what it traced: labels and code targets for the starts, and their code.
+CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
+                         SymbolTables& symbols);
+
+// The same on a copy of the traced image, whose blocks come from the
+// allocator, so that the run's own trace, labels and console stay as they
+// were: the source written is the one the run would write without hints.
+// Nothing when the copy cannot be obtained.
+std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+                                         const BlockAllocator& allocator);
 
 }  // namespace korvaten

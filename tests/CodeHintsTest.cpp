@@ -9,6 +9,10 @@
 namespace korvaten::test {
 namespace {
 
+// Opcodes used below.
+constexpr int Nop = 0x01, Inx = 0x08, Bra = 0x20, Rts = 0x39, Swi = 0x3F, Jmp = 0x7E, LdaaImm = 0x86,
+              LdxImm = 0xCE, StxExt = 0xFF, Jsr = 0xBD, NoOpcode = 0x41;
+
 // The shipped instruction set, with the test-mode opcode at 0x00 that it
 // leaves out: a table that has one must still not take zeros for code.
 class CodeHintsTest : public PhaseFixture, public ::testing::Test {
@@ -30,6 +34,25 @@ protected:
     {
         return ExamineRun(Memory, Opcodes, TracedInstructions(Memory, Opcodes), start);
     }
+    // A chain: 8002 is found after the entry's rts, 8008 only once 8002 is
+    // traced; 800C runs into code that 8002 calls, 8014 into code traced
+    // from the start.
+    void ChainImage()
+    {
+        Image({
+            Nop, Rts,                             // 8000: the entry
+            LdaaImm, 0x01, Jsr, 0x80, 0x10, Rts,  // 8002: found after 8001; calls 8010
+            Nop, Inx, Nop, Rts,                   // 8008: found once 8002 is traced
+            Nop, Nop, Nop, Nop,                   // 800C: runs into 8010, traced from 8002
+            Inx, Inx, Rts,                        // 8010: called from 8002
+            Rts,                                  // 8013: traced
+            Nop, Nop, Nop,                        // 8014: runs into 8017 at every search
+            Inx, Rts,                             // 8017: traced
+            NoOpcode,
+        });
+        for (uint16_t from : {0x8000, 0x8013, 0x8017})
+            Trace(from);
+    }
     std::string CodeMap(uint16_t from, int count) const
     {
         std::string map;
@@ -38,10 +61,6 @@ protected:
         return map;
     }
 };
-
-// Opcodes used below.
-constexpr int Nop = 0x01, Inx = 0x08, Bra = 0x20, Rts = 0x39, Swi = 0x3F, Jmp = 0x7E, LdaaImm = 0x86,
-              LdxImm = 0xCE, StxExt = 0xFF, Jsr = 0xBD, NoOpcode = 0x41;
 
 TEST_F(CodeHintsTest, RunsAreJudgedByTheRule)
 {
@@ -160,21 +179,9 @@ TEST_F(CodeHintsTest, StartsAreLookedForAfterEveryTracedInstructionThatEndsAPath
 
 TEST_F(CodeHintsTest, TheSearchTracesEachStartAndLooksAgain)
 {
-    Image({
-        Nop, Rts,                         // 8000: the entry
-        LdaaImm, 0x01, Jsr, 0x80, 0x10, Rts,  // 8002: found after 8001; calls 8010
-        Nop, Inx, Nop, Rts,               // 8008: found once 8002 is traced
-        Nop, Nop, Nop, Nop,               // 800C: runs into 8010, traced from 8002
-        Inx, Inx, Rts,                    // 8010: called from 8002
-        Rts,                              // 8013: traced
-        Nop, Nop, Nop,                    // 8014: runs into 8017 at every search
-        Inx, Rts,                         // 8017: traced
-        NoOpcode,
-    });
-    for (uint16_t from : {0x8000, 0x8013, 0x8017})
-        Trace(from);
+    ChainImage();
     FlowTracer tracer(Memory, Opcodes, Symbols);
-    const CodeHints hints = SearchCodeHints(tracer, Memory, Opcodes, Symbols);
+    const CodeHints hints = TraceCodeHints(tracer, Memory, Opcodes, Symbols);
 
     ASSERT_EQ(hints.Starts.size(), 2u);
     EXPECT_EQ(hints.Starts[0].Address, 0x8002);
@@ -193,6 +200,33 @@ TEST_F(CodeHintsTest, TheSearchTracesEachStartAndLooksAgain)
     for (uint16_t start : {0x8002, 0x8008, 0x8010})
         EXPECT_NE(Symbols.FindLabel(start), nullptr) << HexString(start, 4);
     EXPECT_EQ(TakeConsole(), "L8002  L8010  L8008  ");
+}
+
+TEST_F(CodeHintsTest, TheSearchOnACopyLeavesTheRunAsItWas)
+{
+    ChainImage();
+    const std::string traced = CodeMap(0x8000, 0x1A);
+    const BlockAllocator allocator = [](std::size_t size) { return std::make_unique<uint8_t[]>(size); };
+    const std::optional<CodeHints> hints = SearchCodeHints(Memory, Opcodes, allocator);
+    ASSERT_TRUE(hints.has_value());
+    std::vector<uint16_t> starts, weaker;
+    for (const CodeStart& start : hints->Starts)
+        starts.push_back(start.Address);
+    for (const CodeStart& start : hints->Weaker)
+        weaker.push_back(start.Address);
+    EXPECT_EQ(starts, (std::vector<uint16_t>{0x8002, 0x8008}));
+    EXPECT_EQ(weaker, (std::vector<uint16_t>{0x800C, 0x8014}));
+    EXPECT_EQ(CodeMap(0x8000, 0x1A), traced);
+    EXPECT_TRUE(Symbols.Labels().empty());
+    EXPECT_TRUE(Symbols.Branches().empty());
+    EXPECT_EQ(TakeConsole(), "");
+
+    // The copy takes four blocks, as the run's memory does.
+    int blocks = 0;
+    const BlockAllocator three = [&](std::size_t size) {
+        return ++blocks > 3 ? nullptr : std::make_unique<uint8_t[]>(size);
+    };
+    EXPECT_FALSE(SearchCodeHints(Memory, Opcodes, three).has_value());
 }
 
 TEST_F(CodeHintsTest, TracedFillIsFound)

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,8 +129,9 @@ int Probe(const std::vector<std::string>& arguments)
     const std::filesystem::path directory = control.parent_path();
 
     std::ostringstream console;
+    const BlockAllocator allocator = [](std::size_t size) { return std::make_unique<uint8_t[]>(size); };
     TargetMemory memory;
-    if (!memory.Obtain([](std::size_t size) { return std::make_unique<uint8_t[]>(size); }))
+    if (!memory.Obtain(allocator))
         throw std::bad_alloc();
     memory.Clear();
     SymbolTables symbols(console, memory);
@@ -159,12 +161,18 @@ int Probe(const std::vector<std::string>& arguments)
         tracer.TraceBranches();
         if (!mapTraced.empty())
             WriteMap(mapTraced, memory, opcodes);
-        const CodeHints hints = SearchCodeHints(tracer, memory, opcodes, symbols);
-        if (!mapSearched.empty())
-            WriteMap(mapSearched, memory, opcodes);
+        // The hints as the program finds them, on a copy; then the search
+        // once more on the run's own image, for its map.
+        const std::optional<CodeHints> hints = SearchCodeHints(memory, opcodes, allocator);
+        if (!hints)
+            throw std::bad_alloc();
         if (!hintsFile.empty())
-            WriteHintsFile(hintsFile, UpperCase(hintsFile.string()), FormatHintsFile(settings.ControlFileName, hints),
+            WriteHintsFile(hintsFile, UpperCase(hintsFile.string()), FormatHintsFile(settings.ControlFileName, *hints),
                            {control, directory / settings.SourceFileOpenName, table}, console);
+        if (!mapSearched.empty()) {
+            TraceCodeHints(tracer, memory, opcodes, symbols);
+            WriteMap(mapSearched, memory, opcodes);
+        }
     } catch (const FatalExit&) {
         std::cerr << console.str();
         return 1;
