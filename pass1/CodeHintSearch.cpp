@@ -1,0 +1,98 @@
+#include "pass1/CodeHintSearch.h"
+
+#include <algorithm>
+#include <bitset>
+#include <ostream>
+#include <streambuf>
+
+namespace korvaten {
+
+CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
+                         SymbolTables& symbols)
+{
+    CodeHints hints;
+    // Which suggested start each byte was traced from, for the bytes that
+    // the trace before the search did not reach.
+    std::bitset<0x10000> owned;
+    for (uint32_t a = 0; a < 0x10000; ++a)
+        owned[a] = memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode;
+    const std::bitset<0x10000> tracedBefore = owned;
+    std::vector<uint16_t> owner(0x10000, 0);
+
+    for (;;) {
+        std::vector<CodeStart> found = FindCodeStarts(memory, opcodes);
+        hints.Weaker.clear();
+        const std::size_t firstNew = hints.Starts.size();
+        for (CodeStart& start : found) {
+            if (start.Weaker) {
+                hints.Weaker.push_back(std::move(start));
+                continue;
+            }
+            if (owned[start.After] && !tracedBefore[start.After]) {
+                start.AfterSuggested = true;
+                start.SuggestedFrom = owner[start.After];
+            }
+            hints.Starts.push_back(std::move(start));
+        }
+        if (hints.Starts.size() == firstNew)
+            break;
+        // All starts of this search were judged against the trace as it
+        // stood; each is traced on its own, so that the code it leads to can
+        // be told apart.
+        for (std::size_t i = firstNew; i < hints.Starts.size(); ++i) {
+            const uint16_t address = hints.Starts[i].Address;
+            symbols.MakeCodeLabel(address);
+            tracer.TraceBranches();
+            for (uint32_t a = 0; a < 0x10000; ++a) {
+                if (!owned[a] && memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode) {
+                    owned[a] = true;
+                    owner[a] = address;
+                }
+            }
+        }
+    }
+    std::sort(hints.Starts.begin(), hints.Starts.end(),
+              [](const CodeStart& a, const CodeStart& b) { return a.Address < b.Address; });
+    hints.Fill = FindTracedFill(memory, opcodes);
+    return hints;
+}
+
+namespace {
+
+// Takes the label names the scratch trace announces, and drops them.
+class DiscardingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+}  // namespace
+
+std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+                                         const BlockAllocator& allocator)
+{
+    TargetMemory scratch;
+    if (!scratch.Obtain(allocator))
+        return std::nullopt;
+    scratch.LoadAddress = memory.LoadAddress;
+    scratch.SourceSize = memory.SourceSize;
+    scratch.Wrapped = memory.Wrapped;
+    scratch.AllLoaded = memory.AllLoaded;
+    std::vector<uint8_t> block(TargetMemory::BlockSize);
+    for (uint32_t base = 0; base < 0x10000; base += TargetMemory::BlockSize) {
+        memory.GetBytes(static_cast<uint16_t>(base), block.data(), block.size());
+        scratch.PutBytes(static_cast<uint16_t>(base), block.data(), block.size());
+    }
+    for (uint32_t a = 0; a < 0x10000; ++a)
+        scratch.SetAttr(static_cast<uint16_t>(a), memory.GetAttr(static_cast<uint16_t>(a)));
+
+    // Every target of the run's own trace has been traced: the scratch
+    // tables need only what the search adds.
+    DiscardingBuffer discard;
+    std::ostream quiet(&discard);
+    SymbolTables symbols(quiet, scratch);
+    FlowTracer tracer(scratch, opcodes, symbols);
+    return TraceCodeHints(tracer, scratch, opcodes, symbols);
+}
+
+}  // namespace korvaten

@@ -1,0 +1,37 @@
+// The search for code that no path reached, as pass 1 runs it after its
+// trace: each code start it suggests is traced like a target found by an
+// instruction, and the search looks again, so that a chain of handlers,
+// each reached only from the one before, comes out whole.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/InstructionSet.h"
+#include "core/Memory.h"
+#include "pass1/CodeHints.h"
+#include "pass1/Tracer.h"
+#include "symbols/Tables.h"
+
+namespace korvaten {
+
+struct CodeHints {
+    std::vector<CodeStart> Starts;  // taken and traced, in address order
+    std::vector<CodeStart> Weaker;  // of the image as finally traced, in address order
+    std::vector<FillRun> Fill;      // in all that is traced, in address order
+};
+
+// Searches, traces what it takes and searches again until it takes nothing
+// new. The tracer must work on the memory and the symbol tables given, which
+// keep what it traced: labels and code targets for the starts, and their code.
+CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
+                         SymbolTables& symbols);
+
+// The same on a copy of the traced image, whose blocks come from the
+// allocator, so that the run's own trace, labels and console stay as they
+// were: the source written is the one the run would write without hints.
+// Nothing when the copy cannot be obtained.
+std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+                                         const BlockAllocator& allocator);
+
+}  // namespace korvaten

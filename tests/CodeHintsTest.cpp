@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "pass1/CodeHintSearch.h"
+#include "pass1/CodeHints.h"
+#include "pass1/HintsFile.h"
+#include "pass1/Tracer.h"
+
+namespace korvaten::test {
+namespace {
+
+// Opcodes used below.
+constexpr int Nop = 0x01, Inx = 0x08, Bra = 0x20, Rts = 0x39, Swi = 0x3F, Jmp = 0x7E, LdaaImm = 0x86,
+              LdxImm = 0xCE, StxExt = 0xFF, Jsr = 0xBD, NoOpcode = 0x41;
+
+// The shipped instruction set, with the test-mode opcode at 0x00 that it
+// leaves out: a table that has one must still not take zeros for code.
+class CodeHintsTest : public PhaseFixture, public ::testing::Test {
+protected:
+    void SetUp() override { Opcodes = ReadTable(Dir, "1 $00 $00 $00 test\n" + ShippedOpcodeTable()); }
+
+    // Places the bytes at the address; they are the whole loaded image.
+    void Image(const std::vector<int>& bytes, uint16_t load = 0x8000)
+    {
+        Memory.Clear();
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            Memory.PutByte(static_cast<uint16_t>(load + i), static_cast<uint8_t>(bytes[i]));
+        Memory.LoadAddress = load;
+        Memory.SourceSize = static_cast<uint16_t>(bytes.size());
+        Memory.Wrapped = false;
+    }
+    void Trace(uint16_t from) { FlowTracer(Memory, Opcodes, Symbols).TraceFrom(from); }
+    LinearRun Examine(uint16_t start)
+    {
+        return ExamineRun(Memory, Opcodes, TracedInstructions(Memory, Opcodes), start);
+    }
+    // A chain: 8002 is found after the entry's rts, 8008 only once 8002 is
+    // traced; 800C runs into code that 8002 calls, 8014 into code traced
+    // from the start.
+    void ChainImage()
+    {
+        Image({
+            Nop, Rts,                             // 8000: the entry
+            LdaaImm, 0x01, Jsr, 0x80, 0x10, Rts,  // 8002: found after 8001; calls 8010
+            Nop, Inx, Nop, Rts,                   // 8008: found once 8002 is traced
+            Nop, Nop, Nop, Nop,                   // 800C: runs into 8010, traced from 8002
+            Inx, Inx, Rts,                        // 8010: called from 8002
+            Rts,                                  // 8013: traced
+            Nop, Nop, Nop,                        // 8014: runs into 8017 at every search
+            Inx, Rts,                             // 8017: traced
+            NoOpcode,
+        });
+        for (uint16_t from : {0x8000, 0x8013, 0x8017})
+            Trace(from);
+    }
+    std::string CodeMap(uint16_t from, int count) const
+    {
+        std::string map;
+        for (int i = 0; i < count; ++i)
+            map += Memory.GetAttr(static_cast<uint16_t>(from + i)) == AttrCode ? 'C' : '.';
+        return map;
+    }
+};
+
+TEST_F(CodeHintsTest, RunsAreJudgedByTheRule)
+{
+    struct Case {
+        const char* what;
+        // The whole image; its first byte is the traced rts after which the
+        // run begins.
+        std::vector<int> bytes;
+        std::vector<uint16_t> tracedFrom;  // besides 0x8000
+        std::vector<uint16_t> tableWords;
+        RunVerdict verdict;
+        int instructions;
+        uint16_t end;
+        const char* lastMnemonic;
+        uint16_t load = 0x8000;
+    };
+    const Case cases[] = {
+        {"three instructions ending in rts", {Rts, LdaaImm, 0x01, Inx, Rts}, {}, {}, RunVerdict::EndsPath, 3,
+         0x8005, "rts"},
+        {"ending in bra", {Rts, Nop, Nop, Bra, 0xFE}, {}, {}, RunVerdict::EndsPath, 3, 0x8005, "bra"},
+        {"ending in jmp", {Rts, Nop, Nop, Jmp, 0x80, 0x00}, {}, {}, RunVerdict::EndsPath, 3, 0x8006, "jmp"},
+        {"one swi is code", {Rts, Nop, Swi, Nop, Rts}, {}, {}, RunVerdict::EndsPath, 4, 0x8005, "rts"},
+        {"two instructions are too few", {Rts, Nop, Rts}, {}, {}, RunVerdict::TooShort, 2, 0x8003, "rts"},
+        {"a byte that matches nothing", {Rts, Nop, Nop, NoOpcode, Rts}, {}, {}, RunVerdict::Unmatched, 2, 0x8003,
+         ""},
+        {"a zero opcode", {Rts, Nop, Nop, 0x00, Rts}, {}, {}, RunVerdict::ZeroOpcode, 2, 0x8003, "test"},
+        {"a zero operand is code", {Rts, LdaaImm, 0x00, Nop, Rts}, {}, {}, RunVerdict::EndsPath, 3, 0x8005, "rts"},
+        {"stx 0xFFFF", {Rts, Nop, StxExt, 0xFF, 0xFF, Rts}, {}, {}, RunVerdict::ErasedStore, 1, 0x8002, "stx"},
+        {"stx elsewhere is code", {Rts, Nop, StxExt, 0xFF, 0xFE, Rts}, {}, {}, RunVerdict::EndsPath, 3, 0x8006,
+         "rts"},
+        {"two swi in a row", {Rts, Nop, Swi, Swi, Rts}, {}, {}, RunVerdict::SwiTwice, 2, 0x8003, "swi"},
+        {"an operand over a table word", {Rts, Nop, Nop, LdxImm, 0x12, 0x34, Rts}, {}, {0x8004},
+         RunVerdict::Overlaps, 2, 0x8003, "ldx"},
+        {"a run that starts on a table word", {Rts, Nop, Nop, Rts}, {}, {0x8001}, RunVerdict::Overlaps, 0, 0x8001,
+         ""},
+        {"an operand over traced code", {Rts, Nop, Nop, LdxImm, 0x12, Rts}, {0x8005}, {}, RunVerdict::Overlaps, 2,
+         0x8003, "ldx"},
+        {"running into traced code", {Rts, Nop, Nop, Nop, Rts}, {0x8004}, {}, RunVerdict::RunsIntoCode, 3, 0x8004,
+         "nop"},
+        {"running into traced code too soon", {Rts, Nop, Nop, Rts}, {0x8003}, {}, RunVerdict::TooShort, 2, 0x8003,
+         "nop"},
+        {"leaving the image", {Rts, Nop, Nop, Nop}, {}, {}, RunVerdict::LeavesImage, 3, 0x8004, "nop"},
+        {"an operand past the image", {Rts, Nop, Nop, LdxImm, 0x12}, {}, {}, RunVerdict::LeavesImage, 2, 0x8003,
+         "ldx"},
+        // suba #0x0A, suba #0x0E, rts: the words 800A and 800E name traced
+        // code, and the bytes are a jump table.
+        {"words naming traced code", {Rts, 0x80, 0x0A, 0x80, 0x0E, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
+                                      Nop, Nop, Nop, Nop, Rts},
+         {0x800A}, {}, RunVerdict::NamesCode, 3, 0x8006, "rts"},
+        // The word 800B names no instruction start of the traced code.
+        {"a word inside a traced instruction", {Rts, 0x80, 0x0A, 0x80, 0x0B, Rts, NoOpcode, NoOpcode, NoOpcode,
+                                                NoOpcode, LdxImm, 0x12, 0x34, Rts},
+         {0x800A}, {}, RunVerdict::EndsPath, 3, 0x8006, "rts"},
+        // 800A is not traced, but decodes to a return: code by its looks.
+        {"words naming free code", {Rts, 0x80, 0x0A, 0x80, 0x0A, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, Nop,
+                                    Rts},
+         {}, {}, RunVerdict::NamesCode, 3, 0x8006, "rts"},
+        {"a word naming bytes that are not code", {Rts, 0x80, 0x0A, 0x80, 0x06, Rts, NoOpcode, NoOpcode, NoOpcode,
+                                                    NoOpcode, Nop, Rts},
+         {}, {}, RunVerdict::EndsPath, 3, 0x8006, "rts"},
+        // inx, dex, rts: the one word 0809 names code, but one word is no table.
+        {"a single word", {Rts, Inx, 0x09, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode, Nop, Rts}, {}, {},
+         RunVerdict::EndsPath, 3, 0x0804, "rts", 0x0800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image(c.bytes, c.load);
+        Trace(c.load);
+        for (uint16_t from : c.tracedFrom)
+            Trace(from);
+        for (uint16_t word : c.tableWords) {
+            Memory.SetAttr(word, AttrIndirect);
+            Memory.SetAttr(static_cast<uint16_t>(word + 1), AttrIndirect);
+        }
+        const uint16_t start = static_cast<uint16_t>(c.load + 1);
+        const LinearRun run = Examine(start);
+        EXPECT_EQ(run.Start, start);
+        EXPECT_EQ(static_cast<int>(run.Verdict), static_cast<int>(c.verdict));
+        EXPECT_EQ(run.Instructions, c.instructions);
+        EXPECT_EQ(run.End, c.end);
+        EXPECT_EQ(run.LastMnemonic, c.lastMnemonic);
+    }
+}
+
+TEST_F(CodeHintsTest, StartsAreLookedForAfterEveryTracedInstructionThatEndsAPath)
+{
+    Image({
+        Nop, Rts,                         // 8000: traced
+        Nop, Inx, Rts,                    // 8002: taken, after the rts at 8001
+        Nop, Bra, 0xF9,                   // 8005: traced, bra 8001
+        Nop, Nop, Nop,                    // 8008: runs into 800B, after the bra at 8006
+        Nop, Jmp, 0x80, 0x11,             // 800B: traced
+        Nop, Rts,                         // 800F: too short, after the jmp at 800C
+        Nop, Jsr, 0x80, 0x00, Rts,        // 8011: traced; a jsr ends no path
+        NoOpcode, Nop, Nop, Rts,          // 8016: a byte that matches nothing, after the rts at 8015
+    });
+    for (uint16_t from : {0x8000, 0x8005, 0x800B, 0x8011})
+        Trace(from);
+    ASSERT_EQ(CodeMap(0x8000, 0x1A), "CC...CCC...CCCC..CCCCC....");
+
+    const std::vector<CodeStart> starts = FindCodeStarts(Memory, Opcodes);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].Address, 0x8002);
+    EXPECT_FALSE(starts[0].Weaker);
+    EXPECT_EQ(starts[0].Instructions, 3);
+    EXPECT_EQ(starts[0].EndMnemonic, "rts");
+    EXPECT_EQ(starts[0].After, 0x8001);
+    EXPECT_EQ(starts[0].AfterMnemonic, "rts");
+    EXPECT_EQ(starts[1].Address, 0x8008);
+    EXPECT_TRUE(starts[1].Weaker);
+    EXPECT_EQ(starts[1].Instructions, 3);
+    EXPECT_EQ(starts[1].Into, 0x800B);
+    EXPECT_EQ(starts[1].After, 0x8006);
+    EXPECT_EQ(starts[1].AfterMnemonic, "bra");
+}
+
+TEST_F(CodeHintsTest, TheSearchTracesEachStartAndLooksAgain)
+{
+    ChainImage();
+    FlowTracer tracer(Memory, Opcodes, Symbols);
+    const CodeHints hints = TraceCodeHints(tracer, Memory, Opcodes, Symbols);
+
+    ASSERT_EQ(hints.Starts.size(), 2u);
+    EXPECT_EQ(hints.Starts[0].Address, 0x8002);
+    EXPECT_FALSE(hints.Starts[0].AfterSuggested);
+    EXPECT_EQ(hints.Starts[1].Address, 0x8008);
+    EXPECT_TRUE(hints.Starts[1].AfterSuggested);
+    EXPECT_EQ(hints.Starts[1].SuggestedFrom, 0x8002);
+    // The weaker hints are those of the image as finally traced.
+    ASSERT_EQ(hints.Weaker.size(), 2u);
+    EXPECT_EQ(hints.Weaker[0].Address, 0x800C);
+    EXPECT_EQ(hints.Weaker[0].Into, 0x8010);
+    EXPECT_EQ(hints.Weaker[1].Address, 0x8014);
+    EXPECT_TRUE(hints.Fill.empty());
+
+    EXPECT_EQ(CodeMap(0x8000, 0x1A), "CCCCCCCCCCCC....CCCC...CC.");
+    for (uint16_t start : {0x8002, 0x8008, 0x8010})
+        EXPECT_NE(Symbols.FindLabel(start), nullptr) << HexString(start, 4);
+    EXPECT_EQ(TakeConsole(), "L8002  L8010  L8008  ");
+}
+
+TEST_F(CodeHintsTest, TheSearchOnACopyLeavesTheRunAsItWas)
+{
+    ChainImage();
+    const std::string traced = CodeMap(0x8000, 0x1A);
+    const BlockAllocator allocator = [](std::size_t size) { return std::make_unique<uint8_t[]>(size); };
+    const std::optional<CodeHints> hints = SearchCodeHints(Memory, Opcodes, allocator);
+    ASSERT_TRUE(hints.has_value());
+    std::vector<uint16_t> starts, weaker;
+    for (const CodeStart& start : hints->Starts)
+        starts.push_back(start.Address);
+    for (const CodeStart& start : hints->Weaker)
+        weaker.push_back(start.Address);
+    EXPECT_EQ(starts, (std::vector<uint16_t>{0x8002, 0x8008}));
+    EXPECT_EQ(weaker, (std::vector<uint16_t>{0x800C, 0x8014}));
+    EXPECT_EQ(CodeMap(0x8000, 0x1A), traced);
+    EXPECT_TRUE(Symbols.Labels().empty());
+    EXPECT_TRUE(Symbols.Branches().empty());
+    EXPECT_EQ(TakeConsole(), "");
+
+    // The copy takes four blocks, as the run's memory does.
+    int blocks = 0;
+    const BlockAllocator three = [&](std::size_t size) {
+        return ++blocks > 3 ? nullptr : std::make_unique<uint8_t[]>(size);
+    };
+    EXPECT_FALSE(SearchCodeHints(Memory, Opcodes, three).has_value());
+}
+
+TEST_F(CodeHintsTest, TracedFillIsFound)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> bytes;  // from 0x8000, traced from there
+        std::vector<FillRun> runs;
+    };
+    auto fill = [](uint16_t address, uint32_t count, uint8_t value, int stores, bool swallows, uint16_t upTo,
+                   bool hasBefore, bool holds, uint16_t before, const char* mnemonic) {
+        FillRun run;
+        run.Address = address;
+        run.Count = count;
+        run.Value = value;
+        run.ErasedStores = stores;
+        run.Swallows = swallows;
+        run.SwallowedUpTo = upTo;
+        run.HasBefore = hasBefore;
+        run.BeforeHoldsFirst = holds;
+        run.Before = before;
+        run.BeforeMnemonic = mnemonic;
+        return run;
+    };
+    std::vector<int> erased = {Nop, Swi};
+    erased.insert(erased.end(), 3 * 45 + 2, 0xFF);
+    // ldaa #8: the last instruction of the fill takes its first byte.
+    erased.insert(erased.end(), {LdaaImm, 0x08, Rts});
+    const Case cases[] = {
+        {"erased memory after a swi, into the code after it", erased,
+         {fill(0x8002, 137, 0xFF, 45, true, 0x808C, true, false, 0x8001, "swi")}},
+        {"two stores in a row and no more", {Swi, StxExt, 0xFF, 0xFF, StxExt, 0xFF, 0xFF, Rts},
+         {fill(0x8001, 6, 0xFF, 2, false, 0, true, false, 0x8000, "swi")}},
+        {"one store is not fill", {Swi, StxExt, 0xFF, 0xFF, Rts}, {}},
+        {"zero opcodes", {Nop, 0x00, 0x00, 0x00, Rts}, {fill(0x8001, 3, 0x00, 0, false, 0, true, false, 0x8000, "nop")}},
+        {"zeros from inside an operand", {Nop, LdxImm, 0x00, 0x00, 0x00, Rts},
+         {fill(0x8002, 3, 0x00, 0, false, 0, true, true, 0x8001, "ldx")}},
+        {"two zero operand bytes are code", {Nop, LdxImm, 0x00, 0x00, Rts}, {}},
+        {"fill at the first traced byte", {StxExt, 0xFF, 0xFF, StxExt, 0xFF, 0xFF, Rts},
+         {fill(0x8000, 6, 0xFF, 2, false, 0, false, false, 0, "")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image(c.bytes);
+        Trace(0x8000);
+        const std::vector<FillRun> runs = FindTracedFill(Memory, Opcodes);
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const FillRun& got = runs[i];
+            const FillRun& want = c.runs[i];
+            EXPECT_EQ(got.Address, want.Address);
+            EXPECT_EQ(got.Count, want.Count);
+            EXPECT_EQ(got.Value, want.Value);
+            EXPECT_EQ(got.ErasedStores, want.ErasedStores);
+            EXPECT_EQ(got.Swallows, want.Swallows);
+            if (want.Swallows) {
+                EXPECT_EQ(got.SwallowedUpTo, want.SwallowedUpTo);
+            }
+            EXPECT_EQ(got.HasBefore, want.HasBefore);
+            EXPECT_EQ(got.BeforeHoldsFirst, want.BeforeHoldsFirst);
+            if (want.HasBefore) {
+                EXPECT_EQ(got.Before, want.Before);
+                EXPECT_EQ(got.BeforeMnemonic, want.BeforeMnemonic);
+            }
+        }
+    }
+}
+
+TEST_F(CodeHintsTest, TheHintsFileSaysWhy)
+{
+    CodeHints hints;
+    CodeStart start;
+    start.Address = 0xE19C;
+    start.Instructions = 4;
+    start.EndMnemonic = "rts";
+    start.After = 0xE19B;
+    start.AfterMnemonic = "rts";
+    hints.Starts.push_back(start);
+    start.Address = 0xE1B0;
+    start.Instructions = 1;  // not a count the rule takes, but one the text must say right
+    start.EndMnemonic = "jmp";
+    start.After = 0xE1AD;
+    start.AfterMnemonic = "bra";
+    start.AfterSuggested = true;
+    start.SuggestedFrom = 0xE19C;
+    hints.Starts.push_back(start);
+    CodeStart weaker;
+    weaker.Address = 0xF5F5;
+    weaker.Weaker = true;
+    weaker.Instructions = 6;
+    weaker.Into = 0xF5FB;
+    weaker.After = 0xF5F4;
+    weaker.AfterMnemonic = "rti";
+    hints.Weaker.push_back(weaker);
+    FillRun run;
+    run.Address = 0x6077;
+    run.Count = 137;
+    run.Value = 0xFF;
+    run.ErasedStores = 45;
+    run.Swallows = true;
+    run.SwallowedUpTo = 0x6101;
+    run.HasBefore = true;
+    run.Before = 0x6076;
+    run.BeforeMnemonic = "swi";
+    hints.Fill.push_back(run);
+    run.Address = 0x7000;
+    run.Count = 0x123;
+    run.SwallowedUpTo = 0x7125;
+    run.HasBefore = false;
+    hints.Fill.push_back(run);
+    FillRun zeros;
+    zeros.Address = 0x9002;
+    zeros.Count = 3;
+    zeros.HasBefore = true;
+    zeros.BeforeHoldsFirst = true;
+    zeros.Before = 0x9001;
+    zeros.BeforeMnemonic = "ldx";
+    hints.Fill.push_back(zeros);
+
+    const std::string header =
+        "; Hints for JOB.CTL: code starts that no path reached, and\n"
+        "; traced code that looks like fill. Review them, then INCLUDE this file, or the\n"
+        "; lines you keep, in the control file and run again.\n"
+        ";   CODE     a start right after an instruction that ends a path. The search traced\n"
+        ";            it and looked again: \"in the code of\" names the start it depends on.\n"
+        ";   ;? CODE  weaker: the run goes on into traced code, as data that decodes does too.\n"
+        ";   ; DATA   traced code that looks like fill: address and count. Taking it changes\n"
+        ";            what is traced.\n";
+    EXPECT_EQ(FormatHintsFile("JOB.CTL", hints),
+              header +
+                  "\n"
+                  "CODE E19C ; 4 instructions ending in rts, after the rts at E19B\n"
+                  "CODE E1B0 ; 1 instruction ending in jmp, after the bra at E1AD in the code of E19C\n"
+                  "\n"
+                  ";? CODE F5F5 ; 6 instructions running into the code at F5FB, after the rti at F5F4\n"
+                  "\n"
+                  "; DATA 6077 89 ; traced as 45 times stx 0xFFFF and an instruction that takes 6100, "
+                  "after the swi at 6076\n"
+                  "; DATA 7000 0123 ; traced as 45 times stx 0xFFFF and an instruction that takes 7123-7124\n"
+                  "; DATA 9002 03 ; 3 zero bytes traced as code, from inside the ldx at 9001\n");
+    EXPECT_EQ(FormatHintsFile("JOB.CTL", CodeHints{}), header + "\n; Nothing found.\n");
+}
+
+TEST_F(CodeHintsTest, TheHintsFileIsPutInPlaceWhole)
+{
+    // More than one line's room, so that the text goes out in pieces.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "CODE " + HexString(static_cast<uint16_t>(0xE000 + i), 4) + " ; " + std::string(60, 'x') + '\n';
+    struct Case {
+        const char* what;
+        std::string name;
+        bool isInput;
+        const char* before;  // the file's content ahead of the write; null: none
+        const char* console;  // null: written
+    };
+    const Case cases[] = {
+        {"a new file", "JOB.HNT", false, nullptr, nullptr},
+        {"over an older hints file", "JOB.HNT", false, "old\n", nullptr},
+        {"over an input", "JOB.CTL", true, "INPUT JOB.BIN\n",
+         "\n*** Error: Hints File would overwrite an input file: JOB.CTL\n"},
+        {"in a directory that is not there", "MISSING/JOB.HNT", false, nullptr,
+         "\n*** Error Opening Hints File: MISSING/JOB.HNT\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory dir;
+        if (c.before)
+            dir.Write(c.name, c.before);
+        const std::vector<std::filesystem::path> inputs = {dir / "JOB.CTL"};
+        const bool failed = Fails([&] { WriteHintsFile(dir / c.name, c.name, text, inputs, Console); });
+        EXPECT_EQ(failed, c.console != nullptr);
+        EXPECT_EQ(TakeConsole(), c.console ? c.console : "");
+        if (!c.console) {
+            EXPECT_EQ(dir.Read(c.name), text);
+        } else if (c.before) {
+            EXPECT_EQ(dir.Read(c.name), c.before);
+        }
+        // Nothing is left beside it.
+        EXPECT_EQ(dir.Entries(), c.before || !c.console ? std::vector<std::string>{c.name} : std::vector<std::string>{});
+    }
+
+    // A write that fails says so.
+    EXPECT_TRUE(Fails([&] { WriteHintsFile("/dev/full", "/DEV/FULL", text, {}, Console); }));
+    EXPECT_EQ(TakeConsole(), "\n*** Error Writing Hints File: /DEV/FULL\n");
+}
+
+}  // namespace
+}  // namespace korvaten::test

@@ -1,0 +1,193 @@
+// Pass 1 of a job and the search for code hints, for measuring the search
+// against the programs' own listings (measure.py). It stands in for the CODE
+// and HINTS commands until the control-file reader has them: CODE lines are
+// read from a file of their own, and the hints text goes where --hints says.
+//
+//   hints_probe CONTROL --table FILE [--code FILE] [--hints FILE]
+//               [--map-traced FILE] [--map-searched FILE] [--lengths FILE]
+//
+// A map holds 65,536 bytes, one per address: the attribute pass 1 gave it,
+// plus 0x10 where pass 2 will begin an instruction, or 0xFF where the image
+// is not loaded. --map-traced is the trace of the control file (and the CODE
+// lines), --map-searched the same after the search has traced its starts.
+// --lengths writes the length of the instruction that decodes at each
+// address, 0 where none does: the listing's own instructions follow from it.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Console.h"
+#include "core/Decoder.h"
+#include "core/Memory.h"
+#include "input/ControlFile.h"
+#include "input/OpcodeFile.h"
+#include "input/SourceFile.h"
+#include "pass1/CodeHintSearch.h"
+#include "pass1/HintsFile.h"
+#include "pass1/Tracer.h"
+#include "symbols/IndirectTable.h"
+#include "symbols/Tables.h"
+
+namespace {
+
+using namespace korvaten;
+
+struct CodeLine {
+    uint16_t Address = 0;
+    std::string Name;  // empty: the automatic name
+};
+
+// The CODE lines of a file: `CODE address [name]`, a `;` ending the line.
+std::vector<CodeLine> ReadCodeLines(const std::filesystem::path& path)
+{
+    std::vector<CodeLine> lines;
+    std::ifstream file(path);
+    if (!file)
+        throw std::runtime_error("cannot read " + path.string());
+    std::string line;
+    while (std::getline(file, line)) {
+        line = line.substr(0, line.find(';'));
+        std::istringstream words(UpperCase(line));
+        std::string keyword;
+        if (!(words >> keyword) || keyword != "CODE")
+            continue;
+        std::string address;
+        CodeLine code;
+        words >> address >> code.Name;
+        code.Address = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
+        lines.push_back(code);
+    }
+    return lines;
+}
+
+constexpr char InstructionStart = 0x10;
+
+void WriteMap(const std::filesystem::path& path, const TargetMemory& memory, const OpcodeTable& opcodes)
+{
+    std::string map(0x10000, '\xFF');
+    for (uint32_t a = 0; a < 0x10000; ++a) {
+        if (memory.IsLoaded(static_cast<uint16_t>(a)))
+            map[a] = static_cast<char>(memory.GetAttr(static_cast<uint16_t>(a)));
+    }
+    // The instructions as pass 2 walks them.
+    uint16_t address = memory.LoadAddress;
+    for (uint32_t covered = 0; covered < memory.LoadedCount();) {
+        uint16_t length = 1;
+        if (memory.GetAttr(address) == AttrCode) {
+            map[address] = static_cast<char>(map[address] | InstructionStart);
+            length = DecodeInstruction(memory, opcodes, address).Length;
+        }
+        covered += length;
+        address = static_cast<uint16_t>(address + length);
+    }
+    std::ofstream(path, std::ios::binary) << map;
+}
+
+void WriteLengths(const std::filesystem::path& path, const TargetMemory& memory, const OpcodeTable& opcodes)
+{
+    std::string lengths(0x10000, '\0');
+    for (uint32_t a = 0; a < 0x10000; ++a) {
+        const DecodedInstruction instruction = DecodeInstruction(memory, opcodes, static_cast<uint16_t>(a));
+        if (instruction.Matched())
+            lengths[a] = static_cast<char>(instruction.Length);
+    }
+    std::ofstream(path, std::ios::binary) << lengths;
+}
+
+int Probe(const std::vector<std::string>& arguments)
+{
+    std::filesystem::path control, table, codeFile, hintsFile, mapTraced, mapSearched, lengths;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> std::filesystem::path {
+            if (i + 1 >= arguments.size())
+                throw std::runtime_error(argument + " needs a value");
+            return arguments[++i];
+        };
+        if (argument == "--table")
+            table = value();
+        else if (argument == "--code")
+            codeFile = value();
+        else if (argument == "--hints")
+            hintsFile = value();
+        else if (argument == "--map-traced")
+            mapTraced = value();
+        else if (argument == "--map-searched")
+            mapSearched = value();
+        else if (argument == "--lengths")
+            lengths = value();
+        else
+            control = argument;
+    }
+    if (control.empty() || table.empty())
+        throw std::runtime_error("usage: hints_probe CONTROL --table FILE [options]");
+    const std::filesystem::path directory = control.parent_path();
+
+    std::ostringstream console;
+    const BlockAllocator allocator = [](std::size_t size) { return std::make_unique<uint8_t[]>(size); };
+    TargetMemory memory;
+    if (!memory.Obtain(allocator))
+        throw std::bad_alloc();
+    memory.Clear();
+    SymbolTables symbols(console, memory);
+    ControlSettings settings;
+    OpcodeTable opcodes;
+    try {
+        AssignText(settings.ControlFileName, UpperCase(control.filename().string()));
+        ControlFileReader(console, symbols).ReadControlFile(control, settings);
+        OpcodeFileReader(console).ReadOpcodesFile(table, opcodes);
+        ReadSourceFile({directory / settings.SourceFileOpenName, settings.SourceFileName, settings.LoadAddress},
+                       symbols.EntryList, memory, console);
+        CompileIndirectTable(memory, symbols, console);
+        if (!lengths.empty())
+            WriteLengths(lengths, memory, opcodes);
+        // Where the CODE command will put its addresses: beside the table
+        // targets, traced like every target an instruction names.
+        if (!codeFile.empty()) {
+            for (const CodeLine& code : ReadCodeLines(codeFile)) {
+                if (!code.Name.empty() && symbols.AddLabel({LabelName(code.Name), code.Address}))
+                    symbols.AddBranch(code.Address);
+                else
+                    symbols.MakeCodeLabel(code.Address);
+            }
+        }
+        FlowTracer tracer(memory, opcodes, symbols);
+        tracer.TraceEntryPoints();
+        tracer.TraceBranches();
+        if (!mapTraced.empty())
+            WriteMap(mapTraced, memory, opcodes);
+        // The hints as the program finds them, on a copy; then the search
+        // once more on the run's own image, for its map.
+        const std::optional<CodeHints> hints = SearchCodeHints(memory, opcodes, allocator);
+        if (!hints)
+            throw std::bad_alloc();
+        if (!hintsFile.empty())
+            WriteHintsFile(hintsFile, UpperCase(hintsFile.string()), FormatHintsFile(settings.ControlFileName, *hints),
+                           {control, directory / settings.SourceFileOpenName, table}, console);
+        if (!mapSearched.empty()) {
+            TraceCodeHints(tracer, memory, opcodes, symbols);
+            WriteMap(mapSearched, memory, opcodes);
+        }
+    } catch (const FatalExit&) {
+        std::cerr << console.str();
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Probe(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        std::cerr << "hints_probe: " << error.what() << '\n';
+        return 2;
+    }
+}
