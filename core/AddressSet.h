@@ -29,4 +29,11 @@ private:
     bool Empty = true;
 };
 
+// The set without members, for a caller that keeps no addresses.
+inline const AddressSet& NoAddresses()
+{
+    static const AddressSet none;
+    return none;
+}
+
 }  // namespace korvaten

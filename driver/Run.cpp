@@ -9,9 +9,12 @@
 #include "input/OpcodeFile.h"
 #include "input/SourceFile.h"
 #include "pass1/AsciiMarker.h"
+#include "pass1/CodeHintSearch.h"
+#include "pass1/HintsFile.h"
 #include "pass1/Tracer.h"
 #include "pass2/SourceWriter.h"
 #include "pass2/SymbolsFile.h"
+#include "pass2/TextFile.h"
 #include "symbols/IndirectTable.h"
 
 namespace korvaten {
@@ -81,9 +84,20 @@ void Run::Disassemble(const std::string& controlFileName)
         keptAsData.Add(range.Address, range.Count);
     FlowTracer tracer(Memory, Opcodes, Symbols, keptAsData);
     tracer.ReportTargetsKeptAsData(Console);
+    tracer.AddCodeStarts(Settings.CodeStarts, Console);
     CompileWordTables(Memory, Symbols, Settings.WordTables, Console);
     tracer.TraceEntryPoints();
     tracer.TraceBranches();
+    std::optional<CodeHints> hints;
+    if (!Settings.HintsFileName.empty()) {
+        // On a copy of the traced image: the source stays as it would be.
+        hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData);
+        if (!hints)
+            Fatal(Console, "\n\nNot enough memory\n");
+        Symbols.EndLabelLine();
+        Console << "Hints found: " << hints->Starts.size() << " code starts, " << hints->Weaker.size()
+                << " weaker, " << hints->Fill.size() << " fill runs.\n";
+    }
     MarkAscii(Memory, Settings.AsciiFlag);
 
     Console << "\nPass 2 - Disassembling to Output File...\n";
@@ -91,22 +105,31 @@ void Run::Disassemble(const std::string& controlFileName)
     std::vector<std::filesystem::path> inputs = {sourcePath, controlPath, opcodesPath};
     inputs.insert(inputs.end(), Settings.IncludedFiles.begin(), Settings.IncludedFiles.end());
     const std::filesystem::path outputPath = ResolvePath(Settings.OutputFileOpenName);
-    // The symbols file is opened first: a name that cannot be written ends
-    // the run before the source is written.
-    const std::filesystem::path symbolsPath = ResolvePath(Settings.SymbolsFileOpenName);
-    std::optional<SymbolsFileWriter> symbolsFile;
-    if (!symbolsPath.empty()) {
-        std::vector<std::filesystem::path> taken = inputs;
-        taken.push_back(outputPath);
-        if (IsOneOf(symbolsPath, taken))
-            Fatal(Console, "\n*** Error: Symbols File would overwrite an input or the Output File: " +
-                               Settings.SymbolsFileName + "\n");
-        symbolsFile.emplace(Console, Settings.SymbolsFileName);
-        symbolsFile->Open(symbolsPath);
-    }
+    // The symbols and hints files are opened first: a name that cannot be
+    // written ends the run before the source is written.
+    std::vector<std::filesystem::path> taken = inputs;
+    taken.push_back(outputPath);
+    auto openTextFile = [&](std::optional<TextFileWriter>& writer, const char* kind, const std::string& shownName,
+                            const std::string& openName) {
+        const std::filesystem::path path = ResolvePath(openName);
+        if (path.empty())
+            return;
+        if (IsOneOf(path, taken))
+            Fatal(Console, std::string("\n*** Error: ") + kind + " would overwrite an input or the Output File: " +
+                               shownName + "\n");
+        taken.push_back(path);
+        writer.emplace(Console, kind, shownName);
+        writer->Open(path);
+    };
+    std::optional<TextFileWriter> symbolsFile;
+    std::optional<TextFileWriter> hintsFile;
+    openTextFile(symbolsFile, "Symbols File", Settings.SymbolsFileName, Settings.SymbolsFileOpenName);
+    openTextFile(hintsFile, "Hints File", Settings.HintsFileName, Settings.HintsFileOpenName);
     SourceWriter(Memory, Opcodes, Symbols, Settings, Console).WriteDisassembly(outputPath, inputs);
     if (symbolsFile)
         symbolsFile->Write(SymbolsFileText(Symbols, Settings.ControlFileName));
+    if (hintsFile)
+        hintsFile->Write(FormatHintsFile(Settings.ControlFileName, *hints));
     Console << "\nDisassembly Complete\n";
 }
 

@@ -27,11 +27,14 @@ enum Command {
     CommandWord,
     CommandData,
     CommandSymbols,
+    CommandCode,
+    CommandHints,
 };
 
 constexpr std::string_view CommandTable[] = {
     "ENTRY", "LOAD",    "INPUT",   "OUTPUT", "LABEL", "ADDRESSES", "INDIRECT",
     "OPCODES", "ASCII", "INCLUDE", "COMMENT", "WORD", "DATA",      "SYMBOLS",
+    "CODE",    "HINTS",
 };
 
 // Reads one line: LF, CR and CR LF all end it. Of a longer line only the
@@ -71,6 +74,9 @@ void ControlFileReader::ReadControlFile(const std::filesystem::path& path, Contr
     settings.DataRanges.clear();
     settings.SymbolsFileName.clear();
     settings.SymbolsFileOpenName.clear();
+    settings.CodeStarts.clear();
+    settings.HintsFileName.clear();
+    settings.HintsFileOpenName.clear();
     Symbols.Clear();
     OpenFiles.clear();
 
@@ -252,14 +258,31 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
             (command == CommandWord ? settings.WordTables : settings.DataRanges).push_back(range);
         break;
     }
-    case CommandSymbols: {
+    case CommandSymbols:
+    case CommandHints: {
+        const bool symbols = command == CommandSymbols;
         const std::string name = NextToken();
         if (name.empty()) {
-            Console << "\n\n*** Warning: SYMBOLS needs a file name.\n";
+            Console << "\n\n*** Warning: " << (symbols ? "SYMBOLS" : "HINTS") << " needs a file name.\n";
             break;
         }
-        AssignText(settings.SymbolsFileName, name);
-        settings.SymbolsFileOpenName = LastTokenAsWritten;
+        AssignText(symbols ? settings.SymbolsFileName : settings.HintsFileName, name);
+        (symbols ? settings.SymbolsFileOpenName : settings.HintsFileOpenName) = LastTokenAsWritten;
+        break;
+    }
+    case CommandCode: {
+        const std::string address = NextToken();
+        if (address.empty()) {
+            Console << "\n\n*** Warning: CODE needs an address.\n";
+            break;
+        }
+        LabelRecord label;
+        label.Address = ParseHex(address);
+        label.Name = NextToken();
+        // A name comment (";") is no name.
+        if (!label.Name.view().empty() && label.Name.view().front() != ';' && !symbols.AddLabel(label))
+            Console << "\n\n*** Warning: Duplicate Label Definition.\n";
+        settings.CodeStarts.push_back(label.Address);
         break;
     }
     default:
@@ -291,8 +314,12 @@ void ControlFileReader::PrintSummary(const ControlSettings& settings)
         out << "        " << settings.WordTables.size() << " Word Tables\n";
     if (!settings.DataRanges.empty())
         out << "        " << settings.DataRanges.size() << " Data Ranges\n";
+    if (!settings.CodeStarts.empty())
+        out << "        " << settings.CodeStarts.size() << " Code Starts\n";
     if (!settings.SymbolsFileName.empty())
         out << "        Symbols File: " << settings.SymbolsFileName << '\n';
+    if (!settings.HintsFileName.empty())
+        out << "        Hints File: " << settings.HintsFileName << '\n';
     if (settings.AddressesFlag)
         out << "Writing program counter addresses to disassembly file.\n";
 }

@@ -43,6 +43,10 @@ struct ControlSettings {
     std::vector<AddressRange> DataRanges;  // counts in bytes
     std::string SymbolsFileName;      // as shown; empty when none
     std::string SymbolsFileOpenName;  // as written, relative to the job
+    // Code starts beyond the entry points, without their limit.
+    std::vector<uint16_t> CodeStarts;
+    std::string HintsFileName;  // as shown; empty when none
+    std::string HintsFileOpenName;
 };
 
 class ControlFileReader {

@@ -8,7 +8,7 @@
 namespace korvaten {
 
 CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
-                         SymbolTables& symbols)
+                         SymbolTables& symbols, const AddressSet& keptAsData)
 {
     CodeHints hints;
     // Which suggested start each byte was traced from, for the bytes that
@@ -20,7 +20,7 @@ CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const O
     std::vector<uint16_t> owner(0x10000, 0);
 
     for (;;) {
-        std::vector<CodeStart> found = FindCodeStarts(memory, opcodes);
+        std::vector<CodeStart> found = FindCodeStarts(memory, opcodes, keptAsData);
         hints.Weaker.clear();
         const std::size_t firstNew = hints.Starts.size();
         for (CodeStart& start : found) {
@@ -69,7 +69,7 @@ protected:
 }  // namespace
 
 std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
-                                         const BlockAllocator& allocator)
+                                         const BlockAllocator& allocator, const AddressSet& keptAsData)
 {
     TargetMemory scratch;
     if (!scratch.Obtain(allocator))
@@ -91,8 +91,8 @@ std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const Opcod
     DiscardingBuffer discard;
     std::ostream quiet(&discard);
     SymbolTables symbols(quiet, scratch);
-    FlowTracer tracer(scratch, opcodes, symbols);
-    return TraceCodeHints(tracer, scratch, opcodes, symbols);
+    FlowTracer tracer(scratch, opcodes, symbols, keptAsData);
+    return TraceCodeHints(tracer, scratch, opcodes, symbols, keptAsData);
 }
 
 }  // namespace korvaten

@@ -25,13 +25,15 @@ struct CodeHints {
 // new. The tracer must work on the memory and the symbol tables given, which
 // keep what it traced: labels and code targets for the starts, and their code.
 CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
-                         SymbolTables& symbols);
+                         SymbolTables& symbols, const AddressSet& keptAsData = NoAddresses());
 
 // The same on a copy of the traced image, whose blocks come from the
 // allocator, so that the run's own trace, labels and console stay as they
 // were: the source written is the one the run would write without hints.
 // Nothing when the copy cannot be obtained.
+// No start is suggested in, and no path enters, the addresses kept as data.
 std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
-                                         const BlockAllocator& allocator);
+                                         const BlockAllocator& allocator,
+                                         const AddressSet& keptAsData = NoAddresses());
 
 }  // namespace korvaten

@@ -18,7 +18,8 @@ bool IsErasedStore(const DecodedInstruction& instruction)
 }
 
 // The rule without the look at the run's bytes as words.
-LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, uint16_t start)
+LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, const AddressSet& keptAsData,
+                    uint16_t start)
 {
     LinearRun run;
     run.Start = start;
@@ -38,7 +39,7 @@ LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, uint
             return run;
         }
         run.LastMnemonic.clear();
-        if (IsTaken(attr)) {
+        if (IsTaken(attr) || keptAsData.Contains(address)) {
             run.Verdict = RunVerdict::Overlaps;
             return run;
         }
@@ -68,7 +69,7 @@ LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, uint
                 run.Verdict = RunVerdict::LeavesImage;
                 return run;
             }
-            if (IsTaken(memory.GetAttr(byte))) {
+            if (IsTaken(memory.GetAttr(byte)) || keptAsData.Contains(byte)) {
                 run.Verdict = RunVerdict::Overlaps;
                 return run;
             }
@@ -95,7 +96,7 @@ bool NamesCode(const TargetMemory& memory, const OpcodeTable& opcodes, const Tra
         return false;
     if (traced.Begins(word))
         return true;
-    const RunVerdict verdict = DecodeRun(memory, opcodes, word).Verdict;
+    const RunVerdict verdict = DecodeRun(memory, opcodes, NoAddresses(), word).Verdict;
     return verdict == RunVerdict::EndsPath || verdict == RunVerdict::RunsIntoCode || verdict == RunVerdict::TooShort;
 }
 
@@ -140,16 +141,17 @@ TracedInstructions::TracedInstructions(const TargetMemory& memory, const OpcodeT
 }
 
 LinearRun ExamineRun(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
-                     uint16_t start)
+                     uint16_t start, const AddressSet& keptAsData)
 {
-    LinearRun run = DecodeRun(memory, opcodes, start);
+    LinearRun run = DecodeRun(memory, opcodes, keptAsData, start);
     if ((run.Verdict == RunVerdict::EndsPath || run.Verdict == RunVerdict::RunsIntoCode) &&
         ReadsAsCodeAddresses(memory, opcodes, traced, run))
         run.Verdict = RunVerdict::NamesCode;
     return run;
 }
 
-std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes)
+std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
+                                      const AddressSet& keptAsData)
 {
     std::vector<CodeStart> starts;
     const TracedInstructions traced(memory, opcodes);
@@ -157,9 +159,9 @@ std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTa
         const DecodedInstruction instruction = DecodeInstruction(memory, opcodes, address);
         const uint16_t next = instruction.Next();
         if (!instruction.Matched() || !instruction.Stops() || !memory.IsLoaded(next) ||
-            IsTaken(memory.GetAttr(next)))
+            IsTaken(memory.GetAttr(next)) || keptAsData.Contains(next))
             continue;
-        const LinearRun run = ExamineRun(memory, opcodes, traced, next);
+        const LinearRun run = ExamineRun(memory, opcodes, traced, next, keptAsData);
         if (run.Verdict != RunVerdict::EndsPath && run.Verdict != RunVerdict::RunsIntoCode)
             continue;
         CodeStart start;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AddressSet.h"
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
 
@@ -65,7 +66,8 @@ struct LinearRun {
 // for the first reason met. A run that would be taken either way is refused
 // when its bytes read as a table of code addresses.
 LinearRun ExamineRun(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
-                     uint16_t start);
+                     uint16_t start,
+                     const AddressSet& keptAsData = NoAddresses());
 
 // A suggested code start: the address right after a traced instruction that
 // ends a path, where a run is taken or runs into traced code.
@@ -85,7 +87,8 @@ struct CodeStart {
 
 // Every suggested start of the image as it is traced now, in address order:
 // taken runs and weaker hints alike.
-std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes);
+std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
+                                      const AddressSet& keptAsData = NoAddresses());
 
 // Traced code that is erased or zeroed memory.
 struct FillRun {

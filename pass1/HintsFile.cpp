@@ -6,7 +6,6 @@
 
 #include "core/Console.h"
 #include "core/Text.h"
-#include "pass2/LineWriter.h"
 
 namespace korvaten {
 
@@ -90,30 +89,6 @@ std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& h
     for (const FillRun& run : hints.Fill)
         text += "; DATA " + Hex4(run.Address) + ' ' + Count(run.Count) + " ; " + Reason(run) + '\n';
     return text;
-}
-
-void WriteHintsFile(const std::filesystem::path& path, std::string_view shownName, std::string_view text,
-                    const std::vector<std::filesystem::path>& inputs, std::ostream& console)
-{
-    const std::string name(shownName);
-    for (const std::filesystem::path& input : inputs) {
-        std::error_code error;
-        if (std::filesystem::equivalent(path, input, error) && !error)
-            Fatal(console, "\n*** Error: Hints File would overwrite an input file: " + name + "\n");
-    }
-    OutputFile file;
-    if (path.empty() || !file.Open(path))
-        Fatal(console, "\n*** Error Opening Hints File: " + name + "\n");
-    // The file takes its text in pieces of at most a line's room.
-    bool written = true;
-    for (std::size_t at = 0; at < text.size() && written;) {
-        const std::size_t count = std::min(OutputFile::MaxLine, text.size() - at);
-        std::memcpy(file.Room(), text.data() + at, count);
-        written = file.Written(count);
-        at += count;
-    }
-    if (!written || !file.Commit())
-        Fatal(console, "\n*** Error Writing Hints File: " + name + "\n");
 }
 
 }  // namespace korvaten

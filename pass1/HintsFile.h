@@ -18,10 +18,4 @@ namespace korvaten {
 // fill run. The control file is named in the header.
 std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& hints);
 
-// Puts the text in place at the path as the output file is: never over one
-// of the inputs, through a temporary file, so that a failed write leaves what
-// was there. Ends the run, naming the file as shown, when it cannot.
-void WriteHintsFile(const std::filesystem::path& path, std::string_view shownName, std::string_view text,
-                    const std::vector<std::filesystem::path>& inputs, std::ostream& console);
-
 }  // namespace korvaten

@@ -6,8 +6,6 @@
 
 namespace korvaten {
 
-const AddressSet FlowTracer::NoAddresses;
-
 bool FlowTracer::EntersData(const DecodedInstruction& instruction) const
 {
     for (int i = 0; i < instruction.Length; ++i) {
@@ -46,6 +44,23 @@ void FlowTracer::ReportTargetsKeptAsData(std::ostream& console) const
         if (KeptAsData.Contains(target))
             console << "     *** Warning:  Indirect Target: 0x" << HexString(target, 4)
                     << " is in a Data Range, not traced.\n";
+    }
+}
+
+void FlowTracer::AddCodeStarts(const std::vector<uint16_t>& starts, std::ostream& console)
+{
+    // The warnings first, so that they stand on lines of their own.
+    for (uint16_t start : starts) {
+        if (!Memory.IsLoaded(start)) {
+            console << "     *** Warning:  Code Start: 0x" << HexString(start, 4)
+                    << " is outside of Loaded Source File.\n";
+        } else if (KeptAsData.Contains(start)) {
+            console << "     *** Warning:  Code Start: 0x" << HexString(start, 4) << " is in a Data Range, not traced.\n";
+        }
+    }
+    for (uint16_t start : starts) {
+        if (Memory.IsLoaded(start) && !KeptAsData.Contains(start))
+            Symbols.MakeCodeLabel(start);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "core/AddressSet.h"
 #include "core/Decoder.h"
@@ -16,7 +17,7 @@ class FlowTracer {
 public:
     // No path enters the addresses of `keptAsData`.
     FlowTracer(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
-               const AddressSet& keptAsData = NoAddresses)
+               const AddressSet& keptAsData = NoAddresses())
         : Memory(memory), Opcodes(opcodes), Symbols(symbols), KeptAsData(keptAsData)
     {
     }
@@ -30,13 +31,14 @@ public:
     // ranges and so are not traced. Called before any tracing, when the
     // code targets are the table words' alone.
     void ReportTargetsKeptAsData(std::ostream& console) const;
+    // Makes each address a code target, as if an instruction named it, and
+    // warns of those outside the image or kept as data, which are not.
+    void AddCodeStarts(const std::vector<uint16_t>& starts, std::ostream& console);
     void TraceEntryPoints();
     void TraceBranches();
 
 private:
     bool EntersData(const DecodedInstruction& instruction) const;
-
-    static const AddressSet NoAddresses;
 
     TargetMemory& Memory;
     const OpcodeTable& Opcodes;

@@ -783,10 +783,11 @@ std::vector<BadInput> InfoFileCases()
         // Each command without its argument draws a warning, and the run
         // goes on.
         {.Name = "InfoFileCommandsWithoutArguments",
-         .Setup = withLines("INCLUDE\nCOMMENT\nWORD \t\nDATA\nSYMBOLS\n"),
+         .Setup = withLines("INCLUDE\nCOMMENT\nWORD \t\nDATA\nSYMBOLS\nCODE\nHINTS\n"),
          .Console = ReadingControl + "\n\n*** Warning: INCLUDE needs a file name.\n" +
                     "\n\n*** Warning: COMMENT needs an address.\n" + "\n\n*** Warning: WORD needs an address.\n" +
                     "\n\n*** Warning: DATA needs an address.\n" + "\n\n*** Warning: SYMBOLS needs a file name.\n" +
+                    "\n\n*** Warning: CODE needs an address.\n" + "\n\n*** Warning: HINTS needs a file name.\n" +
                     Summary() + GoodRest + Complete,
          .Status = ExitComplete},
         // Ranges past 0xFFFF are cut there; what is left outside the image
@@ -821,6 +822,26 @@ std::vector<BadInput> InfoFileCases()
                  job.Write("names.ctl", "; no lines yet\n");
              },
          .Console = symbolsRefused("NAMES.CTL", "        1 Included Files\n")},
+        // CODE is not counted against the 32 entry points; a start outside
+        // the image is warned of and not traced.
+        {.Name = "CodeStartsBeyondTheEntryLimitAndOutsideTheImage",
+         .Setup = withLines(Repeated("ENTRY E000\n", 32) + "CODE E006\nCODE 1234\n"),
+         .Console = ReadingControl + Summary("E000", std::vector<std::string>(32, "E000")) +
+                    "        2 Code Starts\n" + OpcodesRead(4) + SourceRead + Compiling + Pass1 +
+                    "     *** Warning:  Code Start: 0x1234 is outside of Loaded Source File.\n" + "LE006  \n" +
+                    Pass2 + Complete,
+         .Status = ExitComplete},
+        {.Name = "HintsIsTheControlFile",
+         .Setup = withLines("HINTS JOB.CTL\n"),
+         .Console = ReadingControl + Summary() + "        Hints File: JOB.CTL\n" + OpcodesRead(4) + SourceRead +
+                    Compiling + Pass1 + "LE006  \nHints found: 0 code starts, 0 weaker, 0 fill runs.\n\n" + Pass2 +
+                    "\n*** Error: Hints File would overwrite an input or the Output File: JOB.CTL\n"},
+        {.Name = "HintsIsTheSymbolsFile",
+         .Setup = withLines("SYMBOLS both.ctl\nHINTS ./both.ctl\n"),
+         .Console = ReadingControl + Summary() + "        Symbols File: BOTH.CTL\n        Hints File: ./BOTH.CTL\n" +
+                    OpcodesRead(4) + SourceRead + Compiling + Pass1 +
+                    "LE006  \nHints found: 0 code starts, 0 weaker, 0 fill runs.\n\n" + Pass2 +
+                    "\n*** Error: Hints File would overwrite an input or the Output File: ./BOTH.CTL\n"},
         // Opened before the source is written: neither file is written.
         {.Name = "SymbolsInADirectoryThatDoesNotExist",
          .Setup = withLines("SYMBOLS nodir/labels.ctl\n"),

@@ -370,49 +370,5 @@ TEST_F(CodeHintsTest, TheHintsFileSaysWhy)
     EXPECT_EQ(FormatHintsFile("JOB.CTL", CodeHints{}), header + "\n; Nothing found.\n");
 }
 
-TEST_F(CodeHintsTest, TheHintsFileIsPutInPlaceWhole)
-{
-    // More than one line's room, so that the text goes out in pieces.
-    std::string text;
-    for (int i = 0; i < 40; ++i)
-        text += "CODE " + HexString(static_cast<uint16_t>(0xE000 + i), 4) + " ; " + std::string(60, 'x') + '\n';
-    struct Case {
-        const char* what;
-        std::string name;
-        bool isInput;
-        const char* before;  // the file's content ahead of the write; null: none
-        const char* console;  // null: written
-    };
-    const Case cases[] = {
-        {"a new file", "JOB.HNT", false, nullptr, nullptr},
-        {"over an older hints file", "JOB.HNT", false, "old\n", nullptr},
-        {"over an input", "JOB.CTL", true, "INPUT JOB.BIN\n",
-         "\n*** Error: Hints File would overwrite an input file: JOB.CTL\n"},
-        {"in a directory that is not there", "MISSING/JOB.HNT", false, nullptr,
-         "\n*** Error Opening Hints File: MISSING/JOB.HNT\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchDirectory dir;
-        if (c.before)
-            dir.Write(c.name, c.before);
-        const std::vector<std::filesystem::path> inputs = {dir / "JOB.CTL"};
-        const bool failed = Fails([&] { WriteHintsFile(dir / c.name, c.name, text, inputs, Console); });
-        EXPECT_EQ(failed, c.console != nullptr);
-        EXPECT_EQ(TakeConsole(), c.console ? c.console : "");
-        if (!c.console) {
-            EXPECT_EQ(dir.Read(c.name), text);
-        } else if (c.before) {
-            EXPECT_EQ(dir.Read(c.name), c.before);
-        }
-        // Nothing is left beside it.
-        EXPECT_EQ(dir.Entries(), c.before || !c.console ? std::vector<std::string>{c.name} : std::vector<std::string>{});
-    }
-
-    // A write that fails says so.
-    EXPECT_TRUE(Fails([&] { WriteHintsFile("/dev/full", "/DEV/FULL", text, {}, Console); }));
-    EXPECT_EQ(TakeConsole(), "\n*** Error Writing Hints File: /DEV/FULL\n");
-}
-
 }  // namespace
 }  // namespace korvaten::test

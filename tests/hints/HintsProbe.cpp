@@ -1,7 +1,8 @@
 // Pass 1 of a job and the search for code hints, for measuring the search
-// against the programs' own listings (measure.py). It stands in for the CODE
-// and HINTS commands until the control-file reader has them: CODE lines are
-// read from a file of their own, and the hints text goes where --hints says.
+// against the programs' own listings (measure.py): the run's own phases, with
+// the attribute maps written out. The lines of a hints file (--code) are read
+// as if the control file included them at its end, and the hints text goes
+// where --hints says.
 //
 //   hints_probe CONTROL --table FILE [--code FILE] [--hints FILE]
 //               [--map-traced FILE] [--map-searched FILE] [--lengths FILE]
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,35 +37,15 @@
 
 namespace {
 
-using namespace korvaten;
-
-struct CodeLine {
-    uint16_t Address = 0;
-    std::string Name;  // empty: the automatic name
-};
-
-// The CODE lines of a file: `CODE address [name]`, a `;` ending the line.
-std::vector<CodeLine> ReadCodeLines(const std::filesystem::path& path)
+void WriteFile(const std::filesystem::path& path, const std::string& text)
 {
-    std::vector<CodeLine> lines;
-    std::ifstream file(path);
-    if (!file)
-        throw std::runtime_error("cannot read " + path.string());
-    std::string line;
-    while (std::getline(file, line)) {
-        line = line.substr(0, line.find(';'));
-        std::istringstream words(UpperCase(line));
-        std::string keyword;
-        if (!(words >> keyword) || keyword != "CODE")
-            continue;
-        std::string address;
-        CodeLine code;
-        words >> address >> code.Name;
-        code.Address = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
-        lines.push_back(code);
-    }
-    return lines;
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
 }
+
+using namespace korvaten;
 
 constexpr char InstructionStart = 0x10;
 
@@ -139,24 +121,26 @@ int Probe(const std::vector<std::string>& arguments)
     OpcodeTable opcodes;
     try {
         AssignText(settings.ControlFileName, UpperCase(control.filename().string()));
-        ControlFileReader(console, symbols).ReadControlFile(control, settings);
+        ControlFileReader reader(console, symbols);
+        reader.ReadControlFile(control, settings);
+        // The hints file's lines, read as an INCLUDE at the end would read
+        // them: its CODE lines join the code starts.
+        if (!codeFile.empty()) {
+            std::ifstream file(codeFile);
+            if (!file)
+                throw std::runtime_error("cannot read " + codeFile.string());
+            for (std::string line; std::getline(file, line);)
+                reader.ParseControlLine(line, settings, codeFile);
+        }
         OpcodeFileReader(console).ReadOpcodesFile(table, opcodes);
         ReadSourceFile({directory / settings.SourceFileOpenName, settings.SourceFileName, settings.LoadAddress},
                        symbols.EntryList, memory, console);
         CompileIndirectTable(memory, symbols, console);
         if (!lengths.empty())
             WriteLengths(lengths, memory, opcodes);
-        // Where the CODE command will put its addresses: beside the table
-        // targets, traced like every target an instruction names.
-        if (!codeFile.empty()) {
-            for (const CodeLine& code : ReadCodeLines(codeFile)) {
-                if (!code.Name.empty() && symbols.AddLabel({LabelName(code.Name), code.Address}))
-                    symbols.AddBranch(code.Address);
-                else
-                    symbols.MakeCodeLabel(code.Address);
-            }
-        }
+        // As the run traces: the code starts beside the table targets.
         FlowTracer tracer(memory, opcodes, symbols);
+        tracer.AddCodeStarts(settings.CodeStarts, console);
         tracer.TraceEntryPoints();
         tracer.TraceBranches();
         if (!mapTraced.empty())
@@ -167,8 +151,7 @@ int Probe(const std::vector<std::string>& arguments)
         if (!hints)
             throw std::bad_alloc();
         if (!hintsFile.empty())
-            WriteHintsFile(hintsFile, UpperCase(hintsFile.string()), FormatHintsFile(settings.ControlFileName, *hints),
-                           {control, directory / settings.SourceFileOpenName, table}, console);
+            WriteFile(hintsFile, FormatHintsFile(settings.ControlFileName, *hints));
         if (!mapSearched.empty()) {
             TraceCodeHints(tracer, memory, opcodes, symbols);
             WriteMap(mapSearched, memory, opcodes);

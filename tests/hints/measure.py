@@ -3,7 +3,7 @@
 
 For every NAME.BIN with NAME.CTL in the image folder, hints_probe runs pass 1
 and the search for hints. The CODE lines of the hints file are then read back
-as the CODE command will read them, and pass 1 runs again. Where CODEMAP.md
+as the CODE command reads them, and pass 1 runs again. Where CODEMAP.md
 holds the ground truth of an image, both runs are measured against it:
 
   recall      code bytes of the listing that were traced as code

@@ -1,0 +1,48 @@
+#include "pass2/TextFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "core/Console.h"
+
+namespace korvaten {
+
+void TextFileWriter::Failed(const char* what)
+{
+    File.Abort();
+    Fatal(Console, std::string("\n*** Error ") + what + " " + Kind + ": " + ShownName + "\n");
+}
+
+void TextFileWriter::Open(const std::filesystem::path& path)
+{
+    // What can be told without touching a file written in place: that its
+    // name can name a file, in a directory that is there.
+    const bool nameable = !path.empty() && path.native().find('\0') == std::string::npos;
+    if (nameable && OutputFile::WritesInPlace(path)) {
+        std::error_code error;
+        const std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
+        if (!std::filesystem::is_directory(directory, error))
+            Failed("Opening");
+        InPlace = path;
+        return;
+    }
+    if (!nameable || !File.Open(path))
+        Failed("Opening");
+}
+
+void TextFileWriter::Write(const std::string& text)
+{
+    if (!InPlace.empty() && !File.Open(InPlace))
+        Failed("Opening");
+    bool ok = true;
+    for (std::size_t at = 0; at < text.size() && ok; at += OutputFile::MaxLine) {
+        const std::size_t count = std::min(OutputFile::MaxLine, text.size() - at);
+        std::memcpy(File.Room(), text.data() + at, count);
+        ok = File.Written(count);
+    }
+    if (!ok || !File.Commit())
+        Failed("Writing");
+}
+
+}  // namespace korvaten

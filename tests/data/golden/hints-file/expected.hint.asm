@@ -1,0 +1,22 @@
+;
+;  Veltrana Generated Source Code
+;
+;  For User Control File: JOB.CTL
+;           Program File: HINT.BIN
+;  Disassembly into File: HINT.ASM
+;
+
+
+LFFFF	=	0xFFFF
+
+	.area	CODE1	(ABS)
+	.org	0xE000
+
+LE000:	bra	LE000
+	.byte	0x86,0x01,0x97,0x40,0x39,0x01,0x01,0x01
+	rts	
+	swi	
+	stx	LFFFF
+	stx	LFFFF
+	rts	
+;	.end
