@@ -30,6 +30,8 @@ constexpr const char* UsageText =
     "  WORD address [count]   pointers to data: .word lines, targets labelled\n"
     "  DATA address [count]   bytes that stay data: no traced path enters them\n"
     "  SYMBOLS file           write every label to the file as LABEL lines\n"
+    "  CODE address [name]    code starts here (beside the 32 entry points)\n"
+    "  HINTS file             write suggested code starts and traced fill\n"
     "\n";
 
 }  // namespace
