@@ -63,11 +63,10 @@ struct LinearRun {
 
 // Decodes linearly from the address and judges the run: taken when it ends
 // a path, a weaker hint when it runs into traced code, and otherwise refused
-// for the first reason met. A run that would be taken either way is refused
+// for the first reason met (a byte kept as data counts as taken). A run that would be taken either way is refused
 // when its bytes read as a table of code addresses.
 LinearRun ExamineRun(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
-                     uint16_t start,
-                     const AddressSet& keptAsData = NoAddresses());
+                     uint16_t start, const AddressSet& keptAsData = NoAddresses());
 
 // A suggested code start: the address right after a traced instruction that
 // ends a path, where a run is taken or runs into traced code.
