@@ -183,20 +183,24 @@ void RunJob(const std::vector<JobFile>& files)
     // does every other file but the output of a complete run.
     const ControlSettings& settings = run.Job();
     const std::string& output = settings.OutputFileOpenName;
-    const std::string& symbols = settings.SymbolsFileOpenName;
+    // The files besides the output that a complete run writes.
+    std::set<std::string> alsoWritten;
+    for (const std::string* name : {&settings.SymbolsFileOpenName, &settings.HintsFileOpenName})
+        if (!name->empty())
+            alsoWritten.insert(*name);
     std::set<std::string> inputs = {files.front().Name, TableName, settings.SourceFileOpenName};
     for (const fs::path& included : settings.IncludedFiles)
         inputs.insert(included.filename().string());
     std::set<std::string> expected;
     for (const JobFile& file : files) {
         expected.insert(file.Name);
-        const bool written = file.Name == output || (!symbols.empty() && file.Name == symbols);
+        const bool written = file.Name == output || alsoWritten.contains(file.Name);
         const bool mayChange = status == ExitComplete && written && !inputs.contains(file.Name);
         if (!mayChange && ReadWhole(root / file.Name) != file.Content)
             Finding("the file " + file.Name + " was changed");
     }
-    if (status == ExitComplete && !symbols.empty())
-        expected.insert(symbols);
+    if (status == ExitComplete)
+        expected.insert(alsoWritten.begin(), alsoWritten.end());
     if (status == ExitComplete) {
         expected.insert(output);
         const std::string listing = ReadWhole(root / output);

@@ -1,4 +1,4 @@
-; the info-file commands: includes of the job's own files, comments, words, data, symbols
+; the info-file commands: includes of the job's own files, comments, words, data, symbols, code, hints
 INPUT    IMAGE.BIN
 OUTPUT   IMAGE.ASM
 LOAD     FF00
@@ -9,3 +9,5 @@ COMMENT  FF01
 WORD     FFFE 1
 DATA     FF10 8
 SYMBOLS  LABELS.CTL
+CODE     FF05 START2
+HINTS    HINTS.CTL
