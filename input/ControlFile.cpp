@@ -22,10 +22,12 @@ enum Command {
     CommandIndirect,
     CommandOpcodes,
     CommandAscii,
+    CommandSyntax,
 };
 
 constexpr std::string_view CommandTable[] = {
     "ENTRY", "LOAD", "INPUT", "OUTPUT", "LABEL", "ADDRESSES", "INDIRECT", "OPCODES", "ASCII",
+    "SYNTAX",
 };
 
 // Reads one line: LF, CR and CR LF all end it. Of a longer line only the
@@ -58,6 +60,7 @@ void ControlFileReader::ReadControlFile(const std::filesystem::path& path, Contr
     settings.AddressesFlag = false;
     settings.OpcodesFlag = false;
     settings.AsciiFlag = false;
+    settings.Syntax = SourceSyntax::Asxxxx;
     settings.LoadAddress = 0;
     Symbols.Clear();
 
@@ -151,6 +154,16 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
     case CommandAscii:
         settings.AsciiFlag = true;
         break;
+    case CommandSyntax: {
+        const std::string name = NextToken();
+        if (name == "ASXXXX")
+            settings.Syntax = SourceSyntax::Asxxxx;
+        else if (name == "GNU")
+            settings.Syntax = SourceSyntax::Gnu;
+        else
+            Console << "\n\n*** Warning: Unrecognized SYNTAX in control file (ASXXXX or GNU): " << name << "\n";
+        break;
+    }
     default:
         Console << "\n\n*** Warning: Unrecognized command in control file.\n";
         break;

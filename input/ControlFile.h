@@ -11,6 +11,9 @@
 
 namespace korvaten {
 
+// The assembler dialect the source is written in.
+enum class SourceSyntax { Asxxxx, Gnu };
+
 struct ControlSettings {
     // Names as shown on the console and in the output header: upper case.
     std::string ControlFileName;
@@ -27,6 +30,7 @@ struct ControlSettings {
     bool AddressesFlag = false;
     bool OpcodesFlag = false;
     bool AsciiFlag = false;
+    SourceSyntax Syntax = SourceSyntax::Asxxxx;
 };
 
 class ControlFileReader {
