@@ -24,6 +24,7 @@ constexpr const char* UsageText =
     "  ADDRESSES              begin every output line with its address\n"
     "  OPCODES                precede instructions and table words with their bytes\n"
     "  ASCII                  write printable data bytes as text\n"
+    "  SYNTAX ASXXXX|GNU      source for as6811 (the default) or for GNU as\n"
     "\n";
 
 }  // namespace

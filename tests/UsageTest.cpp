@@ -30,6 +30,7 @@ const std::string Help =
     "  ADDRESSES              begin every output line with its address\n"
     "  OPCODES                precede instructions and table words with their bytes\n"
     "  ASCII                  write printable data bytes as text\n"
+    "  SYNTAX ASXXXX|GNU      source for as6811 (the default) or for GNU as\n"
     "\n";
 
 const std::string ExitStatuses = "\nExit status: 0 complete, 1 error, 2 usage message.\n";
