@@ -32,7 +32,8 @@ Subcommands:
             read as the golden tests write them: hex bytes, BB*COUNT, # comments)
   selftest  the checks on the bundled example with a fault put into each form:
             every fault must be found; and the README must give the commands
-            that the example's GNU form gives
+            that the example's GNU form gives, and those of gnu_commands()
+            for its wrapped image at 0xF800
 
 Exit status: 0 passed, 1 failed, 77 a needed program is missing (skipped).
 """
@@ -429,9 +430,10 @@ def command_selftest(args):
             failures += found is None
         with open(args.readme, encoding="utf-8") as f:
             readme = f.read()
-        for command in header_commands(gnu):
+        # the example's commands, and those of the README's wrapped image at 0xF800
+        for command in header_commands(gnu) + gnu_commands("wrap.asm", 0xF800, True):
             if "    " + command + "\n" not in readme:
-                print("the README does not give the example's command: " + command)
+                print("the README does not give the command: " + command)
                 failures += 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
