@@ -128,15 +128,16 @@ TEST_F(ControlFileTest, SyntaxChoosesTheDialectAndAnUnknownNameLeavesItAsItWas)
         {"SYNTAX AS6811\n", SourceSyntax::Asxxxx, warning + "AS6811\n"},
         {"SYNTAX GNU\nSYNTAX GNUAS\nSYNTAX\n", SourceSyntax::Gnu, warning + "GNUAS\n" + warning + "\n"},
     };
+    const std::string summary =
+        "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
+        "        Source File: A\n        Destination File: B\n        0 Labels Defined:\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         // The settings of the run before are no default for this one.
         Settings.Syntax = SourceSyntax::Gnu;
         EXPECT_FALSE(Read(std::string("INPUT a\nOUTPUT b\n") + c.lines));
         EXPECT_EQ(Settings.Syntax, c.syntax);
-        EXPECT_EQ(TakeConsole(), "Reading Control File..." + c.warnings +
-                                     "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
-                                     "        Source File: A\n        Destination File: B\n        0 Labels Defined:\n");
+        EXPECT_EQ(TakeConsole(), "Reading Control File..." + c.warnings + summary);
     }
 }
 

@@ -245,7 +245,8 @@ def encode(statement, values, table):
 
     def byte(v, signed=False):
         if not (-0x80 <= v < 0x80 if signed else 0 <= v < 0x100):
-            raise ValueError("line %d: %d does not fit in a byte: %s" % (statement.number, v, statement.text))
+            raise ValueError("line %d: %d does not fit in a byte: %s" % (
+                statement.number, v, statement.text))
         return bytes([v & 0xFF])
 
     def word(v):

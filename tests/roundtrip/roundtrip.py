@@ -214,7 +214,8 @@ def check_gnu(job, run, env, report):
     commands = header_commands(run.text)
     want = gnu_commands(source, job.load, job.wraps)
     if commands != want:
-        report.fail("gnu-commands", "the GNU form's header gives the commands\n    %s\n  the README's are\n    %s" % (
+        report.fail("gnu-commands", "the GNU form's header gives the commands\n    %s\n"
+                                    "  the README's are\n    %s" % (
             "\n    ".join(commands) or "(none)", "\n    ".join(want)))
         return None
     for command in commands:
@@ -228,7 +229,8 @@ def check_gnu(job, run, env, report):
     with open(os.path.join(run.directory, stem + ".rebuilt.bin"), "rb") as f:
         rebuilt = f.read()
     if rebuilt != job.image:
-        report.fail("gnu-bytes", "the GNU form gives back %d bytes, the image has %d; they differ at %s" % (
+        report.fail("gnu-bytes", "the GNU form gives back %d bytes, the image has %d; they "
+                                 "differ at %s" % (
             len(rebuilt), len(job.image), first_differences(job.image, rebuilt, job.load) or
             "no common address"))
         return None
@@ -268,7 +270,8 @@ def check_asxxxx(job, text, table, report):
     first = statements[0].address if statements else end
     last = statements[-1].address + statements[-1].size if statements else end
     if first != job.load or last < end or (last > end and statements[-1].address >= end):
-        report.fail("asxxxx-cover", "the ASxxxx form's lines cover 0x%X to 0x%X, the image 0x%X to 0x%X" % (
+        report.fail("asxxxx-cover", "the ASxxxx form's lines cover 0x%X to 0x%X, the image "
+                                    "0x%X to 0x%X" % (
             first, last, job.load, end))
         return None
     if last > end:
