@@ -50,8 +50,9 @@ private:
     uint16_t AppendDataStatement(uint16_t address, uint32_t room);
     uint16_t AppendTextStatement(uint16_t address, uint32_t room);
     uint16_t AppendTableWordStatement(uint16_t address, uint32_t room);
-    // An instruction whose extended operand the assembler would write in
-    // direct mode, as its first `count` bytes, with its text in a comment.
+    // An instruction as data, its first `count` bytes, with its text in a
+    // comment: all of them where the assembler would write its extended
+    // operand in direct mode, those in its room where it is cut.
     void AppendKeptBytes(const DecodedInstruction& instruction, int count);
     // A statement cut to its room: the bytes after the room become data, to
     // be written by the lines that follow.
