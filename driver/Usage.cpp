@@ -32,6 +32,7 @@ constexpr const char* UsageText =
     "  SYMBOLS file           write every label to the file as LABEL lines\n"
     "  CODE address [name]    code starts here (beside the 32 entry points)\n"
     "  HINTS file             write suggested code starts and traced fill\n"
+    "  SYNTAX ASXXXX|GNU      source for as6811 (the default) or for GNU as\n"
     "\n";
 
 }  // namespace

@@ -29,12 +29,13 @@ enum Command {
     CommandSymbols,
     CommandCode,
     CommandHints,
+    CommandSyntax,
 };
 
 constexpr std::string_view CommandTable[] = {
     "ENTRY", "LOAD",    "INPUT",   "OUTPUT", "LABEL", "ADDRESSES", "INDIRECT",
     "OPCODES", "ASCII", "INCLUDE", "COMMENT", "WORD", "DATA",      "SYMBOLS",
-    "CODE",    "HINTS",
+    "CODE",    "HINTS", "SYNTAX",
 };
 
 // Reads one line: LF, CR and CR LF all end it. Of a longer line only the
@@ -67,6 +68,7 @@ void ControlFileReader::ReadControlFile(const std::filesystem::path& path, Contr
     settings.AddressesFlag = false;
     settings.OpcodesFlag = false;
     settings.AsciiFlag = false;
+    settings.Syntax = SourceSyntax::Asxxxx;
     settings.LoadAddress = 0;
     settings.IncludedFiles.clear();
     settings.Comments.clear();
@@ -283,6 +285,16 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
         if (!label.Name.view().empty() && label.Name.view().front() != ';' && !symbols.AddLabel(label))
             Console << "\n\n*** Warning: Duplicate Label Definition.\n";
         settings.CodeStarts.push_back(label.Address);
+        break;
+    }
+    case CommandSyntax: {
+        const std::string name = NextToken();
+        if (name == "ASXXXX")
+            settings.Syntax = SourceSyntax::Asxxxx;
+        else if (name == "GNU")
+            settings.Syntax = SourceSyntax::Gnu;
+        else
+            Console << "\n\n*** Warning: Unrecognized SYNTAX in control file (ASXXXX or GNU): " << name << "\n";
         break;
     }
     default:

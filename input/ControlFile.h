@@ -18,6 +18,8 @@ struct CommentRecord {
     uint16_t Address = 0;
     std::string Text;  // as written
 };
+// The assembler dialect the source is written in.
+enum class SourceSyntax { Asxxxx, Gnu };
 
 struct ControlSettings {
     // Names as shown on the console and in the output header: upper case.
@@ -47,6 +49,7 @@ struct ControlSettings {
     std::vector<uint16_t> CodeStarts;
     std::string HintsFileName;  // as shown; empty when none
     std::string HintsFileOpenName;
+    SourceSyntax Syntax = SourceSyntax::Asxxxx;
 };
 
 class ControlFileReader {

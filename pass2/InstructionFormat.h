@@ -4,12 +4,15 @@
 
 #include "core/Decoder.h"
 #include "core/Text.h"
+#include "pass2/Dialect.h"
 #include "symbols/Tables.h"
 
 namespace korvaten {
 
 // Appends the instruction's text to the line, naming each address that has a
-// label.
-void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const SymbolTables& symbols);
+// label by its name in the dialect, and giving a relative branch's target as
+// `branch` says.
+void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const SymbolTables& symbols,
+                       const Dialect& dialect, BranchOperand branch = BranchOperand::Target);
 
 }  // namespace korvaten

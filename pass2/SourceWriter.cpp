@@ -42,8 +42,9 @@ bool HasPageZeroExtendedOperand(const DecodedInstruction& instruction)
 SourceWriter::SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
                            const ControlSettings& settings, std::ostream& console)
     : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(settings), Console(console),
-      Writer(memory, settings, console), ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1),
-      Comments(settings.Comments), CommentWritten(settings.Comments.size())
+      Assembler(settings, memory, symbols), Writer(memory, settings, console),
+      ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1), Comments(settings.Comments),
+      CommentWritten(settings.Comments.size())
 {
     std::stable_sort(Comments.begin(), Comments.end(),
                      [](const CommentRecord& a, const CommentRecord& b) { return a.Address < b.Address; });
@@ -96,6 +97,7 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
 {
     Writer.SetInBody(false);
     OpenOutputFile(output, inputs);
+    Assembler.RenameRegisterLabels(Console);
 
     // The header lines all count as lines at address 0.
     EmitText(";", 0);
@@ -104,6 +106,8 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
     EmitText(";  For User Control File: " + Settings.ControlFileName, 0);
     EmitText(";           Program File: " + Settings.SourceFileName, 0);
     EmitText(";  Disassembly into File: " + Settings.OutputFileName, 0);
+    for (const std::string& line : Assembler.HeaderLines())
+        EmitText(line, 0);
     EmitText(";", 0);
     EmitText("", 0);
     EmitText("", 0);
@@ -111,10 +115,8 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
 
     const uint16_t load = Memory.LoadAddress;
     EmitText("", load);
-    EmitText("\t.area\tCODE1\t(ABS)", load);
-    Line.assign("\t.org\t0x");
-    Line.AppendHex(load, 4);
-    Writer.EmitLine(Line.view(), load);
+    for (const std::string& line : Assembler.PlacementLines())
+        EmitText(line, load);
     EmitText("", load);
 
     // The walk ends at the first address outside the loaded range, or once
@@ -126,20 +128,24 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
     uint16_t address = load;
     while (covered < loaded && Memory.IsLoaded(address)) {
         const uint16_t start = address;
+        if (start == 0 && covered != 0)
+            for (const std::string& line : Assembler.WrapLines())
+                Writer.EmitBeforeLine(line);
+        const uint32_t room = Assembler.LineRoom(start, loaded - covered);
         Line.clear();
         AppendLabelField(start);
         switch (Memory.GetAttr(start)) {
         case AttrAscii:
-            address = AppendTextStatement(start, loaded - covered);
+            address = AppendTextStatement(start, room);
             break;
         case AttrCode:
-            address = AppendInstructionStatement(start);
+            address = AppendInstructionStatement(start, room);
             break;
         case AttrIndirect:
-            address = AppendTableWordStatement(start);
+            address = AppendTableWordStatement(start, room);
             break;
         default:
-            address = AppendDataStatement(start, loaded - covered);
+            address = AppendDataStatement(start, room);
             break;
         }
         if (!Commented.IsEmpty())
@@ -191,7 +197,8 @@ void SourceWriter::WriteEquate(const LabelRecord& label)
 {
     if (!Commented.IsEmpty())
         WriteComments(label.Address, static_cast<uint16_t>(label.Address + 1));
-    Line.assign(label.Name.view());
+    Line.clear();
+    Assembler.AppendName(Line, label);
     Line.append("\t=\t0x");
     Line.AppendHex(label.Address, 4);
     Writer.EmitLine(Line.view(), label.Address);
@@ -201,7 +208,7 @@ void SourceWriter::WriteEquate(const LabelRecord& label)
 void SourceWriter::DefineRelative(const LabelRecord& label, int distance)
 {
     FixedText definition;
-    definition.assign(label.Name.view());
+    Assembler.AppendName(definition, label);
     definition.append("\t=\t.+");
     definition.append(std::to_string(distance));
     Writer.EmitBeforeLine(definition.view());
@@ -244,14 +251,14 @@ void SourceWriter::WarnOfDroppedComments()
 void SourceWriter::AppendLabelField(uint16_t address)
 {
     if (const LabelRecord* label = Symbols.FindLabel(address)) {
-        Line.append(label->Name.view());
+        Assembler.AppendName(Line, *label);
         Line.push_back(':');
         Defined[address] = true;
     }
     Line.push_back('\t');
 }
 
-uint16_t SourceWriter::AppendInstructionStatement(uint16_t address)
+uint16_t SourceWriter::AppendInstructionStatement(uint16_t address, uint32_t room)
 {
     // Pass 1 may not have decoded here (a path that overlaps another), so the
     // instruction's effects are applied again: a byte that matches no opcode
@@ -264,26 +271,36 @@ uint16_t SourceWriter::AppendInstructionStatement(uint16_t address)
         // Data now, written as such.
         Line.append(".byte\t0x");
         Line.AppendHex(instruction.Bytes[0], 2);
+    } else if (instruction.Length > room && Assembler.CutsStatements()) {
+        AppendKeptBytes(instruction, static_cast<int>(room));
+        CutStatement(address, instruction.Length, room);
+        return static_cast<uint16_t>(address + room);
     } else if (HasPageZeroExtendedOperand(instruction) &&
                ShrinksToDirect[static_cast<std::size_t>(instruction.RecordIndex)]) {
-        AppendKeptBytes(instruction);
+        AppendKeptBytes(instruction, instruction.Length);
     } else {
-        AppendInstruction(Line, instruction, Symbols);
+        AppendInstruction(Line, instruction, Symbols, Assembler, Assembler.BranchFor(instruction, Defined));
     }
     return instruction.Next();
 }
 
-void SourceWriter::AppendKeptBytes(const DecodedInstruction& instruction)
+void SourceWriter::CutStatement(uint16_t address, int length, uint32_t room)
+{
+    for (int i = static_cast<int>(room); i < length; ++i)
+        Memory.SetAttr(static_cast<uint16_t>(address + i), AttrData);
+}
+
+void SourceWriter::AppendKeptBytes(const DecodedInstruction& instruction, int count)
 {
     Line.append(".byte\t");
-    for (int i = 0; i < instruction.Length; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (i > 0)
             Line.push_back(',');
         Line.append("0x");
         Line.AppendHex(instruction.Bytes[static_cast<std::size_t>(i)], 2);
     }
     Line.append("\t\t; ");
-    AppendInstruction(Line, instruction, Symbols);
+    AppendInstruction(Line, instruction, Symbols, Assembler);
 }
 
 uint16_t SourceWriter::AppendDataStatement(uint16_t address, uint32_t room)
@@ -304,31 +321,40 @@ uint16_t SourceWriter::AppendDataStatement(uint16_t address, uint32_t room)
 
 uint16_t SourceWriter::AppendTextStatement(uint16_t address, uint32_t room)
 {
-    Line.append(".ascii\t'");
-    Line.push_back(static_cast<char>(Memory.GetByte(address)));
+    Line.append(".ascii\t");
+    Assembler.AppendQuote(Line);
+    Assembler.AppendTextCharacter(Line, static_cast<char>(Memory.GetByte(address)));
     ++address;
     for (uint32_t count = 1; count < CharactersPerTextLine && count < room && Memory.GetAttr(address) == AttrAscii &&
                              !Symbols.FindLabel(address) && !Commented.Contains(address);
          ++count) {
-        Line.push_back(static_cast<char>(Memory.GetByte(address)));
+        Assembler.AppendTextCharacter(Line, static_cast<char>(Memory.GetByte(address)));
         ++address;
     }
-    Line.push_back('\'');
+    Assembler.AppendQuote(Line);
     return address;
 }
 
-uint16_t SourceWriter::AppendTableWordStatement(uint16_t address)
+uint16_t SourceWriter::AppendTableWordStatement(uint16_t address, uint32_t room)
 {
     const uint16_t word =
         static_cast<uint16_t>(Memory.GetByte(address) << 8 | Memory.GetByte(static_cast<uint16_t>(address + 1)));
+    const bool cut = room < 2 && Assembler.CutsStatements();
+    if (cut) {
+        // Its first byte, the word in a comment.
+        Line.append(".byte\t0x");
+        Line.AppendHex(Memory.GetByte(address), 2);
+        Line.append("\t\t; ");
+        CutStatement(address, 2, room);
+    }
     Line.append(".word\t");
     if (const LabelRecord* label = Symbols.FindLabel(word)) {
-        Line.append(label->Name.view());
+        Assembler.AppendName(Line, *label);
     } else {
         Line.append("0x");
         Line.AppendHex(word, 4);
     }
-    return static_cast<uint16_t>(address + 2);
+    return static_cast<uint16_t>(address + (cut ? 1 : 2));
 }
 
 }  // namespace korvaten

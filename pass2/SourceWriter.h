@@ -14,6 +14,7 @@
 #include "core/Memory.h"
 #include "core/Text.h"
 #include "input/ControlFile.h"
+#include "pass2/Dialect.h"
 #include "pass2/LineWriter.h"
 #include "symbols/Tables.h"
 
@@ -47,14 +48,20 @@ private:
     // The line `NAME = .+distance`, before the pending line.
     [[gnu::noinline]] void DefineRelative(const LabelRecord& label, int distance);
     // Each statement appends its text to Line and returns the address after
-    // the bytes it covers.
-    uint16_t AppendInstructionStatement(uint16_t address);
+    // the bytes it covers: for data and text at most `room` (from
+    // Dialect::LineRoom), for instructions and table words too where the
+    // dialect cuts statements.
+    uint16_t AppendInstructionStatement(uint16_t address, uint32_t room);
     uint16_t AppendDataStatement(uint16_t address, uint32_t room);
     uint16_t AppendTextStatement(uint16_t address, uint32_t room);
-    uint16_t AppendTableWordStatement(uint16_t address);
-    // An instruction whose extended operand the assembler would write in
-    // direct mode, as its bytes, with its text in a comment.
-    void AppendKeptBytes(const DecodedInstruction& instruction);
+    uint16_t AppendTableWordStatement(uint16_t address, uint32_t room);
+    // An instruction as data, its first `count` bytes, with its text in a
+    // comment: all of them where the assembler would write its extended
+    // operand in direct mode, those in its room where it is cut.
+    void AppendKeptBytes(const DecodedInstruction& instruction, int count);
+    // A statement cut to its room: the bytes after the room become data, to
+    // be written by the lines that follow.
+    void CutStatement(uint16_t address, int length, uint32_t room);
     void AppendLabelField(uint16_t address);
 
     TargetMemory& Memory;
@@ -62,6 +69,7 @@ private:
     SymbolTables& Symbols;
     const ControlSettings& Settings;
     std::ostream& Console;
+    Dialect Assembler;  // the dialect of the assembler the source is for
     LineWriter Writer;
     FixedText Line;  // the line being composed
     std::bitset<0x10000> Defined;  // addresses whose label a line has defined

@@ -112,6 +112,35 @@ TEST_F(ControlFileTest, AKeywordWithACommentGluedOnIsUnrecognized)
     EXPECT_NE(TakeConsole().find("*** Warning: Unrecognized command in control file."), std::string::npos);
 }
 
+TEST_F(ControlFileTest, SyntaxChoosesTheDialectAndAnUnknownNameLeavesItAsItWas)
+{
+    const std::string warning = "\n\n*** Warning: Unrecognized SYNTAX in control file (ASXXXX or GNU): ";
+    struct Case {
+        const char* lines;
+        SourceSyntax syntax;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {"", SourceSyntax::Asxxxx, ""},
+        {"SYNTAX GNU\n", SourceSyntax::Gnu, ""},
+        {"syntax gnu ; for GNU as\n", SourceSyntax::Gnu, ""},
+        {"SYNTAX GNU\nSYNTAX ASXXXX\n", SourceSyntax::Asxxxx, ""},
+        {"SYNTAX AS6811\n", SourceSyntax::Asxxxx, warning + "AS6811\n"},
+        {"SYNTAX GNU\nSYNTAX GNUAS\nSYNTAX\n", SourceSyntax::Gnu, warning + "GNUAS\n" + warning + "\n"},
+    };
+    const std::string summary =
+        "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
+        "        Source File: A\n        Destination File: B\n        0 Labels Defined:\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        // The settings of the run before are no default for this one.
+        Settings.Syntax = SourceSyntax::Gnu;
+        EXPECT_FALSE(Read(std::string("INPUT a\nOUTPUT b\n") + c.lines));
+        EXPECT_EQ(Settings.Syntax, c.syntax);
+        EXPECT_EQ(TakeConsole(), "Reading Control File..." + c.warnings + summary);
+    }
+}
+
 TEST_F(ControlFileTest, DefaultEntryOnlyWithoutEntryAndIndirect)
 {
     EXPECT_FALSE(Read("INPUT a\nOUTPUT b\nLOAD C000\n"));

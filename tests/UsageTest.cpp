@@ -38,6 +38,7 @@ const std::string Help =
     "  SYMBOLS file           write every label to the file as LABEL lines\n"
     "  CODE address [name]    code starts here (beside the 32 entry points)\n"
     "  HINTS file             write suggested code starts and traced fill\n"
+    "  SYNTAX ASXXXX|GNU      source for as6811 (the default) or for GNU as\n"
     "\n";
 
 const std::string ExitStatuses = "\nExit status: 0 complete, 1 error, 2 usage message.\n";

@@ -287,7 +287,8 @@ const std::string& FullControlFile()
         "LABEL    0040 COUNTER\n"
         "ASCII\n"
         "OPCODES\n"
-        "ADDRESSES\n";
+        "ADDRESSES\n"
+        "SYNTAX   GNU\n";
     return control;
 }
 

@@ -1,7 +1,8 @@
 // Whole runs on a fuzzed program image with the shipped opcode table and a
-// control file with entry points, indirect words, labels and every option.
-// The image is loaded at 0xF800, so that one of more than 2 KB wraps around
-// to 0x0000.
+// control file with entry points, indirect words, labels and every option,
+// once for each dialect: the GNU form cuts lines at 0xFFFF and at the end of
+// the image. The image is loaded at 0xF800, so that one of more than 2 KB
+// wraps around to 0x0000.
 #include "FuzzSupport.h"
 
 using namespace korvaten::fuzz;
@@ -20,6 +21,7 @@ const std::string Control =
     "INDIRECT F810 TABLE\n"
     "LABEL    1000 PORTA\n"
     "LABEL    F800 START\n"
+    "LABEL    0040 X\n"
     "ASCII\n"
     "OPCODES\n"
     "ADDRESSES\n";
@@ -28,6 +30,8 @@ const std::string Control =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    RunJob({{ControlName, Control}, {TableName, ShippedOpcodeTable()}, {ImageName, ToString(data, size)}});
+    const std::string image = ToString(data, size);
+    for (const char* syntax : {"SYNTAX ASXXXX\n", "SYNTAX GNU\n"})
+        RunJob({{ControlName, Control + syntax}, {TableName, ShippedOpcodeTable()}, {ImageName, image}});
     return 0;
 }

@@ -23,6 +23,11 @@ such instructions, ".word", ".ascii") pass. A name that the file defines
 nowhere cannot be judged and is listed apart; the round trip fails such a file
 on its own account.
 
+The walk also gives what as6811 makes of every line (encode(): the opcode of
+the table's record for the mnemonic and its operand forms, then the operand
+bytes; a branch operand is the target's address), so that the round trip can
+hold the ASxxxx form to the image's bytes without an as6811 at hand.
+
 Usage: asxxxx_rule.py --opcodes KORVATEN.OP FILE...
 Exit status: 0 when no line breaks the rule, 1 otherwise.
 """
@@ -58,6 +63,7 @@ class OpcodeTable:
     def __init__(self, path):
         self.forms = {}
         self.records = []        # (opcode bytes, mode, flow, mnemonic)
+        self.opcodes = {}        # (mnemonic, (first form, second form)) -> opcode bytes
         with open(path, encoding="latin-1") as f:
             for number, raw in enumerate(f, start=1):
                 fields = raw.split(";", 1)[0].split()
@@ -75,6 +81,7 @@ class OpcodeTable:
                     raise TableError("%s, line %d: not a record: %s" % (path, number, raw.strip()))
                 self.records.append((opcode, mode, flow, mnemonic))
                 self.forms.setdefault(mnemonic, {})[(mode >> 4 & 0xF, mode & 0xF)] = length
+                self.opcodes.setdefault((mnemonic, (mode >> 4 & 0xF, mode & 0xF)), opcode)
         raise TableError("%s: no end record (a lone 0)" % path)
 
     def has_form(self, mnemonic, form):
@@ -222,6 +229,60 @@ def check(text, table):
         if value < 0x100:
             result.violations.append(Violation(s, name, value))
     return result
+
+
+def encode(statement, values, table):
+    """The bytes that as6811 makes of a statement, names taking the values of the
+    walk (where the rule holds no operand shrinks). Raises ValueError on a name
+    that the file defines nowhere and on a value that does not fit."""
+    def value(token):
+        token = token.strip()
+        if NUMBER.match(token):
+            return parse_number(token)
+        if token not in values:
+            raise ValueError("line %d: %s is defined nowhere" % (statement.number, token))
+        return values[token]
+
+    def byte(v, signed=False):
+        if not (-0x80 <= v < 0x80 if signed else 0 <= v < 0x100):
+            raise ValueError("line %d: %d does not fit in a byte: %s" % (
+                statement.number, v, statement.text))
+        return bytes([v & 0xFF])
+
+    def word(v):
+        return bytes([v >> 8 & 0xFF, v & 0xFF])
+
+    op, operands = statement.op, statement.operands
+    if op == ".byte":
+        return b"".join(byte(value(t)) for t in operands.split(","))
+    if op == ".word":
+        return b"".join(word(value(t)) for t in operands.split(","))
+    if op == ".ascii":
+        return operands[1:-1].encode("latin-1")
+    if statement.forms is None:
+        raise ValueError("line %d: no bytes known for %s" % (statement.number, statement.text))
+    out = bytearray(table.opcodes[(op, statement.forms)])
+    parts = operands.split(",") if operands else []
+    for form in statement.forms:
+        if form in (5, 6):                       # immediate
+            v = value(parts.pop(0)[1:])
+            out += word(v) if form == 6 else byte(v)
+        elif form in (1, 7):                     # direct, and its mask
+            out += byte(value(parts.pop(0)[1:]))
+            if form == 7:
+                out += byte(value(parts.pop(0)[1:]))
+        elif form == 2:                          # extended
+            out += word(value(parts.pop(0)))
+        elif form in (8, 9, 10, 11):             # indexed: offset, register[, mask]
+            out += byte(value(parts.pop(0)))
+            parts.pop(0)
+            if form in (8, 9):
+                out += byte(value(parts.pop(0)[1:]))
+        elif form in (3, 4):                     # relative: the operand is the target
+            d = (value(parts.pop(0)) - (statement.address + statement.size)) & 0xFFFF
+            d = d - 0x10000 if d >= 0x8000 else d
+            out += byte(d, signed=True) if form == 3 else word(d & 0xFFFF)
+    return bytes(out)
 
 
 def main(argv):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The ASxxxx check (asxxxx_rule.py) on small hand-written output files: which
-lines it flags, and the label values its walk finds.
+lines it flags, the label values its walk finds, and the bytes it makes of
+the lines.
 
 usage: asxxxx_rule_test.py KORVATEN.OP
 """
@@ -45,6 +46,32 @@ CASES = [
 ]
 
 
+# (what the case shows, body lines after ".org ORG", ORG, the bytes of each line
+# that places any, as encode() makes them)
+ENCODED = [
+    ("every operand form, a branch back and one ahead",
+     ["L0040\t=\t0x0040", "LC000:\tldaa\t#0x41", "\tldx\t#0x1234", "\tldaa\t*L0040",
+      "\tbrset\t*L0040,#0x80,LC000", "\tbset\t0x2E,y,#0x20", "\tbrclr\t0x05,x,#0x01,LC01B",
+      "\tldaa\t0x05,y", "\tjmp\tLC000", "\tbra\tLC000", "LC01B:\trts\t"], 0xC000,
+     ["86 41", "CE 12 34", "96 40", "12 40 80 F5", "18 1C 2E 20", "1F 05 01 08", "18 A6 05",
+      "7E C0 00", "20 E5", "39"]),
+    ("data: bytes, words, text, the bytes of an instruction with it in a comment",
+     ["\t.byte\t0x01,0xFF", "\t.word\tLC00B,0x1234", "\t.ascii\t'A \"b\"'",
+      "LC00B:\t.byte\t0xBF,0x00,0xB2\t\t; sts\tL00B2"], 0xC000,
+     ["01 FF", "C0 0B 12 34", "41 20 22 62 22", "BF 00 B2"]),
+    ("branches across 0xFFFF, in both directions, and an inner label",
+     ["LFFFE:\tbra\tL0003", "L0001\t=\t.+1", "L0000:\tldx\t#0x1234", "L0003:\tbra\tLFFFE",
+      "\tldx\t#L0001"], 0xFFFE, ["20 03", "CE 12 34", "20 F9", "CE 00 01"]),
+]
+
+# Lines that encode() must refuse: (line, org)
+UNENCODABLE = [
+    "\tjmp\tLNONE",              # a name the file defines nowhere
+    "\tldaa\t*0x0100",           # a direct operand past page 0
+    "\tbra\tLFAR\nLFAR\t=\t0xD000",   # a branch out of reach
+]
+
+
 def source(body, org):
     head = [";", ";  header", ";", "", "\t.area\tCODE1\t(ABS)", "\t.org\t0x%04X" % org, ""]
     return "\n".join(head + body + [";\t.end"]) + "\n"
@@ -76,6 +103,21 @@ def main(argv):
         print("FAIL: a mnemonic that the table lacks was sized")
     except ValueError:
         pass
+    for title, body, org, want in ENCODED:
+        result = asxxxx_rule.check(source(body, org), table)
+        got = [asxxxx_rule.encode(st, result.values, table).hex(" ").upper()
+               for st in result.statements]
+        if got != want:
+            failures += 1
+            print("FAIL: %s\n  encoded %s\n  want    %s" % (title, got, want))
+    for line in UNENCODABLE:
+        result = asxxxx_rule.check(source(line.split("\n"), 0xC000), table)
+        try:
+            asxxxx_rule.encode(result.statements[0], result.values, table)
+            failures += 1
+            print("FAIL: encoded %r" % line)
+        except ValueError:
+            pass
     print("PASSED" if not failures else "FAILED")
     return 1 if failures else 0
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Generated round trip: a seeded series of small synthetic 68HC11 images, each
-disassembled with korvaten, reassembled through GNU as (roundtrip.py's shim and
-comparison) and compared byte for byte, and each held to the ASxxxx rule for
-page-0 operands (asxxxx_rule.py).
+disassembled with korvaten in both dialects and held to roundtrip.py's checks:
+the GNU form rebuilt with its header's commands must be the image byte for
+byte, and the ASxxxx form must encode to the image line by line, keep the
+ASxxxx rule for page-0 operands and give every label the GNU form's value.
 
 The images are built from pieces that carry the constructs where a disassembly
 is easily wrong:
@@ -23,27 +24,22 @@ is easily wrong:
             inside the piece
   data      bytes no path reaches: text, zeros, anything
 
-and the image is loaded high, in page 0, or across 0xFFFF (it wraps), with
-LABEL lines here and there and one of the eight combinations of ADDRESSES,
-OPCODES and ASCII. (No direct operand names the part of a wrapped image past
-0xFFFF: GNU as places that part at 0x10000 and up, where no direct operand
-reaches, so the GNU round trip could not judge such a line.) With ADDRESSES the output must be the output without it
-plus the address column, and that column must give every body line its
-address; the round trip reads the output written without it.
+and the image is loaded high, in page 0, or across 0xFFFF (it wraps: then
+direct operands also name its part past 0xFFFF, which is page 0), with LABEL
+lines here and there and one of the eight combinations of ADDRESSES, OPCODES
+and ASCII. With ADDRESSES the output of each dialect must be its output
+without it plus the address column, and in the ASxxxx form that column must
+give every body line its address; the round trip reads the output written
+without it.
 
-A case passes when korvaten completes, every loaded byte comes back, and no
-line breaks the ASxxxx rule. The one thing excused is the documented
-GNU-dialect case: a relative branch to a constant (brn after a skip byte names
-its target as a number), which GNU as reads as a displacement; such a line
-must name the very address that its bytes branch to.
+A case passes when korvaten completes and both forms pass every check.
 
 A case is a function of the seed and its number alone: "--seed S --case N
 --keep DIR" replays it and keeps its files. --list prints every failing case
 with its report.
 
 usage: synthetic.py --tool KORVATEN --opcodes KORVATEN.OP [--seed S] [--cases N]
-                    [--case N] [--keep DIR] [--list] [-j N] [--as ...] [--ld ...]
-                    [--objcopy ...]
+                    [--case N] [--keep DIR] [--list] [-j N] [--bindir DIR]
 Exit status: 0 every case passed, 1 a case failed, 77 GNU binutils missing.
 """
 
@@ -154,10 +150,10 @@ class Case:
         return self.rng.choice(free)
 
     def page0_inside(self):
-        """A page-0 address of the image, or None. Not in a wrapped image: GNU as
-        places its page 0 past 0xFFFF, and a direct operand cannot reach it there."""
+        """A page-0 address of the image (in a wrapped image, of its part past
+        0xFFFF), or None."""
         taken = [a for a in range(0x100) if self.inside(a)]
-        return self.rng.choice(taken) if taken and not self.wraps else None
+        return self.rng.choice(taken) if taken else None
 
     def somewhere_inside(self):
         return (self.load + self.rng.randrange(self.size)) & 0xFFFF
@@ -176,21 +172,15 @@ class Case:
         r = self.rng.random()
         if r < page0:
             inside = self.page0_inside() if self.rng.random() < 0.3 else None
-            if inside is None and self.wraps and self.rng.random() < 0.5:
-                # the wrapped part is page 0; extended operands reach it
-                taken = [a for a in range(0x100) if self.inside(a)]
-                if taken:
-                    return self.rng.choice(taken)
             return inside if inside is not None else self.page0_outside()
         if r < page0 + (1 - page0) / 2:
             return self.somewhere_inside()
         return self.high_outside()
 
-    def code_target(self, page0=False, direct=False):
-        """A traced code start, or an address outside the image. A direct operand
-        does not reach the page 0 of a wrapped image (see page0_inside)."""
+    def code_target(self, page0=False):
+        """A traced code start, or an address outside the image."""
         if page0:
-            near = [a for a in self.code_targets if a < 0x100 and not (direct and self.wraps)]
+            near = [a for a in self.code_targets if a < 0x100]
             if near and self.rng.random() < 0.5:
                 return self.rng.choice(near)
             return self.page0_outside()
@@ -378,9 +368,9 @@ class OverlapPiece(Piece):
             where = rng.random()
             own, behind, ahead = (pb + 1) & 0xFFFF, pa & 0xFFFF, (pb + 3) & 0xFFFF
             dd = case.direct_address()
-            if not case.wraps and where < 0.5:
+            if where < 0.5:
                 # the label falls at the line's own first address, behind the walk,
-                # or ahead of it, where it can be defined: page-0 images only
+                # or ahead of it, where it can be defined: when that is in page 0
                 pick = rng.choice([own, behind, ahead])
                 if pick < 0x100:
                     dd = pick
@@ -416,7 +406,7 @@ class TablePiece(Piece):
         data = []
         for i, r in enumerate(self.records):
             named = (tbl + 1 + 2 * i) & 0xFFFF
-            if named < 0x100 and not case.wraps and rng.random() < 0.5:
+            if named < 0x100 and rng.random() < 0.5:
                 # in page 0 the direct form names it too; nops keep the size
                 data += [rng.choice(case.ins.direct_data)[0][0], named] + [NOP] * (size_of(r) - 2)
             else:
@@ -527,7 +517,7 @@ class CodePiece(Piece):
             return []
         if form == 1:
             if flow == 6:        # jsr direct
-                return [case.code_target(page0=True, direct=True)]
+                return [case.code_target(page0=True)]
             return [case.direct_address()]
         if form == 2:
             if flow == 6:
@@ -559,7 +549,6 @@ class Outcome:
         self.case = case         # None when the generator itself failed
         self.rule_table = rule_table
         self.problems = []       # (category, text)
-        self.excused = 0         # lines of the GNU-dialect case, checked and let pass
         self.report = None
 
     def add(self, category, text):
@@ -567,6 +556,7 @@ class Outcome:
 
 
 def run_korvaten(tool, work, control, timeout):
+    os.makedirs(work, exist_ok=True)
     with open(os.path.join(work, "CASE.CTL"), "w") as f:
         f.write(control)
     done = subprocess.run([tool, "CASE.CTL"], cwd=work, capture_output=True, timeout=timeout)
@@ -616,71 +606,35 @@ def check_address_column(with_column, plain, outcome):
             return
 
 
-def branch_target(p, image, load, values):
-    """(named, branched): the target that a branch line names, and the one its
-    image bytes branch to."""
-    target = p.line.operands.split(",")[-1].strip()
-    if roundtrip.is_number(target):
-        named = int(target, 0)
-    else:
-        named = values.get(target)
-    offset = p.start + p.size - 1 - load
-    if not 0 <= offset < len(image):
-        return named, None
-    d = image[offset]
-    d = d - 256 if d > 127 else d
-    return named, (p.start + p.size + d) & 0xFFFF
-
-
-def run_case(case, args, binutils, table, work):
+def run_case(case, args, env, table, work):
     outcome = Outcome(case.number, case, table)
-    plain_dir = os.path.join(work, "plain")
-    os.makedirs(plain_dir, exist_ok=True)
-    for d in (work, plain_dir):
-        with open(os.path.join(d, "CASE.BIN"), "wb") as f:
-            f.write(case.image)
-        shutil.copyfile(args.opcodes, os.path.join(d, "KORVATEN.OP"))
-    status, console, plain = run_korvaten(args.tool, plain_dir, case.control(False), args.timeout)
-    if status != 0 or not console.rstrip().endswith("Disassembly Complete") or plain is None:
-        outcome.add("korvaten", "exit status %d; console ends: %s" % (
-            status, " / ".join(console.rstrip().splitlines()[-3:])))
-        return outcome
-    if "ADDRESSES" in case.options:
-        status, console2, with_column = run_korvaten(args.tool, work, case.control(True),
-                                                     args.timeout)
-        if status != 0 or with_column is None:
-            outcome.add("korvaten", "with ADDRESSES: exit status %d" % status)
-        else:
-            check_address_column(with_column, plain, outcome)
-    settings = roundtrip.read_control(os.path.join(plain_dir, "CASE.CTL"))
-    report = roundtrip.Report("CASE")
+    os.makedirs(work, exist_ok=True)
+    with open(os.path.join(work, "CASE.CTL"), "w") as f:
+        f.write(case.control(False))
+    with open(os.path.join(work, "CASE.BIN"), "wb") as f:
+        f.write(case.image)
+    job = roundtrip.Job(os.path.join(work, "CASE.CTL"), os.path.join(work, "CASE.BIN"), args.opcodes)
+    report = roundtrip.round_trip(args.tool, job, os.path.join(work, "plain"), env, table,
+                                  args.timeout)
     outcome.report = report
-    try:
-        roundtrip.compare_source(binutils, plain, case.image, case.load, plain_dir, settings,
-                                 report, False, table)
-    except RuntimeError as error:
-        outcome.add("tooling", str(error).splitlines()[0])
-        return outcome
-    values = report.rule.values if report.rule else {}
-    for p, kind, words in report.causes:
-        if kind == "branch-to-constant":
-            named, branched = branch_target(p, case.image, case.load, values)
-            if named is not None and named == branched:
-                outcome.excused += 1
-                continue
-            outcome.add("branch-to-constant-wrong", "%s names 0x%04X, its bytes branch to %s" % (
-                roundtrip.describe(p.line), named if named is not None else -1,
-                "0x%04X" % branched if branched is not None else "?"))
-            continue
-        outcome.add(kind, "%s: %s" % (roundtrip.describe(p.line), words))
-    for text in report.failures:
-        if report.rule and report.rule.violations and "extended operand below 0x100" in text:
-            for v in report.rule.violations:
-                outcome.add("asxxxx-rule", str(v))
-        else:
-            outcome.add("round-trip", text.splitlines()[0])
-    if report.reproduced != report.loaded and not report.causes:
-        outcome.add("length", "%d of %d bytes reproduced" % (report.reproduced, report.loaded))
+    for kind, text in report.failures:
+        outcome.add(kind, text.splitlines()[0])
+    if "ADDRESSES" in case.options and report.texts:
+        for dialect, extra in (("asxxxx", ""), ("gnu", "SYNTAX GNU\n")):
+            directory = os.path.join(work, "addresses-" + dialect)
+            os.makedirs(directory, exist_ok=True)
+            shutil.copyfile(args.opcodes, os.path.join(directory, "KORVATEN.OP"))
+            with open(os.path.join(directory, "CASE.BIN"), "wb") as f:
+                f.write(case.image)
+            status, _, with_column = run_korvaten(args.tool, directory, case.control(True) + extra,
+                                                  args.timeout)
+            if status != 0 or with_column is None:
+                outcome.add("korvaten", "with ADDRESSES (%s): exit status %d" % (dialect, status))
+            elif dialect == "asxxxx":
+                check_address_column(with_column, report.texts[dialect], outcome)
+            elif asxxxx_rule.strip_address_column(with_column)[0] != report.texts[dialect]:
+                outcome.add("addresses", "the GNU form with ADDRESSES without its column differs "
+                                         "from the GNU form written without ADDRESSES")
     return outcome
 
 
@@ -688,9 +642,8 @@ def replay_command(args, seed, number):
     parts = [sys.executable, os.path.abspath(__file__), "--tool", args.tool,
              "--opcodes", args.opcodes, "--seed", str(seed), "--case", str(number),
              "--keep", "synthetic-%d-%d" % (seed, number)]
-    for key in ("as", "ld", "objcopy"):
-        if getattr(args, key):
-            parts += ["--" + key, getattr(args, key)]
+    if args.bindir:
+        parts += ["--bindir", args.bindir]
     return " ".join(parts)
 
 
@@ -706,14 +659,12 @@ def main(argv):
     parser.add_argument("--list", action="store_true", help="print every failing case in full")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--timeout", type=float, default=60)
-    parser.add_argument("--as", dest="as", help="GNU as for the 68HC11 (m68hc11-as)")
-    parser.add_argument("--ld", help="m68hc11-ld")
-    parser.add_argument("--objcopy", help="m68hc11-objcopy")
+    parser.add_argument("--bindir", help="folder of the m68hc11 binutils, ahead of PATH")
     args = parser.parse_args(argv)
     args.tool = os.path.abspath(args.tool)
     args.opcodes = os.path.abspath(args.opcodes)
     try:
-        binutils = roundtrip.Binutils(args)
+        env = roundtrip.environment(args.bindir)
     except roundtrip.Missing as missing:
         print("skipped: %s" % missing)
         return roundtrip.SKIPPED
@@ -737,10 +688,14 @@ def main(argv):
         work = os.path.join(top, "case-%d" % number)
         os.makedirs(work, exist_ok=True)
         try:
-            return run_case(case, args, binutils, table, work)
+            return run_case(case, args, env, table, work)
         except subprocess.TimeoutExpired as error:
             outcome = Outcome(number, case)
             outcome.add("timeout", str(error))
+            return outcome
+        except (RuntimeError, OSError, subprocess.CalledProcessError) as error:
+            outcome = Outcome(number, case)
+            outcome.add("tooling", str(error).splitlines()[0])
             return outcome
         finally:
             if not args.keep:
@@ -770,14 +725,12 @@ def main(argv):
         for category, text in o.problems:
             print("  [%s] %s" % (category, text))
         if args.case and o.report is not None:
-            print("\n".join("  | " + line for line in roundtrip.render(o.report)))
+            print("\n".join("  | " + line for line in o.report.lines()))
         print("  replay: " + replay_command(args, args.seed, o.number))
     if len(shown) < len(failing):
         print("... %d more failing cases (--list shows them all)" % (len(failing) - len(shown)))
-    excused = sum(o.excused for o in outcomes)
-    print("seed %d: %d cases, %d passed, %d failed; %d line(s) of the GNU-dialect case "
-          "(branch to a constant) checked and let pass" % (
-              args.seed, len(outcomes), len(outcomes) - len(failing), len(failing), excused))
+    print("seed %d: %d cases, %d passed, %d failed" % (
+        args.seed, len(outcomes), len(outcomes) - len(failing), len(failing)))
     if categories:
         print("failing cases by cause (a case may have several):")
         for category in sorted(categories, key=lambda c: (-len(categories[c]), c)):

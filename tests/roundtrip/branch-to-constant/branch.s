@@ -1,9 +1,10 @@
-; Relative branches whose operand in the output is a constant. The output is
-; right in its own dialect, where a branch operand is the target address, but
-; GNU as takes a constant branch operand as the displacement itself, so these
-; lines do not come back through GNU as: the one difference of dialect that the
-; round trip documents (README, "Reassembly"). BRANCH.CTL disassembles the
-; image; branch.report is the round-trip report that it must give.
+; Relative branches whose target is a constant: an address outside the image,
+; which gets an equate, and the target of brn, which gets no label and is
+; written as a number. In the ASxxxx form the branch operand is the target
+; address; GNU as would take a constant branch operand for the displacement
+; itself, so the GNU form writes these branches as .+K, K the displacement,
+; with the target in a comment (README, "Reassembly"). BRANCH.CTL
+; disassembles the image; both forms must give it back byte for byte.
 ;
 ; branch.bin was made with GNU binutils for the 68HC11:
 ;   m68hc11-as --short-branches -o branch.o branch.s

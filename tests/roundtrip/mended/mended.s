@@ -1,10 +1,9 @@
 ; One case of each construct that needs a line of its own form for the
 ; source to reassemble (README, "Reassembly"): a label inside an instruction
 ; and inside a table word, a label made in pass 2, a byte that matches no
-; opcode in pass 2. MENDED.CTL disassembles it; it must come back byte for
-; byte (mended.report).
-; The difference of dialect, a relative branch to a constant, has a case of its
-; own in ../branch-to-constant.
+; opcode in pass 2. MENDED.CTL disassembles it; both forms must give it back
+; byte for byte. A relative branch to a constant has a case of its own in
+; ../branch-to-constant.
 ;
 ; mended.bin was made with GNU binutils for the 68HC11:
 ;   m68hc11-as --short-branches -o mended.o mended.s

@@ -1,0 +1,145 @@
+#include "pass2/Dialect.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string_view>
+
+namespace korvaten {
+
+namespace {
+
+// Symbols that GNU as for the 68HC11 reads as registers, in any case.
+constexpr std::string_view RegisterNames[] = {
+    "A", "B", "D", "X", "Y", "SP", "PC", "CCR", "IX", "IY", "R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7",
+};
+
+bool IsRegisterName(std::string_view name)
+{
+    const std::string upper = UpperCase(name);
+    return std::find(std::begin(RegisterNames), std::end(RegisterNames), upper) != std::end(RegisterNames);
+}
+
+std::string Hex(uint16_t value)
+{
+    return "0x" + HexString(value, 4);
+}
+
+}  // namespace
+
+Dialect::Dialect(const ControlSettings& settings, const TargetMemory& memory, const SymbolTables& symbols)
+    : Settings(settings), Memory(memory), Symbols(symbols), Gnu(settings.Syntax == SourceSyntax::Gnu)
+{
+}
+
+void Dialect::RenameRegisterLabels(std::ostream& console)
+{
+    if (!Gnu)
+        return;
+    std::set<std::string, std::less<>> taken;
+    for (const LabelRecord& label : Symbols.Labels())
+        taken.emplace(label.Name.view());
+    // By name: two labels of one name (at two addresses) get one new name.
+    for (const LabelRecord& label : Symbols.Labels()) {
+        if (!IsRegisterName(label.Name.view()) || Renames.contains(label.Name.view()))
+            continue;
+        std::string name(label.Name.view());
+        do
+            name.push_back('_');
+        while (taken.contains(name));
+        taken.insert(name);
+        console << "     Renamed label " << label.Name << " to " << name << " for GNU as.\n";
+        Renames.emplace(std::string(label.Name.view()), std::move(name));
+    }
+}
+
+void Dialect::AppendName(FixedText& line, const LabelRecord& label) const
+{
+    if (!Renames.empty()) [[unlikely]] {
+        if (const auto renamed = Renames.find(label.Name.view()); renamed != Renames.end()) {
+            line.append(renamed->second);
+            return;
+        }
+    }
+    line.append(label.Name.view());
+}
+
+bool Dialect::Wraps() const
+{
+    return Memory.LoadAddress + Memory.LoadedCount() > 0x10000;
+}
+
+bool Dialect::InWrappedPart(uint16_t address) const
+{
+    return WalkOffset(address) >= 0x10000u - Memory.LoadAddress;
+}
+
+std::vector<std::string> Dialect::HeaderLines() const
+{
+    if (!Gnu)
+        return {};
+    // The commands name the files without their folders: they are meant to
+    // run in the folder of the source.
+    const std::filesystem::path source = std::filesystem::path(Settings.OutputFileOpenName).filename();
+    const std::string stem = source.stem().string();
+    const std::string load = Hex(Memory.LoadAddress);
+    std::vector<std::string> lines = {";"};
+    if (!Wraps()) {
+        lines.push_back(";  Written for GNU as: the image is section .image, linked at its load");
+        lines.push_back(";  address " + load + ". It comes back with");
+    } else {
+        const std::string last = Hex(static_cast<uint16_t>(Memory.LoadAddress + Memory.LoadedCount() - 1));
+        lines.push_back(";  Written for GNU as. The image wraps around past 0xFFFF: its bytes from");
+        lines.push_back(";  " + load + " to 0xFFFF are section .image, linked at " + load + ", and those from");
+        lines.push_back(";  0x0000 to " + last + " are section .wrap, linked at 0x0000 and loaded after");
+        lines.push_back(";  .image, so that they follow it in the image file. It comes back with");
+    }
+    lines.push_back(";      m68hc11-as -o " + stem + ".o " + source.string());
+    lines.push_back(";      m68hc11-ld -e " + load + " --section-start .image=" + load +
+                    (Wraps() ? " --section-start .wrap=0x0000" : "") + " -o " + stem + ".elf " + stem + ".o");
+    lines.push_back(std::string(";      m68hc11-objcopy -O binary") +
+                    (Wraps() ? " --change-section-lma .wrap+0x10000" : "") + " " + stem + ".elf " + stem +
+                    ".rebuilt.bin");
+    return lines;
+}
+
+std::vector<std::string> Dialect::PlacementLines() const
+{
+    if (!Gnu)
+        return {"\t.area\tCODE1\t(ABS)", "\t.org\t" + Hex(Memory.LoadAddress)};
+    return {"\t.section\t.image,\"ax\"\t\t; linked at " + Hex(Memory.LoadAddress)};
+}
+
+std::vector<std::string> Dialect::WrapLines() const
+{
+    if (!Gnu)
+        return {};
+    return {"", "\t.section\t.wrap,\"ax\"\t\t; linked at 0x0000, loaded after .image", ""};
+}
+
+uint32_t Dialect::LineRoom(uint16_t start, uint32_t left) const
+{
+    if (!Gnu)
+        return left;
+    return std::min<uint32_t>(left, 0x10000u - start);
+}
+
+BranchOperand Dialect::BranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const
+{
+    if (!Gnu)
+        return BranchOperand::Target;
+    for (const DecodedOperand& operand : instruction.Operands) {
+        if (operand.Form != 3 && operand.Form != 4)
+            continue;
+        const uint16_t target = operand.Address;
+        // A label outside the image is an equate; one that is not defined yet
+        // and lies behind the walk gets an equate after the body.
+        const bool located = Symbols.FindLabel(target) && Memory.IsLoaded(target) &&
+                             InWrappedPart(target) == InWrappedPart(instruction.Address) &&
+                             (defined[target] || WalkOffset(target) > WalkOffset(instruction.Address));
+        return located ? BranchOperand::Target : BranchOperand::Displacement;
+    }
+    return BranchOperand::Target;
+}
+
+}  // namespace korvaten

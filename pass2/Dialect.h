@@ -1,0 +1,94 @@
+// What the assembler dialect changes in the source that pass 2 writes. The
+// ASxxxx (as6811) form is the default. For GNU as the writer gives labels
+// that GNU as reads as registers names of their own, quotes text GNU as's
+// way, writes a relative branch that GNU as would misread relative to the
+// location counter, and places the image in sections that the linker puts at
+// the image's addresses.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/Decoder.h"
+#include "core/Memory.h"
+#include "core/Text.h"
+#include "input/ControlFile.h"
+#include "symbols/Tables.h"
+
+namespace korvaten {
+
+// How a relative branch gives its target.
+enum class BranchOperand {
+    Target,        // the target's label, or its address as a number
+    Displacement,  // .+K or .-K, the target's name or address in a comment
+};
+
+class Dialect {
+public:
+    Dialect(const ControlSettings& settings, const TargetMemory& memory, const SymbolTables& symbols);
+
+    // Gives each label whose name GNU as reads as a register name (in any
+    // case) a name with "_" appended, one that no label has, and shows each
+    // rename on the console. Only names from the control file can be such
+    // names: the labels the passes make are L and four hex digits.
+    void RenameRegisterLabels(std::ostream& console);
+    void AppendName(FixedText& line, const LabelRecord& label) const;
+
+    // The header's lines after the names of the files.
+    std::vector<std::string> HeaderLines() const;
+    // The lines that place the body, ahead of its first line.
+    std::vector<std::string> PlacementLines() const;
+    // The lines ahead of the first line at 0x0000 of an image that wraps
+    // around past 0xFFFF.
+    std::vector<std::string> WrapLines() const;
+
+    // The bytes a line from `start` may cover, `left` being those the walk
+    // has yet to write. GNU as places the bytes past 0xFFFF in a section of
+    // their own, so no line may cross 0xFFFF there.
+    uint32_t LineRoom(uint16_t start, uint32_t left) const;
+    // Whether a statement longer than its room (one that would cross 0xFFFF,
+    // or run past the end of the image) keeps only the bytes in its room, as
+    // data: an instruction cannot be split between sections, and bytes
+    // written past the end would make the rebuilt image longer.
+    bool CutsStatements() const { return Gnu; }
+
+    // The text of an .ascii line: the quote before and after it, and each
+    // character (printable, neither ' nor \, as pass 1 marks text).
+    void AppendQuote(FixedText& line) const { line.push_back(Gnu ? '"' : '\''); }
+    void AppendTextCharacter(FixedText& line, char ch) const
+    {
+        if (Gnu && (ch == '"' || ch == '\\'))
+            line.push_back('\\');
+        line.push_back(ch);
+    }
+
+    // How the instruction gives the target of its relative branch, if it has
+    // one. GNU as takes a branch operand that is a constant (a number, an
+    // equate) for the displacement itself, and turns a branch to a label in
+    // another section into a jump; so in its dialect a branch names its
+    // target only when that is a label that a line of the same section
+    // defines: one that is already defined, or that the walk has still to
+    // reach. `defined` tells the labels that lines have defined so far.
+    BranchOperand BranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const;
+
+private:
+    // The position of an address in the walk of the image, from its load
+    // address on.
+    uint32_t WalkOffset(uint16_t address) const { return static_cast<uint16_t>(address - Memory.LoadAddress); }
+    // The walk crosses from 0xFFFF to 0x0000.
+    bool Wraps() const;
+    bool InWrappedPart(uint16_t address) const;
+
+    const ControlSettings& Settings;
+    const TargetMemory& Memory;
+    const SymbolTables& Symbols;
+    const bool Gnu;
+    std::map<std::string, std::string, std::less<>> Renames;  // old name -> new name
+};
+
+}  // namespace korvaten
