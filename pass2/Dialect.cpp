@@ -53,13 +53,11 @@ void Dialect::RenameRegisterLabels(std::ostream& console)
     }
 }
 
-void Dialect::AppendName(FixedText& line, const LabelRecord& label) const
+void Dialect::AppendRenamedName(FixedText& line, const LabelRecord& label) const
 {
-    if (!Renames.empty()) [[unlikely]] {
-        if (const auto renamed = Renames.find(label.Name.view()); renamed != Renames.end()) {
-            line.append(renamed->second);
-            return;
-        }
+    if (const auto renamed = Renames.find(label.Name.view()); renamed != Renames.end()) {
+        line.append(renamed->second);
+        return;
     }
     line.append(label.Name.view());
 }
@@ -124,10 +122,8 @@ uint32_t Dialect::LineRoom(uint16_t start, uint32_t left) const
     return std::min<uint32_t>(left, 0x10000u - start);
 }
 
-BranchOperand Dialect::BranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const
+BranchOperand Dialect::GnuBranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const
 {
-    if (!Gnu)
-        return BranchOperand::Target;
     for (const DecodedOperand& operand : instruction.Operands) {
         if (operand.Form != 3 && operand.Form != 4)
             continue;

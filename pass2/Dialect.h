@@ -37,7 +37,14 @@ public:
     // rename on the console. Only names from the control file can be such
     // names: the labels the passes make are L and four hex digits.
     void RenameRegisterLabels(std::ostream& console);
-    void AppendName(FixedText& line, const LabelRecord& label) const;
+    void AppendName(FixedText& line, const LabelRecord& label) const
+    {
+        // Inline for the common case: most jobs rename nothing.
+        if (Renames.empty()) [[likely]]
+            line.append(label.Name.view());
+        else
+            AppendRenamedName(line, label);
+    }
 
     // The header's lines after the names of the files.
     std::vector<std::string> HeaderLines() const;
@@ -74,9 +81,14 @@ public:
     // target only when that is a label that a line of the same section
     // defines: one that is already defined, or that the walk has still to
     // reach. `defined` tells the labels that lines have defined so far.
-    BranchOperand BranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const;
+    BranchOperand BranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const
+    {
+        return Gnu ? GnuBranchFor(instruction, defined) : BranchOperand::Target;
+    }
 
 private:
+    void AppendRenamedName(FixedText& line, const LabelRecord& label) const;
+    BranchOperand GnuBranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const;
     // The position of an address in the walk of the image, from its load
     // address on.
     uint32_t WalkOffset(uint16_t address) const { return static_cast<uint16_t>(address - Memory.LoadAddress); }
