@@ -24,8 +24,7 @@ constexpr const char* UsageText =
     "  ADDRESSES              begin every output line with its address\n"
     "  OPCODES                precede instructions and table words with their bytes\n"
     "  ASCII                  write printable data bytes as text\n"
-    "  INCLUDE file           read another control file here (beside this one,\n"
-    "                         else in the installed data directory)\n"
+    "  INCLUDE file           read another control file in place of this line\n"
     "  COMMENT address text   a comment line before the line at the address\n"
     "  WORD address [count]   pointers to data: .word lines, targets labelled\n"
     "  DATA address [count]   bytes that stay data: no traced path enters them\n"
@@ -51,6 +50,10 @@ std::optional<int> AnswerInformationRequest(const std::vector<std::string>& argu
     console << UsageText << "Opcode table: " << OpcodesFileName << " in the current directory";
     if (!dataDirectory.empty())
         console << ",\nelse " << (dataDirectory / OpcodesFileName).string() << " (installed with the program)";
+    console << ".\n"
+            << "Included control files: beside the file that includes them";
+    if (!dataDirectory.empty())
+        console << ",\nelse in " << dataDirectory.string();
     console << ".\n"
             << "\n"
             << "Exit status: 0 complete, 1 error, 2 usage message.\n";

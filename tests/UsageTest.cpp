@@ -30,8 +30,7 @@ const std::string Help =
     "  ADDRESSES              begin every output line with its address\n"
     "  OPCODES                precede instructions and table words with their bytes\n"
     "  ASCII                  write printable data bytes as text\n"
-    "  INCLUDE file           read another control file here (beside this one,\n"
-    "                         else in the installed data directory)\n"
+    "  INCLUDE file           read another control file in place of this line\n"
     "  COMMENT address text   a comment line before the line at the address\n"
     "  WORD address [count]   pointers to data: .word lines, targets labelled\n"
     "  DATA address [count]   bytes that stay data: no traced path enters them\n"
@@ -62,9 +61,12 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
         {{"--help"},
          "/opt/k/share/korvaten",
          Help + "Opcode table: KORVATEN.OP in the current directory,\n"
-                "else /opt/k/share/korvaten/KORVATEN.OP (installed with the program).\n" + ExitStatuses,
+                "else /opt/k/share/korvaten/KORVATEN.OP (installed with the program).\n"
+                "Included control files: beside the file that includes them,\n"
+                "else in /opt/k/share/korvaten.\n" + ExitStatuses,
          ExitComplete},
-        {{"--help"}, "", Help + "Opcode table: KORVATEN.OP in the current directory.\n" + ExitStatuses, ExitComplete},
+        {{"--help"}, "", Help + "Opcode table: KORVATEN.OP in the current directory.\n" +
+                                "Included control files: beside the file that includes them.\n" + ExitStatuses, ExitComplete},
         {{"--version"}, "/opt/k/share/korvaten", "", ExitComplete},
         {{"./--help"}, "", readJob, ExitFatal},
         {{"--help", "more"}, "", readJob, ExitFatal},
