@@ -76,6 +76,8 @@ void Run::Disassemble(const std::string& controlFileName)
     ReadSourceFile({sourcePath, Settings.SourceFileName, Settings.LoadAddress}, Symbols.EntryList, Memory,
                    Console, Settings.DataRanges);
     CompileIndirectTable(Memory, Symbols, Console);
+    // The labels so far are the ones the control file names.
+    const std::size_t namedByControlFile = Symbols.Labels().size();
 
     Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
     Console.flush();
@@ -127,7 +129,7 @@ void Run::Disassemble(const std::string& controlFileName)
     openTextFile(hintsFile, "Hints File", Settings.HintsFileName, Settings.HintsFileOpenName);
     SourceWriter(Memory, Opcodes, Symbols, Settings, Console).WriteDisassembly(outputPath, inputs);
     if (symbolsFile)
-        symbolsFile->Write(SymbolsFileText(Symbols, Settings.ControlFileName));
+        symbolsFile->Write(SymbolsFileText(Symbols, namedByControlFile, Settings.ControlFileName));
     if (hintsFile)
         hintsFile->Write(FormatHintsFile(Settings.ControlFileName, *hints));
     Console << "\nDisassembly Complete\n";

@@ -7,20 +7,26 @@
 
 namespace korvaten {
 
-std::string SymbolsFileText(const SymbolTables& symbols, const std::string& controlFileName)
+std::string SymbolsFileText(const SymbolTables& symbols, std::size_t namedByControlFile,
+                            const std::string& controlFileName)
 {
-    std::vector<const LabelRecord*> labels;
-    for (const LabelRecord& label : symbols.Labels())
-        labels.push_back(&label);
-    std::sort(labels.begin(), labels.end(),
-              [](const LabelRecord* a, const LabelRecord* b) { return a->Address < b->Address; });
+    std::vector<std::size_t> order(symbols.Labels().size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return symbols.Labels()[a].Address < symbols.Labels()[b].Address;
+    });
     std::string text = "; Labels of the run of " + controlFileName + ", in address order.\n"
-                       "; INCLUDE this file to keep them; rename any here first.\n";
-    for (const LabelRecord* label : labels) {
+                       "; INCLUDE this file to keep them; rename any here first. The lines\n"
+                       "; with \"; LABEL\" are names the control file gives: change them there.\n";
+    for (std::size_t i : order) {
+        const LabelRecord& label = symbols.Labels()[i];
+        if (i < namedByControlFile)
+            text += "; ";
         text += "LABEL ";
-        AppendHex(text, label->Address, 4);
+        AppendHex(text, label.Address, 4);
         text += ' ';
-        text += label->Name.view();
+        text += label.Name.view();
         text += '\n';
     }
     return text;

@@ -102,5 +102,42 @@ TEST(Driver, AFailingPhaseEndsTheRunWithStatusOne)
     EXPECT_EQ(result.Status, ExitFatal);
 }
 
+// The loop the symbols file is for: write it, rename a label in it, include
+// it, and the next run's source is the first one's with the new name.
+TEST(Driver, TheSymbolsFileReadBackKeepsTheSourceAndItsRenames)
+{
+    ScratchDirectory dir;
+    const std::filesystem::path examples = std::filesystem::path(KORVATEN_SOURCE_DIR) / "examples";
+    for (const char* name : {"monitor11.bin", "hc11-registers.ctl"})
+        dir.Write(name, ReadFile(examples / name));
+    dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+    const std::string control = ReadFile(examples / "monitor11.ctl");
+    auto job = [&](const std::string& name, const std::string& extra) {
+        std::string text = control;
+        const std::size_t output = text.find("OUTPUT  monitor11.asm");
+        text.replace(output, std::string("OUTPUT  monitor11.asm").size(), "OUTPUT  " + name + ".asm");
+        dir.Write(name + ".ctl", text + extra);
+        EXPECT_EQ(RunTool(dir, {name + ".ctl"}).Status, 0) << name;
+        // The body: the header names the control file and the output.
+        const std::string source = dir.Read(name + ".asm");
+        return source.substr(source.find("\n\n\n"));
+    };
+    const std::string first = job("first", "SYMBOLS labels.ctl\n");
+    std::string labels = dir.Read("labels.ctl");
+    // Automatic names are lines to keep; the control file's own are comments.
+    EXPECT_NE(labels.find("\nLABEL E086 LE086\n"), std::string::npos);
+    EXPECT_NE(labels.find("\n; LABEL 1000 PORTA\n"), std::string::npos);
+    EXPECT_NE(labels.find("\n; LABEL E099 DUMP\n"), std::string::npos);  // named by INDIRECT
+
+    EXPECT_EQ(job("second", "INCLUDE labels.ctl\n"), first);
+
+    labels.replace(labels.find("LABEL E086 LE086"), 16, "LABEL E086 DISPAT");
+    dir.Write("labels.ctl", labels);
+    std::string renamed = first;
+    for (std::size_t at = renamed.find("LE086"); at != std::string::npos; at = renamed.find("LE086", at))
+        renamed.replace(at, 5, "DISPAT");
+    EXPECT_EQ(job("third", "INCLUDE labels.ctl\n"), renamed);
+}
+
 }  // namespace
 }  // namespace korvaten::test
