@@ -61,6 +61,22 @@ int Run::Execute(const std::vector<std::string>& arguments)
 void Run::Disassemble(const std::string& controlFileName)
 {
     Initialize();
+    const std::vector<std::filesystem::path> inputs = ReadInputs(controlFileName);
+    // The labels so far are the ones the control file names.
+    const std::size_t namedByControlFile = Symbols.Labels().size();
+
+    Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
+    Console.flush();
+    const std::optional<CodeHints> hints = FindCode();
+
+    Console << "\nPass 2 - Disassembling to Output File...\n";
+    Console.flush();
+    WriteFiles(inputs, namedByControlFile, hints);
+    Console << "\nDisassembly Complete\n";
+}
+
+std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFileName)
+{
     AssignText(Settings.ControlFileName, UpperCase(controlFileName));
     Settings.ControlFileOpenName = controlFileName;
     const std::filesystem::path controlPath = ResolvePath(Settings.ControlFileOpenName);
@@ -76,11 +92,14 @@ void Run::Disassemble(const std::string& controlFileName)
     ReadSourceFile({sourcePath, Settings.SourceFileName, Settings.LoadAddress}, Symbols.EntryList, Memory,
                    Console, Settings.DataRanges);
     CompileIndirectTable(Memory, Symbols, Console);
-    // The labels so far are the ones the control file names.
-    const std::size_t namedByControlFile = Symbols.Labels().size();
 
-    Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
-    Console.flush();
+    std::vector<std::filesystem::path> inputs = {sourcePath, controlPath, opcodesPath};
+    inputs.insert(inputs.end(), Settings.IncludedFiles.begin(), Settings.IncludedFiles.end());
+    return inputs;
+}
+
+std::optional<CodeHints> Run::FindCode()
+{
     AddressSet keptAsData;
     for (const AddressRange& range : Settings.DataRanges)
         keptAsData.Add(range.Address, range.Count);
@@ -101,11 +120,12 @@ void Run::Disassemble(const std::string& controlFileName)
                 << " weaker, " << hints->Fill.size() << " fill runs.\n";
     }
     MarkAscii(Memory, Settings.AsciiFlag);
+    return hints;
+}
 
-    Console << "\nPass 2 - Disassembling to Output File...\n";
-    Console.flush();
-    std::vector<std::filesystem::path> inputs = {sourcePath, controlPath, opcodesPath};
-    inputs.insert(inputs.end(), Settings.IncludedFiles.begin(), Settings.IncludedFiles.end());
+void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size_t namedByControlFile,
+                     const std::optional<CodeHints>& hints)
+{
     const std::filesystem::path outputPath = ResolvePath(Settings.OutputFileOpenName);
     // The symbols and hints files are opened first: a name that cannot be
     // written ends the run before the source is written.
@@ -132,7 +152,6 @@ void Run::Disassemble(const std::string& controlFileName)
         symbolsFile->Write(SymbolsFileText(Symbols, namedByControlFile, Settings.ControlFileName));
     if (hintsFile)
         hintsFile->Write(FormatHintsFile(Settings.ControlFileName, *hints));
-    Console << "\nDisassembly Complete\n";
 }
 
 void Run::Initialize()

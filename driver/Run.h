@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
 #include "input/ControlFile.h"
+#include "pass1/CodeHintSearch.h"
 #include "symbols/Tables.h"
 
 namespace korvaten {
@@ -43,6 +45,15 @@ public:
 private:
     void Initialize();
     void Disassemble(const std::string& controlFileName);
+    // The control file, the opcode table and the image; returns the paths of
+    // the run's inputs, which no output may overwrite.
+    std::vector<std::filesystem::path> ReadInputs(const std::string& controlFileName);
+    // Pass 1: traces the code, and looks for the code it cannot reach when
+    // the control file asks for hints.
+    std::optional<CodeHints> FindCode();
+    // Pass 2: the source file, then the symbols and hints files asked for.
+    void WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size_t namedByControlFile,
+                    const std::optional<CodeHints>& hints);
     // A file name from the command line or the control file, as opened. An
     // empty name names no file.
     std::filesystem::path ResolvePath(const std::string& name) const;
