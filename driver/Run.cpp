@@ -116,8 +116,9 @@ std::optional<CodeHints> Run::FindCode()
         if (!hints)
             Fatal(Console, "\n\nNot enough memory\n");
         Symbols.EndLabelLine();
-        Console << "Hints found: " << hints->Starts.size() << " code starts, " << hints->Weaker.size()
-                << " weaker, " << hints->Fill.size() << " fill runs.\n";
+        auto count = [](std::size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
+        Console << "Hints found: " << count(hints->Starts.size(), "code start") << ", " << hints->Weaker.size()
+                << " weaker, " << count(hints->Fill.size(), "fill run") << ".\n";
     }
     MarkAscii(Memory, Settings.AsciiFlag);
     return hints;
