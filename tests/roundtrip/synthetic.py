@@ -26,8 +26,9 @@ is easily wrong:
 
 and the image is loaded high, in page 0, or across 0xFFFF (it wraps: then
 direct operands also name its part past 0xFFFF, which is page 0), with LABEL
-lines here and there and one of the eight combinations of ADDRESSES, OPCODES
-and ASCII. With ADDRESSES the output of each dialect must be its output
+lines here and there, in half the cases info-file lines (COMMENT with quotes
+and backslashes, WORD, DATA, CODE) at random places, and one of the eight
+combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
 without it plus the address column, and in the ASxxxx form that column must
 give every body line its address; the round trip reads the output written
 without it.
@@ -234,6 +235,21 @@ class Case:
         if self.wraps:
             self.constructs.append("wrap")
         rng.shuffle(self.entries)
+        # Info-file lines, drawn last so that the image stays what the seed
+        # made it: comments anywhere (inside instructions and data, outside
+        # the image), pointers to data, bytes kept as data, code starts.
+        self.info = []
+        if rng.random() < 0.5:
+            for _ in range(rng.randint(1, 4)):
+                kind = rng.choice(["COMMENT", "COMMENT", "WORD", "DATA", "CODE"])
+                where = rng.choice([self.somewhere_inside, self.somewhere_inside, self.page0_outside])()
+                if kind == "COMMENT":
+                    self.info.append('COMMENT  %04X a note, "quoted" \\ and \'so\'' % where)
+                elif kind == "CODE":
+                    self.info.append("CODE     %04X" % self.somewhere_inside())
+                else:
+                    self.info.append("%s     %04X %X" % (kind, where, rng.randint(1, 4)))
+            self.constructs.append("info")
 
     def control(self, addresses=True):
         lines = ["; synthetic case %d of seed %d" % (self.number, self.seed),
@@ -241,6 +257,7 @@ class Case:
         lines += ["ENTRY    %04X" % (a & 0xFFFF) for group in self.entries for a in group]
         lines += ["LABEL    %04X %s" % (a, n) for a, n in self.labels]
         lines += ["INDIRECT %04X %s" % (a & 0xFFFF, n) for a, n in self.indirect]
+        lines += self.info
         lines += [o for o in self.options if addresses or o != "ADDRESSES"]
         return "\n".join(lines) + "\n"
 
