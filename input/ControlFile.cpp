@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "core/Console.h"
@@ -98,18 +99,18 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
                                   ControlSettings& settings)
 {
     const char* kind = OpenFiles.empty() ? "Control File" : "Include File";
-    std::FILE* file = OpenInputFile(path);
+    // Closed however the reading ends: an error in a file it includes ends
+    // the run from inside the loop.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile(path), &std::fclose);
     if (!file)
         Fatal(Console, std::string("\n\n*** Error: Opening ") + kind + ": " + shownName + "\n");
 
     OpenFiles.push_back(path);
     std::string line;
-    while (ReadLine(file, line))
+    while (ReadLine(file.get(), line))
         ParseControlLine(line, settings, path);
     OpenFiles.pop_back();
-    const bool readFailed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readFailed)
+    if (std::ferror(file.get()) != 0)
         Fatal(Console, std::string("\n\n*** Error: Reading ") + kind + ": " + shownName + "\n");
 }
 
