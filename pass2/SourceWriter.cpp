@@ -28,6 +28,19 @@ int SecondForm(const OpcodeRecord& record)
     return record.OperandMode & 0xF;
 }
 
+// The addresses of the labels that `wanted` picks, in ascending order.
+template <typename Wanted>
+std::vector<uint16_t> LabelAddresses(const SymbolTables& symbols, Wanted wanted)
+{
+    std::vector<uint16_t> addresses;
+    for (const LabelRecord& label : symbols.Labels()) {
+        if (wanted(label.Address))
+            addresses.push_back(label.Address);
+    }
+    std::sort(addresses.begin(), addresses.end());
+    return addresses;
+}
+
 bool HasPageZeroExtendedOperand(const DecodedInstruction& instruction)
 {
     for (const DecodedOperand& operand : instruction.Operands) {
@@ -171,25 +184,13 @@ void SourceWriter::WriteEquates()
     // The labels outside the image in address order, whatever the order of
     // the label table. Each line moves the line start on to its label's
     // address.
-    std::vector<uint16_t> outside;
-    for (const LabelRecord& label : Symbols.Labels()) {
-        if (!Memory.IsLoaded(label.Address))
-            outside.push_back(label.Address);
-    }
-    std::sort(outside.begin(), outside.end());
-    for (uint16_t address : outside)
+    for (uint16_t address : LabelAddresses(Symbols, [&](uint16_t a) { return !Memory.IsLoaded(a); }))
         WriteEquate(*Symbols.FindLabel(address));
 }
 
 void SourceWriter::WriteLateEquates()
 {
-    std::vector<uint16_t> undefined;
-    for (const LabelRecord& label : Symbols.Labels()) {
-        if (!Defined[label.Address])
-            undefined.push_back(label.Address);
-    }
-    std::sort(undefined.begin(), undefined.end());
-    for (uint16_t address : undefined)
+    for (uint16_t address : LabelAddresses(Symbols, [&](uint16_t a) { return !Defined[a]; }))
         WriteEquate(*Symbols.FindLabel(address));
 }
 
