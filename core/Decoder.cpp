@@ -21,21 +21,20 @@ DecodedInstruction DecodeInstruction(const TargetMemory& memory, const OpcodeTab
         return decoded;
 
     const OpcodeRecord& record = *decoded.Record;
-    const int forms[2] = {(record.OperandMode >> 4) & 0xF, record.OperandMode & 0xF};
-    const int codes[2] = {(record.FlowControl >> 4) & 0xF, record.FlowControl & 0xF};
+    const OperandForm forms[2] = {record.Form(0), record.Form(1)};
     int position = record.OpcodeLength;
-    const int length = position + OperandByteCount[forms[0]] + OperandByteCount[forms[1]];
+    const int length = position + OperandBytes(forms[0]) + OperandBytes(forms[1]);
     decoded.Length = static_cast<uint8_t>(length);
 
     const uint16_t next = decoded.Next();
     for (int i = 0; i < 2; ++i) {
         DecodedOperand& operand = decoded.Operands[static_cast<std::size_t>(i)];
-        operand.Form = static_cast<uint8_t>(forms[i]);
-        operand.ReferenceCode = static_cast<uint8_t>(codes[i]);
+        operand.Form = forms[i];
+        operand.Refers = record.ReferenceOf(i);
         operand.B1 = raw[position];
         operand.B2 = raw[position + 1];
         operand.NamesAddress = ReferenceAddress(forms[i], operand.B1, operand.B2, next, operand.Address);
-        position += OperandByteCount[forms[i]];
+        position += OperandBytes(forms[i]);
     }
     return decoded;
 }

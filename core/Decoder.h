@@ -12,31 +12,22 @@
 
 namespace korvaten {
 
-// Operand bytes taken by each operand form, indexed by the form's code.
-constexpr uint8_t OperandByteCount[16] = {0, 1, 2, 1, 2, 1, 2, 2, 2, 2, 1, 1, 0, 0, 0, 0};
-
-// The operand forms that have a text of their own; 0 and 12 to 15 have none.
-constexpr bool IsOperandForm(int form)
-{
-    return form >= 1 && form <= 11;
-}
-
 // The address that an operand form names, given its bytes and the address of
 // the next instruction; false for forms without one.
-inline bool ReferenceAddress(int form, uint8_t b1, uint8_t b2, uint16_t next, uint16_t& address)
+inline bool ReferenceAddress(OperandForm form, uint8_t b1, uint8_t b2, uint16_t next, uint16_t& address)
 {
     switch (form) {
-    case 1:  // direct
-    case 7:  // direct and mask
+    case OperandForm::Direct:
+    case OperandForm::DirectMask:
         address = b1;
         return true;
-    case 2:  // extended
+    case OperandForm::Extended:
         address = static_cast<uint16_t>(b1 << 8 | b2);
         return true;
-    case 3:  // 8-bit relative
+    case OperandForm::Relative8:
         address = static_cast<uint16_t>(next + static_cast<int8_t>(b1));
         return true;
-    case 4:  // 16-bit relative
+    case OperandForm::Relative16:
         address = static_cast<uint16_t>(next + (b1 << 8 | b2));
         return true;
     default:
@@ -45,11 +36,11 @@ inline bool ReferenceAddress(int form, uint8_t b1, uint8_t b2, uint16_t next, ui
 }
 
 struct DecodedOperand {
-    uint8_t Form = 0;           // the OperandMode nibble of this position
-    uint8_t ReferenceCode = 0;  // the FlowControl nibble of this position
+    OperandForm Form = OperandForm::None;
+    Reference Refers = Reference::None;  // what the named address is to the run
     uint8_t B1 = 0;             // the operand's first byte
     uint8_t B2 = 0;             // the byte after it
-    bool NamesAddress = false;  // forms 1, 2, 3, 4 and 7
+    bool NamesAddress = false;  // direct, extended and relative forms
     uint16_t Address = 0;       // the address it names
 };
 
@@ -70,7 +61,7 @@ struct DecodedInstruction {
     uint16_t Next() const { return static_cast<uint16_t>(Address + Length); }
     // Execution does not go on to the next instruction (the stop bit; also
     // for a byte that matched nothing).
-    bool Stops() const { return (Record->FlowControl & 1) != 0; }
+    bool Stops() const { return Record->EndsPath(); }
 };
 
 // The instruction at the address. Its bytes may run on past 0xFFFF into

@@ -1,6 +1,7 @@
 // The instruction set as the opcode table file describes it: one record per
 // opcode, and the index that leads from an instruction's first byte to the
-// records that can match it.
+// records that can match it. The table's numbers for operand layouts and
+// references are read here, and only here, into named forms and kinds.
 #pragma once
 
 #include <array>
@@ -10,12 +11,105 @@
 
 namespace korvaten {
 
+// How an operand is encoded, with the number the opcode table gives it.
+enum class OperandForm : uint8_t {
+    None = 0,
+    Direct = 1,        // one byte: an address 0x00-0xFF
+    Extended = 2,      // two bytes: an address, high byte first
+    Relative8 = 3,     // one byte: a signed displacement from the next instruction
+    Relative16 = 4,    // two bytes: a displacement from the next instruction
+    Immediate8 = 5,
+    Immediate16 = 6,
+    DirectMask = 7,    // a direct address, then a mask
+    IndexedXMask = 8,  // an offset from X, then a mask
+    IndexedYMask = 9,
+    IndexedX = 10,     // an offset from X
+    IndexedY = 11,
+};
+
+// The table's numbers 12 to 15 mean no operand, like 0.
+constexpr OperandForm OperandFormFromTable(int number)
+{
+    return number >= 1 && number <= 11 ? static_cast<OperandForm>(number) : OperandForm::None;
+}
+
+// The operand bytes that a form takes.
+constexpr int OperandBytes(OperandForm form)
+{
+    switch (form) {
+    case OperandForm::Direct:
+    case OperandForm::Relative8:
+    case OperandForm::Immediate8:
+    case OperandForm::IndexedX:
+    case OperandForm::IndexedY:
+        return 1;
+    case OperandForm::Extended:
+    case OperandForm::Relative16:
+    case OperandForm::Immediate16:
+    case OperandForm::DirectMask:
+    case OperandForm::IndexedXMask:
+    case OperandForm::IndexedYMask:
+        return 2;
+    case OperandForm::None:
+        break;
+    }
+    return 0;
+}
+
+constexpr bool IsRelative(OperandForm form)
+{
+    return form == OperandForm::Relative8 || form == OperandForm::Relative16;
+}
+
+// What the address an operand names is to the run.
+enum class Reference : uint8_t {
+    None,
+    Label,         // the address gets a label
+    CodeTarget,    // the address gets a label and is traced as code
+    Undetermined,  // a transfer whose target only the running program knows
+};
+
+// The table's reference numbers: 2 and 3 a label, 4 and 5 undetermined, 6 and
+// 7 a code target; the odd ones also stop the path, in the low position.
+constexpr Reference ReferenceFromTable(int number)
+{
+    switch (number) {
+    case 2:
+    case 3:
+        return Reference::Label;
+    case 4:
+    case 5:
+        return Reference::Undetermined;
+    case 6:
+    case 7:
+        return Reference::CodeTarget;
+    default:
+        return Reference::None;
+    }
+}
+
+// The opcode of the software interrupt, which the hints search treats apart.
+constexpr uint8_t SwiOpcode = 0x3F;
+
 struct OpcodeRecord {
     std::string Mnemonic;      // at most 7 characters
-    int16_t OperandMode = 0;   // high nibble: first operand form; low: second
+    int16_t OperandMode = 0;   // the table's number: high nibble first operand form, low nibble second
     int16_t OpcodeLength = 0;  // 1 or 2; 0 only in record 0
     std::array<uint8_t, 3> OpcodeBytes{};  // positions 1 and 2 are used
-    int16_t FlowControl = 0;   // reference codes per nibble; bit 0: stop
+    int16_t FlowControl = 0;   // the table's number: a reference per nibble; bit 0 ends the path
+
+    // Position 0 is the first operand, 1 the second or only one.
+    OperandForm Form(int position) const
+    {
+        return OperandFormFromTable(position == 0 ? (OperandMode >> 4) & 0xF : OperandMode & 0xF);
+    }
+    Reference ReferenceOf(int position) const
+    {
+        return ReferenceFromTable(position == 0 ? (FlowControl >> 4) & 0xF : FlowControl & 0xF);
+    }
+    bool HasForm(OperandForm form) const { return Form(0) == form || Form(1) == form; }
+    // Execution does not go on to the next instruction in memory.
+    bool EndsPath() const { return (FlowControl & 1) != 0; }
 };
 
 struct FirstByteEntry {

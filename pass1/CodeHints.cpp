@@ -57,7 +57,7 @@ LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, cons
             run.Verdict = RunVerdict::ErasedStore;
             return run;
         }
-        const bool swi = instruction.Record->Mnemonic == "swi";
+        const bool swi = instruction.Length == 1 && instruction.Bytes[0] == SwiOpcode;
         if (swi && afterSwi) {
             run.Verdict = RunVerdict::SwiTwice;
             return run;

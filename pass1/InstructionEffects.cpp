@@ -17,9 +17,9 @@ void AnalyseOperands(const DecodedInstruction& instruction, SymbolTables& symbol
     for (const DecodedOperand& operand : instruction.Operands) {
         if (!operand.NamesAddress)
             continue;
-        if (operand.ReferenceCode == 2 || operand.ReferenceCode == 3)
+        if (operand.Refers == Reference::Label)
             symbols.MakeLabel(operand.Address);
-        else if (operand.ReferenceCode == 6 || operand.ReferenceCode == 7)
+        else if (operand.Refers == Reference::CodeTarget)
             symbols.MakeCodeLabel(operand.Address);
     }
 }

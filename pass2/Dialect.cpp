@@ -125,7 +125,7 @@ uint32_t Dialect::LineRoom(uint16_t start, uint32_t left) const
 BranchOperand Dialect::GnuBranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const
 {
     for (const DecodedOperand& operand : instruction.Operands) {
-        if (operand.Form != 3 && operand.Form != 4)
+        if (!IsRelative(operand.Form))
             continue;
         const uint16_t target = operand.Address;
         // A label outside the image is an equate; one that is not defined yet

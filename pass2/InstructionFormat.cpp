@@ -8,9 +8,9 @@ namespace {
 
 constexpr const char* UndeterminedBranch = "\t\t; Undetermined Branch Address";
 
-bool AsksForComment(int referenceCode)
+bool AsksForComment(const DecodedOperand& operand)
 {
-    return referenceCode == 4 || referenceCode == 5;
+    return operand.Refers == Reference::Undetermined;
 }
 
 void AppendNameOrNumber(FixedText& line, const SymbolTables& symbols, const Dialect& dialect, uint16_t address,
@@ -29,7 +29,7 @@ void AppendNameOrNumber(FixedText& line, const SymbolTables& symbols, const Dial
 void AppendDisplacement(FixedText& line, const DecodedOperand& operand)
 {
     const int displacement =
-        operand.Form == 3 ? SignExtend8(operand.B1) : static_cast<int16_t>(operand.B1 << 8 | operand.B2);
+        operand.Form == OperandForm::Relative8 ? SignExtend8(operand.B1) : static_cast<int16_t>(operand.B1 << 8 | operand.B2);
     line.append(displacement < 0 ? ".-" : ".+");
     line.append(std::to_string(displacement < 0 ? -displacement : displacement));
 }
@@ -40,55 +40,50 @@ void AppendOperand(FixedText& line, const SymbolTables& symbols, const Dialect& 
     const uint8_t b1 = operand.B1;
     const uint8_t b2 = operand.B2;
     switch (operand.Form) {
-    case 1:  // direct
+    case OperandForm::Direct:
         line.push_back('*');
         AppendNameOrNumber(line, symbols, dialect, operand.Address, 2);
         break;
-    case 2:  // extended
+    case OperandForm::Extended:
         AppendNameOrNumber(line, symbols, dialect, operand.Address, 4);
         break;
-    case 3:  // 8-bit relative
-    case 4:  // 16-bit relative
+    case OperandForm::Relative8:
+    case OperandForm::Relative16:
         if (branch == BranchOperand::Displacement)
             AppendDisplacement(line, operand);
         else
             AppendNameOrNumber(line, symbols, dialect, operand.Address, 4);
         break;
-    case 5:  // 8-bit immediate
+    case OperandForm::Immediate8:
         line.append("#0x");
         line.AppendHex(b1, 2);
         break;
-    case 6:  // 16-bit immediate
+    case OperandForm::Immediate16:
         line.append("#0x");
         line.AppendHex(static_cast<uint16_t>(b1 << 8 | b2), 4);
         break;
-    case 7:  // direct address and mask
+    case OperandForm::DirectMask:
         line.push_back('*');
         AppendNameOrNumber(line, symbols, dialect, operand.Address, 2);
         line.append(",#0x");
         line.AppendHex(b2, 2);
         break;
-    case 8:  // X-indexed offset and mask
-    case 9:  // Y-indexed offset and mask
+    case OperandForm::IndexedXMask:
+    case OperandForm::IndexedYMask:
         line.append("0x");
         line.AppendHex(b1, 2);
-        line.append(operand.Form == 8 ? ",x,#0x" : ",y,#0x");
+        line.append(operand.Form == OperandForm::IndexedXMask ? ",x,#0x" : ",y,#0x");
         line.AppendHex(b2, 2);
         break;
-    case 10:  // X-indexed offset
-    case 11:  // Y-indexed offset
+    case OperandForm::IndexedX:
+    case OperandForm::IndexedY:
         line.append("0x");
         line.AppendHex(b1, 2);
-        line.append(operand.Form == 10 ? ",x" : ",y");
+        line.append(operand.Form == OperandForm::IndexedX ? ",x" : ",y");
         break;
-    default:
+    case OperandForm::None:
         break;
     }
-}
-
-bool IsRelative(const DecodedOperand& operand)
-{
-    return operand.Form == 3 || operand.Form == 4;
 }
 
 }  // namespace
@@ -101,19 +96,19 @@ void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, c
     const DecodedOperand& second = instruction.Operands[1];
     line.append(record.Mnemonic);
     line.push_back('\t');
-    if (IsOperandForm(first.Form)) {
+    if (first.Form != OperandForm::None) {
         AppendOperand(line, symbols, dialect, first, branch);
         line.push_back(',');
     }
-    if (IsOperandForm(second.Form))
+    if (second.Form != OperandForm::None)
         AppendOperand(line, symbols, dialect, second, branch);
-    if (AsksForComment(first.ReferenceCode))
+    if (AsksForComment(first))
         line.append(UndeterminedBranch);
-    if (AsksForComment(second.ReferenceCode))
+    if (AsksForComment(second))
         line.append(UndeterminedBranch);
     if (branch == BranchOperand::Displacement) {
         for (const DecodedOperand& operand : instruction.Operands) {
-            if (IsRelative(operand)) {
+            if (IsRelative(operand.Form)) {
                 line.append("\t\t; ");
                 AppendNameOrNumber(line, symbols, dialect, operand.Address, 4);
             }

@@ -17,17 +17,6 @@ namespace {
 constexpr int BytesPerDataLine = 8;
 constexpr int CharactersPerTextLine = 40;
 
-// The operand forms of a record, first and second.
-int FirstForm(const OpcodeRecord& record)
-{
-    return (record.OperandMode >> 4) & 0xF;
-}
-
-int SecondForm(const OpcodeRecord& record)
-{
-    return record.OperandMode & 0xF;
-}
-
 // The addresses of the labels that `wanted` picks, in ascending order.
 template <typename Wanted>
 std::vector<uint16_t> LabelAddresses(const SymbolTables& symbols, Wanted wanted)
@@ -44,7 +33,7 @@ std::vector<uint16_t> LabelAddresses(const SymbolTables& symbols, Wanted wanted)
 bool HasPageZeroExtendedOperand(const DecodedInstruction& instruction)
 {
     for (const DecodedOperand& operand : instruction.Operands) {
-        if (operand.Form == 2 && operand.Address < 0x100)
+        if (operand.Form == OperandForm::Extended && operand.Address < 0x100)
             return true;
     }
     return false;
@@ -69,13 +58,13 @@ SourceWriter::SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, Sym
     std::set<std::string> direct;
     for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
         const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
-        if (FirstForm(record) == 1 || SecondForm(record) == 1)
+        if (record.HasForm(OperandForm::Direct))
             direct.insert(record.Mnemonic);
     }
     for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
         const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
         ShrinksToDirect[static_cast<std::size_t>(r)] =
-            (FirstForm(record) == 2 || SecondForm(record) == 2) && direct.contains(record.Mnemonic);
+            record.HasForm(OperandForm::Extended) && direct.contains(record.Mnemonic);
     }
 }
 

@@ -38,11 +38,13 @@ protected:
 
 TEST_F(DecoderTest, InstructionsOfEveryShape)
 {
+    using F = OperandForm;
+    using R = Reference;
     struct Operand {
-        int form;
-        int code;
-        bool names;
-        uint16_t address;
+        OperandForm form = OperandForm::None;
+        Reference refers = Reference::None;
+        bool names = false;
+        uint16_t address = 0;
     };
     struct Case {
         const char* what;
@@ -54,23 +56,23 @@ TEST_F(DecoderTest, InstructionsOfEveryShape)
         bool stops;
     };
     const Case cases[] = {
-        {"immediate", 0x8000, {0x86, 0x41}, "ldaa", 2, {0, 0, false, 0}, {5, 0, false, 0}, false},
-        {"extended", 0x8000, {0xB6, 0x10, 0x30}, "ldaa", 3, {0, 0, false, 0}, {2, 2, true, 0x1030}, false},
-        {"page 2 prefix", 0x8000, {0x18, 0xCE, 0x12, 0x34}, "ldy", 4, {0, 0, false, 0}, {6, 0, false, 0}, false},
-        {"page 3 prefix", 0x8000, {0x1A, 0x83, 0x12, 0x34}, "cpd", 4, {0, 0, false, 0}, {6, 0, false, 0}, false},
-        {"page 4 prefix", 0x8000, {0xCD, 0xEE, 0x05}, "ldx", 3, {0, 0, false, 0}, {11, 0, false, 0}, false},
-        {"bit branch, direct", 0x8000, {0x12, 0x40, 0x80, 0x05}, "brset", 4, {7, 2, true, 0x0040},
-         {3, 6, true, 0x8009}, false},
-        {"bit branch, indexed Y", 0x8000, {0x18, 0x1E, 0x05, 0x80, 0xFB}, "brset", 5, {9, 0, false, 0},
-         {3, 6, true, 0x8000}, false},
-        {"jump: the path stops", 0x8000, {0x7E, 0xE0, 0x00}, "jmp", 3, {0, 0, false, 0}, {2, 7, true, 0xE000},
+        {"immediate", 0x8000, {0x86, 0x41}, "ldaa", 2, {}, {F::Immediate8, R::None, false, 0}, false},
+        {"extended", 0x8000, {0xB6, 0x10, 0x30}, "ldaa", 3, {}, {F::Extended, R::Label, true, 0x1030}, false},
+        {"page 2 prefix", 0x8000, {0x18, 0xCE, 0x12, 0x34}, "ldy", 4, {}, {F::Immediate16, R::None, false, 0}, false},
+        {"page 3 prefix", 0x8000, {0x1A, 0x83, 0x12, 0x34}, "cpd", 4, {}, {F::Immediate16, R::None, false, 0}, false},
+        {"page 4 prefix", 0x8000, {0xCD, 0xEE, 0x05}, "ldx", 3, {}, {F::IndexedY, R::None, false, 0}, false},
+        {"bit branch, direct", 0x8000, {0x12, 0x40, 0x80, 0x05}, "brset", 4, {F::DirectMask, R::Label, true, 0x0040},
+         {F::Relative8, R::CodeTarget, true, 0x8009}, false},
+        {"bit branch, indexed Y", 0x8000, {0x18, 0x1E, 0x05, 0x80, 0xFB}, "brset", 5, {F::IndexedYMask, R::None, false, 0},
+         {F::Relative8, R::CodeTarget, true, 0x8000}, false},
+        {"jump: the path stops", 0x8000, {0x7E, 0xE0, 0x00}, "jmp", 3, {}, {F::Extended, R::CodeTarget, true, 0xE000},
          true},
-        {"no opcode", 0x8000, {0x41, 0x86}, nullptr, 1, {0, 0, false, 0}, {0, 0, false, 0}, true},
-        {"prefix without its second byte", 0x8000, {0x18, 0x01}, nullptr, 1, {0, 0, false, 0}, {0, 0, false, 0},
+        {"no opcode", 0x8000, {0x41, 0x86}, nullptr, 1, {}, {}, true},
+        {"prefix without its second byte", 0x8000, {0x18, 0x01}, nullptr, 1, {}, {},
          true},
-        {"operand bytes past 0xFFFF", 0xFFFE, {0xB6, 0x12, 0x34}, "ldaa", 3, {0, 0, false, 0},
-         {2, 2, true, 0x1234}, false},
-        {"relative target past 0xFFFF", 0xFFFE, {0x20, 0x10}, "bra", 2, {0, 0, false, 0}, {3, 7, true, 0x0010},
+        {"operand bytes past 0xFFFF", 0xFFFE, {0xB6, 0x12, 0x34}, "ldaa", 3, {},
+         {F::Extended, R::Label, true, 0x1234}, false},
+        {"relative target past 0xFFFF", 0xFFFE, {0x20, 0x10}, "bra", 2, {}, {F::Relative8, R::CodeTarget, true, 0x0010},
          true},
     };
     for (const Case& c : cases) {
@@ -90,7 +92,7 @@ TEST_F(DecoderTest, InstructionsOfEveryShape)
             SCOPED_TRACE(i);
             const DecodedOperand& operand = decoded.Operands[static_cast<std::size_t>(i)];
             EXPECT_EQ(operand.Form, expected[i]->form);
-            EXPECT_EQ(operand.ReferenceCode, expected[i]->code);
+            EXPECT_EQ(operand.Refers, expected[i]->refers);
             EXPECT_EQ(operand.NamesAddress, expected[i]->names);
             if (expected[i]->names) {
                 EXPECT_EQ(operand.Address, expected[i]->address);
