@@ -1,8 +1,9 @@
-// The console lines that every phase shares: progress without a line end,
-// and the fatal error that ends the run.
+// The console of a run: progress without a line end, the line of label names
+// that the passes announce, and the fatal error that ends the run.
 #pragma once
 
 #include <ostream>
+#include <streambuf>
 #include <string_view>
 
 namespace korvaten {
@@ -25,5 +26,61 @@ inline void Progress(std::ostream& console, std::string_view text)
     console.flush();
     throw FatalExit{};
 }
+
+// The console as the passes write it: each new label's name in a column of
+// seven, nine to a line, between the warnings.
+class ConsoleLog {
+public:
+    explicit ConsoleLog(std::ostream& console) : Console(console) {}
+    ConsoleLog(const ConsoleLog&) = delete;
+    ConsoleLog& operator=(const ConsoleLog&) = delete;
+
+    std::ostream& Stream() { return Console; }
+
+    void AnnounceLabel(std::string_view name)
+    {
+        char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        name.copy(column, 5);
+        // Straight to the stream's buffer: thousands of names, one call each.
+        Console.rdbuf()->sputn(column, sizeof column);
+        if (++LabelsOnLine == 9) {
+            Console << '\n';
+            LabelsOnLine = 0;
+        }
+    }
+    // Ends the line of names, when one is open, so that a warning starts a
+    // line of its own.
+    void EndLabelLine()
+    {
+        if (LabelsOnLine != 0)
+            Console << '\n';
+        LabelsOnLine = 0;
+    }
+    // A warning's line end, written after names, has ended their line: the
+    // next name starts a line of nine again.
+    void LabelLineEnded() { LabelsOnLine = 0; }
+    int LabelsShownOnLine() const { return LabelsOnLine; }
+
+private:
+    std::ostream& Console;
+    int LabelsOnLine = 0;
+};
+
+// A console that shows nothing, for work done on a copy of the run's state.
+class SilentLog {
+public:
+    SilentLog() : Stream(&Discard), Log(Stream) {}
+    operator ConsoleLog&() { return Log; }
+
+private:
+    class DiscardingBuffer : public std::streambuf {
+    protected:
+        int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+        std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    };
+    DiscardingBuffer Discard;
+    std::ostream Stream;
+    ConsoleLog Log;
+};
 
 }  // namespace korvaten

@@ -23,7 +23,7 @@ DecodedInstruction DecodeInstruction(const TargetMemory& memory, const OpcodeTab
     const OpcodeRecord& record = *decoded.Record;
     const OperandForm forms[2] = {record.Form(0), record.Form(1)};
     int position = record.OpcodeLength;
-    const int length = position + OperandBytes(forms[0]) + OperandBytes(forms[1]);
+    const int length = position + record.OperandBytesAt(0) + record.OperandBytesAt(1);
     decoded.Length = static_cast<uint8_t>(length);
 
     const uint16_t next = decoded.Next();
@@ -34,7 +34,7 @@ DecodedInstruction DecodeInstruction(const TargetMemory& memory, const OpcodeTab
         operand.B1 = raw[position];
         operand.B2 = raw[position + 1];
         operand.NamesAddress = ReferenceAddress(forms[i], operand.B1, operand.B2, next, operand.Address);
-        position += OperandBytes(forms[i]);
+        position += record.OperandBytesAt(i);
     }
     return decoded;
 }

@@ -93,23 +93,36 @@ constexpr uint8_t SwiOpcode = 0x3F;
 
 struct OpcodeRecord {
     std::string Mnemonic;      // at most 7 characters
-    int16_t OperandMode = 0;   // the table's number: high nibble first operand form, low nibble second
     int16_t OpcodeLength = 0;  // 1 or 2; 0 only in record 0
     std::array<uint8_t, 3> OpcodeBytes{};  // positions 1 and 2 are used
-    int16_t FlowControl = 0;   // the table's number: a reference per nibble; bit 0 ends the path
+
+    // The table's two numbers: the operand forms (high nibble the first
+    // operand's, low nibble the second's) and the references (the same per
+    // nibble; bit 0 ends the path). Read into names once, here.
+    void SetNumbers(int16_t formNumbers, int16_t referenceNumbers)
+    {
+        FormNumbers = formNumbers;
+        ReferenceNumbers = referenceNumbers;
+        Forms = {OperandFormFromTable((formNumbers >> 4) & 0xF), OperandFormFromTable(formNumbers & 0xF)};
+        Refers = {ReferenceFromTable((referenceNumbers >> 4) & 0xF), ReferenceFromTable(referenceNumbers & 0xF)};
+        Sizes = {static_cast<uint8_t>(OperandBytes(Forms[0])), static_cast<uint8_t>(OperandBytes(Forms[1]))};
+    }
+    int16_t FormNumbers = 0;
+    int16_t ReferenceNumbers = 0;
 
     // Position 0 is the first operand, 1 the second or only one.
-    OperandForm Form(int position) const
-    {
-        return OperandFormFromTable(position == 0 ? (OperandMode >> 4) & 0xF : OperandMode & 0xF);
-    }
-    Reference ReferenceOf(int position) const
-    {
-        return ReferenceFromTable(position == 0 ? (FlowControl >> 4) & 0xF : FlowControl & 0xF);
-    }
-    bool HasForm(OperandForm form) const { return Form(0) == form || Form(1) == form; }
+    OperandForm Form(int position) const { return Forms[static_cast<std::size_t>(position)]; }
+    Reference ReferenceOf(int position) const { return Refers[static_cast<std::size_t>(position)]; }
+    bool HasForm(OperandForm form) const { return Forms[0] == form || Forms[1] == form; }
     // Execution does not go on to the next instruction in memory.
-    bool EndsPath() const { return (FlowControl & 1) != 0; }
+    bool EndsPath() const { return (ReferenceNumbers & 1) != 0; }
+    // The bytes the operand at the position takes.
+    int OperandBytesAt(int position) const { return Sizes[static_cast<std::size_t>(position)]; }
+
+private:
+    std::array<OperandForm, 2> Forms{};
+    std::array<Reference, 2> Refers{};
+    std::array<uint8_t, 2> Sizes{};
 };
 
 struct FirstByteEntry {

@@ -15,7 +15,7 @@ enum Attr : uint8_t {
     AttrData = 0,      // plain data; every byte starts so
     AttrAscii = 1,     // printable byte written as text
     AttrCode = 2,      // byte of an instruction
-    AttrIndirect = 3,  // byte of a word of an indirect jump table
+    AttrTableWord = 3,  // byte of a table word: a pointer the control file declares
 };
 
 // Obtains a block of the given size, or returns null when it cannot.

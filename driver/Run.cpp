@@ -4,18 +4,21 @@
 #include <optional>
 
 #include "core/Console.h"
+#include "core/Messages.h"
 #include "driver/Usage.h"
 #include "input/DataDirectory.h"
+#include "input/Files.h"
+#include "input/ImageFile.h"
 #include "input/OpcodeFile.h"
-#include "input/SourceFile.h"
 #include "pass1/AsciiMarker.h"
 #include "pass1/CodeHintSearch.h"
-#include "pass1/HintsFile.h"
+#include "pass1/LineLayout.h"
+#include "pass1/TableWords.h"
 #include "pass1/Tracer.h"
+#include "pass2/HintsFile.h"
 #include "pass2/SourceWriter.h"
 #include "pass2/SymbolsFile.h"
 #include "pass2/TextFile.h"
-#include "symbols/IndirectTable.h"
 
 namespace korvaten {
 
@@ -29,7 +32,7 @@ std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
 }  // namespace
 
 Run::Run(std::ostream& console, RunEnvironment environment)
-    : Console(console), Environment(std::move(environment)), Symbols(console, Memory)
+    : Console(console), Log(console), Environment(std::move(environment))
 {
     if (!Environment.Allocator)
         Environment.Allocator = ObtainFromFreeStore;
@@ -62,16 +65,21 @@ void Run::Disassemble(const std::string& controlFileName)
 {
     Initialize();
     const std::vector<std::filesystem::path> inputs = ReadInputs(controlFileName);
+    AddressSet keptAsData;
+    for (const AddressRange& range : Settings.DataRanges)
+        keptAsData.Add(range.Address, range.Count);
+    FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData);
+    MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Symbols.Indirects());
     // The labels so far are the ones the control file names.
     const std::size_t namedByControlFile = Symbols.Labels().size();
 
     Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
     Console.flush();
-    const std::optional<CodeHints> hints = FindCode();
+    const std::optional<CodeHints> hints = FindCode(tracer, keptAsData);
 
     Console << "\nPass 2 - Disassembling to Output File...\n";
     Console.flush();
-    WriteFiles(inputs, namedByControlFile, hints);
+    WriteFiles(inputs, namedByControlFile, hints, tracer.Targets());
     Console << "\nDisassembly Complete\n";
 }
 
@@ -89,33 +97,28 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
     OpcodeFileReader(Console).ReadOpcodesFile(opcodesPath, Opcodes);
 
     const std::filesystem::path sourcePath = ResolvePath(Settings.SourceFileOpenName);
-    ReadSourceFile({sourcePath, Settings.SourceFileName, Settings.LoadAddress}, Symbols.EntryList, Memory,
+    ReadImageFile({sourcePath, Settings.SourceFileName, Settings.LoadAddress}, Symbols.EntryList, Memory,
                    Console, Settings.DataRanges);
-    CompileIndirectTable(Memory, Symbols, Console);
 
     std::vector<std::filesystem::path> inputs = {sourcePath, controlPath, opcodesPath};
     inputs.insert(inputs.end(), Settings.IncludedFiles.begin(), Settings.IncludedFiles.end());
     return inputs;
 }
 
-std::optional<CodeHints> Run::FindCode()
+std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
 {
-    AddressSet keptAsData;
-    for (const AddressRange& range : Settings.DataRanges)
-        keptAsData.Add(range.Address, range.Count);
-    FlowTracer tracer(Memory, Opcodes, Symbols, keptAsData);
-    tracer.ReportTargetsKeptAsData(Console);
-    tracer.AddCodeStarts(Settings.CodeStarts, Console);
-    CompileWordTables(Memory, Symbols, Settings.WordTables, Console);
-    tracer.TraceEntryPoints();
-    tracer.TraceBranches();
+    tracer.ReportTargetsKeptAsData(Symbols.EntryList);
+    tracer.AddCodeStarts(Settings.CodeStarts);
+    MarkWordTables(Memory, Symbols, Log, Settings.WordTables);
+    tracer.TraceEntryPoints(Symbols.EntryList);
+    tracer.TraceQueuedTargets();
     std::optional<CodeHints> hints;
     if (!Settings.HintsFileName.empty()) {
         // On a copy of the traced image: the source stays as it would be.
         hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData);
         if (!hints)
-            Fatal(Console, "\n\nNot enough memory\n");
-        Symbols.EndLabelLine();
+            OutOfMemory(Console);
+        Log.EndLabelLine();
         auto count = [](std::size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
         Console << "Hints found: " << count(hints->Starts.size(), "code start") << ", " << hints->Weaker.size()
                 << " weaker, " << count(hints->Fill.size(), "fill run") << ".\n";
@@ -125,7 +128,7 @@ std::optional<CodeHints> Run::FindCode()
 }
 
 void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size_t namedByControlFile,
-                     const std::optional<CodeHints>& hints)
+                     const std::optional<CodeHints>& hints, CodeTargetQueue& targets)
 {
     const std::filesystem::path outputPath = ResolvePath(Settings.OutputFileOpenName);
     // The symbols and hints files are opened first: a name that cannot be
@@ -138,8 +141,7 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size
         if (path.empty())
             return;
         if (IsOneOf(path, taken))
-            Fatal(Console, std::string("\n*** Error: ") + kind + " would overwrite an input or the Output File: " +
-                               shownName + "\n");
+            OutputError(Console, std::string(": ") + kind + " would overwrite an input or the Output File: " + shownName);
         taken.push_back(path);
         writer.emplace(Console, kind, shownName);
         writer->Open(path);
@@ -148,7 +150,11 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size
     std::optional<TextFileWriter> hintsFile;
     openTextFile(symbolsFile, "Symbols File", Settings.SymbolsFileName, Settings.SymbolsFileOpenName);
     openTextFile(hintsFile, "Hints File", Settings.HintsFileName, Settings.HintsFileOpenName);
-    SourceWriter(Memory, Opcodes, Symbols, Settings, Console).WriteDisassembly(outputPath, inputs);
+    // A run never overwrites its own inputs, however they are spelled.
+    if (IsOneOf(outputPath, inputs))
+        OutputError(Console, ": Output File would overwrite an input file: " + Settings.OutputFileName);
+    LineEffects effects(Memory, Symbols, Log, targets);
+    SourceWriter(Memory, Opcodes, Symbols, Settings, Log).WriteDisassembly(outputPath, effects);
     if (symbolsFile)
         symbolsFile->Write(SymbolsFileText(Symbols, namedByControlFile, Settings.ControlFileName));
     if (hintsFile)
@@ -159,9 +165,8 @@ void Run::Initialize()
 {
     Progress(Console, "Initializing...");
     if (!Memory.Obtain(Environment.Allocator))
-        Fatal(Console, "\n\nNot enough memory\n");
+        OutOfMemory(Console);
     Memory.Clear();
-    Symbols.LabelsOnLine = 0;
     Console << '\n';
 }
 

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/AddressSet.h"
+#include "core/Console.h"
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
 #include "input/ControlFile.h"
 #include "pass1/CodeHintSearch.h"
+#include "pass1/Tracer.h"
 #include "symbols/Tables.h"
 
 namespace korvaten {
@@ -50,15 +53,16 @@ private:
     std::vector<std::filesystem::path> ReadInputs(const std::string& controlFileName);
     // Pass 1: traces the code, and looks for the code it cannot reach when
     // the control file asks for hints.
-    std::optional<CodeHints> FindCode();
+    std::optional<CodeHints> FindCode(FlowTracer& tracer, const AddressSet& keptAsData);
     // Pass 2: the source file, then the symbols and hints files asked for.
     void WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size_t namedByControlFile,
-                    const std::optional<CodeHints>& hints);
+                    const std::optional<CodeHints>& hints, CodeTargetQueue& targets);
     // A file name from the command line or the control file, as opened. An
     // empty name names no file.
     std::filesystem::path ResolvePath(const std::string& name) const;
 
     std::ostream& Console;
+    ConsoleLog Log;
     RunEnvironment Environment;
 
     TargetMemory Memory;

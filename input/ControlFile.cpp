@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/Console.h"
-#include "input/InputFile.h"
+#include "input/Files.h"
 
 namespace korvaten {
 
@@ -207,8 +207,7 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
         LabelRecord label;
         label.Address = ParseHex(NextToken());
         label.Name = NextToken();
-        if (!symbols.AddLabel(label))
-            Console << "\n\n*** Warning: Duplicate Label Definition.\n";
+        AddLabel(label);
         break;
     }
     case CommandAddresses:
@@ -218,7 +217,8 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
         LabelRecord record;
         record.Address = ParseHex(NextToken());
         record.Name = NextToken();
-        symbols.AddIndirect(record);
+        if (symbols.AddIndirect(record) == Added::Full)
+            Console << "    *** Warning: Indirect buffer full.\n";
         break;
     }
     case CommandOpcodes:
@@ -283,8 +283,8 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
         label.Address = ParseHex(address);
         label.Name = NextToken();
         // A name comment (";") is no name.
-        if (!label.Name.view().empty() && label.Name.view().front() != ';' && !symbols.AddLabel(label))
-            Console << "\n\n*** Warning: Duplicate Label Definition.\n";
+        if (!label.Name.view().empty() && label.Name.view().front() != ';')
+            AddLabel(label);
         settings.CodeStarts.push_back(label.Address);
         break;
     }
@@ -302,6 +302,15 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
         Console << "\n\n*** Warning: Unrecognized command in control file.\n";
         break;
     }
+}
+
+void ControlFileReader::AddLabel(const LabelRecord& label)
+{
+    const Added added = Symbols.AddLabel(label);
+    if (added == Added::Taken)
+        Console << "\n\n*** Warning: Duplicate Label Definition.\n";
+    else if (added == Added::Full)
+        Console << "    *** Warning: Label buffer full.\n";
 }
 
 void ControlFileReader::PrintSummary(const ControlSettings& settings)

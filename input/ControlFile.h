@@ -85,6 +85,7 @@ private:
     // the line as written is left in LastTokenAsWritten.
     std::string NextToken();
     void PrintSummary(const ControlSettings& settings);
+    void AddLabel(const LabelRecord& label);
 
     std::ostream& Console;
     SymbolTables& Symbols;

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "core/Console.h"
+#include "core/Messages.h"
 #include "core/Text.h"
-#include "input/InputFile.h"
+#include "input/Files.h"
 
 namespace korvaten {
 
@@ -112,7 +113,7 @@ void OpcodeFileReader::Refuse(const std::string& fault)
 {
     std::fclose(File);
     File = nullptr;
-    Fatal(Console, "\n\n*** Error: Opcodes File, line " + std::to_string(TokenLine) + ": " + fault + ".\n");
+    InputError(Console, "Opcodes File, line " + std::to_string(TokenLine) + ": " + fault + ".");
 }
 
 uint8_t OpcodeFileReader::ReadByteField(const char* what)
@@ -128,12 +129,12 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
     Progress(Console, "Reading Opcodes File...");
     File = OpenInputFile(path);
     if (!File)
-        Fatal(Console, std::string("\n\n*** Error: Opening Opcodes File: ") + OpcodesFileName + "\n");
+        InputError(Console, std::string("Opening Opcodes File: ") + OpcodesFileName);
 
     table = OpcodeTable{};
     OpcodeRecord& unmatched = table.Records[0];
     unmatched.Mnemonic = "???";
-    unmatched.FlowControl = 1;
+    unmatched.SetNumbers(0, 1);
 
     long long length = ReadNumber("an opcode length");
     while (length != 0) {
@@ -153,8 +154,8 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
         record.OpcodeBytes[1] = first;
         for (int i = 2; i <= length; ++i)
             record.OpcodeBytes[i] = ReadByteField("opcode byte");
-        record.OperandMode = ReadByteField("operand mode");
-        record.FlowControl = ReadByteField("flow control");
+        const uint8_t forms = ReadByteField("operand mode");
+        record.SetNumbers(forms, ReadByteField("flow control"));
 
         // The mnemonic is the first token of the rest of this line.
         LineBuffer rest;
@@ -182,7 +183,7 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
     std::fclose(File);
     File = nullptr;
     if (readFailed)
-        Fatal(Console, std::string("\n\n*** Error: Reading Opcodes File: ") + OpcodesFileName + "\n");
+        InputError(Console, std::string("Reading Opcodes File: ") + OpcodesFileName);
     table.IndexSecondBytes();
     Console << table.OpcodeCount << " opcodes read.\n";
 }

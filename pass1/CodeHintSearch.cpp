@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <bitset>
-#include <ostream>
-#include <streambuf>
+
+#include "pass1/InstructionEffects.h"
 
 namespace korvaten {
 
 CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
-                         SymbolTables& symbols, const AddressSet& keptAsData)
+                         SymbolTables& symbols, ConsoleLog& log, const AddressSet& keptAsData)
 {
     CodeHints hints;
     // Which suggested start each byte was traced from, for the bytes that
@@ -41,8 +41,8 @@ CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const O
         // be told apart.
         for (std::size_t i = firstNew; i < hints.Starts.size(); ++i) {
             const uint16_t address = hints.Starts[i].Address;
-            symbols.MakeCodeLabel(address);
-            tracer.TraceBranches();
+            MakeCodeLabel(address, symbols, log, tracer.Targets());
+            tracer.TraceQueuedTargets();
             for (uint32_t a = 0; a < 0x10000; ++a) {
                 if (!owned[a] && memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode) {
                     owned[a] = true;
@@ -56,17 +56,6 @@ CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const O
     hints.Fill = FindTracedFill(memory, opcodes);
     return hints;
 }
-
-namespace {
-
-// Takes the label names the scratch trace announces, and drops them.
-class DiscardingBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-}  // namespace
 
 std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
                                          const BlockAllocator& allocator, const AddressSet& keptAsData)
@@ -88,11 +77,10 @@ std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const Opcod
 
     // Every target of the run's own trace has been traced: the scratch
     // tables need only what the search adds.
-    DiscardingBuffer discard;
-    std::ostream quiet(&discard);
-    SymbolTables symbols(quiet, scratch);
-    FlowTracer tracer(scratch, opcodes, symbols, keptAsData);
-    return TraceCodeHints(tracer, scratch, opcodes, symbols, keptAsData);
+    SilentLog quiet;
+    SymbolTables symbols;
+    FlowTracer tracer(scratch, opcodes, symbols, quiet, keptAsData);
+    return TraceCodeHints(tracer, scratch, opcodes, symbols, quiet, keptAsData);
 }
 
 }  // namespace korvaten

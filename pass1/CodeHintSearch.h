@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/Console.h"
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
 #include "pass1/CodeHints.h"
@@ -25,7 +26,7 @@ struct CodeHints {
 // new. The tracer must work on the memory and the symbol tables given, which
 // keep what it traced: labels and code targets for the starts, and their code.
 CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
-                         SymbolTables& symbols, const AddressSet& keptAsData = NoAddresses());
+                         SymbolTables& symbols, ConsoleLog& log, const AddressSet& keptAsData = NoAddresses());
 
 // The same on a copy of the traced image, whose blocks come from the
 // allocator, so that the run's own trace, labels and console stay as they

@@ -1,6 +1,7 @@
 #include "pass1/CodeHints.h"
 
 #include "core/Decoder.h"
+#include "pass1/LineLayout.h"
 
 namespace korvaten {
 
@@ -8,7 +9,7 @@ namespace {
 
 bool IsTaken(uint8_t attr)
 {
-    return attr == AttrCode || attr == AttrIndirect;
+    return attr == AttrCode || attr == AttrTableWord;
 }
 
 bool IsErasedStore(const DecodedInstruction& instruction)
@@ -123,20 +124,13 @@ bool ReadsAsCodeAddresses(const TargetMemory& memory, const OpcodeTable& opcodes
 
 TracedInstructions::TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes)
 {
-    // The walk of pass 2: it ends once its lines have covered every loaded
-    // address.
-    const uint32_t loaded = memory.LoadedCount();
-    uint32_t covered = 0;
-    uint16_t address = memory.LoadAddress;
-    while (covered < loaded) {
-        uint16_t length = 1;
-        if (memory.GetAttr(address) == AttrCode) {
-            Starts[address] = true;
-            InOrder.push_back(address);
-            length = DecodeInstruction(memory, opcodes, address).Length;
+    LineWalk walk(memory, opcodes, nullptr);
+    BodyLine line;
+    while (walk.Next(line)) {
+        if (line.Kind == LineKind::Instruction || line.Kind == LineKind::Unmatched) {
+            Starts[line.Start] = true;
+            InOrder.push_back(line.Start);
         }
-        covered += length;
-        address = static_cast<uint16_t>(address + length);
     }
 }
 

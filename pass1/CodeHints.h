@@ -29,7 +29,7 @@ enum class RunVerdict : uint8_t {
 };
 
 // The instructions of the traced code as pass 2 will write them: one
-// wherever a code byte begins a line.
+// wherever a code byte begins a line of the walk pass 2 follows.
 class TracedInstructions {
 public:
     TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes);

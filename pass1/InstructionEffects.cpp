@@ -12,16 +12,19 @@ void MarkInstruction(TargetMemory& memory, const DecodedInstruction& instruction
         memory.SetAttr(static_cast<uint16_t>(instruction.Address + i), AttrCode);
 }
 
-void AnalyseOperands(const DecodedInstruction& instruction, SymbolTables& symbols)
+void MakeCodeLabel(uint16_t address, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets)
 {
-    for (const DecodedOperand& operand : instruction.Operands) {
-        if (!operand.NamesAddress)
-            continue;
-        if (operand.Refers == Reference::Label)
-            symbols.MakeLabel(operand.Address);
-        else if (operand.Refers == Reference::CodeTarget)
-            symbols.MakeCodeLabel(operand.Address);
-    }
+    MakeAutomaticLabel(symbols, log, address);
+    targets.Add(address);
+}
+
+void RecordReference(const DecodedOperand& operand, SymbolTables& symbols, ConsoleLog& log,
+                     CodeTargetQueue& targets)
+{
+    if (operand.Refers == Reference::Label)
+        MakeAutomaticLabel(symbols, log, operand.Address);
+    else if (operand.Refers == Reference::CodeTarget)
+        MakeCodeLabel(operand.Address, symbols, log, targets);
 }
 
 }  // namespace korvaten

@@ -1,11 +1,14 @@
 // What a decoded instruction does to the run's maps: its bytes are marked,
-// and its operands' references become labels and code targets. Pass 1 applies
-// both to every instruction it traces; pass 2 applies them again to every
-// instruction it writes, since it may decode where pass 1 did not.
+// and its operands' references become labels and code targets. Pass 1
+// applies both to every instruction it traces; pass 2's instruction lines
+// add the labels of references pass 1 did not see, since pass 2 may decode
+// where pass 1 did not.
 #pragma once
 
+#include "core/Console.h"
 #include "core/Decoder.h"
 #include "core/Memory.h"
+#include "pass1/Tracer.h"
 #include "symbols/Tables.h"
 
 namespace korvaten {
@@ -14,8 +17,27 @@ namespace korvaten {
 // data.
 void MarkInstruction(TargetMemory& memory, const DecodedInstruction& instruction);
 
-// Labels the addresses that the operands refer to, as their reference codes
-// ask: 2 and 3 a label, 6 and 7 a label and a code target to trace.
-void AnalyseOperands(const DecodedInstruction& instruction, SymbolTables& symbols);
+// An automatic label for the address, and the address becomes a code target.
+void MakeCodeLabel(uint16_t address, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets);
+
+// Labels the address the operand refers to, as its reference asks: a label,
+// or a label and a code target to trace.
+void RecordReference(const DecodedOperand& operand, SymbolTables& symbols, ConsoleLog& log,
+                     CodeTargetQueue& targets);
+
+// RecordReference for each operand, where it has something to do: most
+// references are to addresses already labelled and queued.
+inline void AnalyseOperands(const DecodedInstruction& instruction, SymbolTables& symbols, ConsoleLog& log,
+                            CodeTargetQueue& targets)
+{
+    for (const DecodedOperand& operand : instruction.Operands) {
+        if (!operand.NamesAddress)
+            continue;
+        const bool label = operand.Refers == Reference::Label;
+        const bool code = operand.Refers == Reference::CodeTarget;
+        if ((label || code) && (!symbols.FindLabel(operand.Address) || (code && !targets.Contains(operand.Address))))
+            RecordReference(operand, symbols, log, targets);
+    }
+}
 
 }  // namespace korvaten

@@ -1,10 +1,33 @@
 #include "pass1/Tracer.h"
 
 #include "core/Decoder.h"
-#include "core/Text.h"
+#include "core/Messages.h"
 #include "pass1/InstructionEffects.h"
 
 namespace korvaten {
+
+CodeTargetQueue::CodeTargetQueue(const TargetMemory& memory, ConsoleLog& log)
+    : Memory(memory), Log(log), Queued(0x10000, false)
+{
+    InOrder.reserve(Capacity);
+}
+
+void CodeTargetQueue::Queue(uint16_t address)
+{
+    if (InOrder.size() >= Capacity) {
+        TableFullWarning(Log.Stream(), "Branch");
+        Log.LabelLineEnded();
+        return;
+    }
+    if (!Memory.IsLoaded(address)) {
+        Log.Stream() << '\n';
+        AddressWarning(Log.Stream(), "Branch Ref", address, OutsideImage);
+        Log.LabelLineEnded();
+        return;
+    }
+    InOrder.push_back(address);
+    Queued[address] = true;
+}
 
 bool FlowTracer::EntersData(const DecodedInstruction& instruction) const
 {
@@ -27,54 +50,52 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
         if (keepsData && EntersData(instruction))
             return address;
         MarkInstruction(Memory, instruction);
-        AnalyseOperands(instruction, Symbols);
+        AnalyseOperands(instruction, Symbols, Log, Queue);
         address = instruction.Next();
         if (instruction.Stops() || Memory.GetAttr(address) == AttrCode || !Memory.IsLoaded(address))
             return address;
     }
 }
 
-void FlowTracer::ReportTargetsKeptAsData(std::ostream& console) const
+void FlowTracer::ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoints) const
 {
-    for (uint16_t entry : Symbols.EntryList) {
+    constexpr std::string_view notTraced = "is in a Data Range, not traced.";
+    for (uint16_t entry : entryPoints) {
         if (KeptAsData.Contains(entry))
-            console << "     *** Warning:  Entry Point: 0x" << HexString(entry, 4) << " is in a Data Range, not traced.\n";
+            AddressWarning(Log.Stream(), "Entry Point", entry, notTraced);
     }
-    for (uint16_t target : Symbols.Branches()) {
+    for (uint16_t target : Queue.Targets()) {
         if (KeptAsData.Contains(target))
-            console << "     *** Warning:  Indirect Target: 0x" << HexString(target, 4)
-                    << " is in a Data Range, not traced.\n";
+            AddressWarning(Log.Stream(), "Indirect Target", target, notTraced);
     }
 }
 
-void FlowTracer::AddCodeStarts(const std::vector<uint16_t>& starts, std::ostream& console)
+void FlowTracer::AddCodeStarts(const std::vector<uint16_t>& starts)
 {
     // The warnings first, so that they stand on lines of their own.
     for (uint16_t start : starts) {
-        if (!Memory.IsLoaded(start)) {
-            console << "     *** Warning:  Code Start: 0x" << HexString(start, 4)
-                    << " is outside of Loaded Source File.\n";
-        } else if (KeptAsData.Contains(start)) {
-            console << "     *** Warning:  Code Start: 0x" << HexString(start, 4) << " is in a Data Range, not traced.\n";
-        }
+        if (!Memory.IsLoaded(start))
+            AddressWarning(Log.Stream(), "Code Start", start, OutsideImage);
+        else if (KeptAsData.Contains(start))
+            AddressWarning(Log.Stream(), "Code Start", start, "is in a Data Range, not traced.");
     }
     for (uint16_t start : starts) {
         if (Memory.IsLoaded(start) && !KeptAsData.Contains(start))
-            Symbols.MakeCodeLabel(start);
+            MakeCodeLabel(start, Symbols, Log, Queue);
     }
 }
 
-void FlowTracer::TraceEntryPoints()
+void FlowTracer::TraceEntryPoints(const std::vector<uint16_t>& entryPoints)
 {
-    for (uint16_t entry : Symbols.EntryList)
+    for (uint16_t entry : entryPoints)
         TraceFrom(entry);
 }
 
-void FlowTracer::TraceBranches()
+void FlowTracer::TraceQueuedTargets()
 {
     // The list grows while it is walked; its length is read before each step.
-    for (std::size_t i = 0; i < Symbols.Branches().size(); ++i)
-        TraceFrom(Symbols.Branches()[i]);
+    for (std::size_t i = 0; i < Queue.Targets().size(); ++i)
+        TraceFrom(Queue.Targets()[i]);
 }
 
 }  // namespace korvaten

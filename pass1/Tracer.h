@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <vector>
 
 #include "core/AddressSet.h"
+#include "core/Console.h"
 #include "core/Decoder.h"
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
@@ -13,14 +13,43 @@
 
 namespace korvaten {
 
+// The code targets found so far, in the order found; the tracer walks them
+// while the list grows.
+class CodeTargetQueue {
+public:
+    static constexpr std::size_t Capacity = 4096;
+
+    CodeTargetQueue(const TargetMemory& memory, ConsoleLog& log);
+
+    // Queues the address once. One outside the image is announced on the
+    // console each time and never kept; a full queue warns and keeps nothing.
+    void Add(uint16_t address)
+    {
+        if (!Contains(address)) [[unlikely]]
+            Queue(address);
+    }
+    bool Contains(uint16_t address) const { return Queued[address]; }
+    const std::vector<uint16_t>& Targets() const { return InOrder; }
+
+private:
+    void Queue(uint16_t address);
+
+    const TargetMemory& Memory;
+    ConsoleLog& Log;
+    std::vector<uint16_t> InOrder;
+    std::vector<bool> Queued;
+};
+
 class FlowTracer {
 public:
     // No path enters the addresses of `keptAsData`.
-    FlowTracer(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
+    FlowTracer(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols, ConsoleLog& log,
                const AddressSet& keptAsData = NoAddresses())
-        : Memory(memory), Opcodes(opcodes), Symbols(symbols), KeptAsData(keptAsData)
+        : Memory(memory), Opcodes(opcodes), Symbols(symbols), Log(log), KeptAsData(keptAsData), Queue(memory, log)
     {
     }
+
+    CodeTargetQueue& Targets() { return Queue; }
 
     // Decodes one path from the address until an instruction stops it, it
     // meets code traced before or an address kept as data, or it leaves the
@@ -30,12 +59,13 @@ public:
     // Warns of the entry points and table-word targets that lie in data
     // ranges and so are not traced. Called before any tracing, when the
     // code targets are the table words' alone.
-    void ReportTargetsKeptAsData(std::ostream& console) const;
+    void ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoints) const;
     // Makes each address a code target, as if an instruction named it, and
     // warns of those outside the image or kept as data, which are not.
-    void AddCodeStarts(const std::vector<uint16_t>& starts, std::ostream& console);
-    void TraceEntryPoints();
-    void TraceBranches();
+    void AddCodeStarts(const std::vector<uint16_t>& starts);
+    void TraceEntryPoints(const std::vector<uint16_t>& entryPoints);
+    // Traces every queued target, and those that tracing them queues.
+    void TraceQueuedTargets();
 
 private:
     bool EntersData(const DecodedInstruction& instruction) const;
@@ -43,7 +73,9 @@ private:
     TargetMemory& Memory;
     const OpcodeTable& Opcodes;
     SymbolTables& Symbols;
+    ConsoleLog& Log;
     const AddressSet& KeptAsData;
+    CodeTargetQueue Queue;
 };
 
 }  // namespace korvaten

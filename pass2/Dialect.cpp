@@ -27,9 +27,22 @@ std::string Hex(uint16_t value)
 
 }  // namespace
 
-Dialect::Dialect(const ControlSettings& settings, const TargetMemory& memory, const SymbolTables& symbols)
-    : Settings(settings), Memory(memory), Symbols(symbols), Gnu(settings.Syntax == SourceSyntax::Gnu)
+Dialect::Dialect(const ControlSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
+                 const SymbolTables& symbols)
+    : Settings(settings), Memory(memory), Symbols(symbols), Gnu(settings.Syntax == SourceSyntax::Gnu),
+      ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1)
 {
+    std::set<std::string> direct;
+    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
+        const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
+        if (record.HasForm(OperandForm::Direct))
+            direct.insert(record.Mnemonic);
+    }
+    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
+        const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
+        ShrinksToDirect[static_cast<std::size_t>(r)] =
+            record.HasForm(OperandForm::Extended) && direct.contains(record.Mnemonic);
+    }
 }
 
 void Dialect::RenameRegisterLabels(std::ostream& console)
@@ -113,13 +126,6 @@ std::vector<std::string> Dialect::WrapLines() const
     if (!Gnu)
         return {};
     return {"", "\t.section\t.wrap,\"ax\"\t\t; linked at 0x0000, loaded after .image", ""};
-}
-
-uint32_t Dialect::LineRoom(uint16_t start, uint32_t left) const
-{
-    if (!Gnu)
-        return left;
-    return std::min<uint32_t>(left, 0x10000u - start);
 }
 
 BranchOperand Dialect::GnuBranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const

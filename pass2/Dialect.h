@@ -30,7 +30,8 @@ enum class BranchOperand {
 
 class Dialect {
 public:
-    Dialect(const ControlSettings& settings, const TargetMemory& memory, const SymbolTables& symbols);
+    Dialect(const ControlSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
+            const SymbolTables& symbols);
 
     // Gives each label whose name GNU as reads as a register name (in any
     // case) a name with "_" appended, one that no label has, and shows each
@@ -54,15 +55,24 @@ public:
     // around past 0xFFFF.
     std::vector<std::string> WrapLines() const;
 
-    // The bytes a line from `start` may cover, `left` being those the walk
-    // has yet to write. GNU as places the bytes past 0xFFFF in a section of
-    // their own, so no line may cross 0xFFFF there.
-    uint32_t LineRoom(uint16_t start, uint32_t left) const;
-    // Whether a statement longer than its room (one that would cross 0xFFFF,
-    // or run past the end of the image) keeps only the bytes in its room, as
-    // data: an instruction cannot be split between sections, and bytes
-    // written past the end would make the rebuilt image longer.
-    bool CutsStatements() const { return Gnu; }
+    // GNU as places the bytes past 0xFFFF in a section of their own, so no
+    // line may cross 0xFFFF there; and a statement longer than its room (one
+    // that would cross 0xFFFF, or run past the end of the image) keeps only
+    // the bytes in its room, as data: an instruction cannot be split between
+    // sections, and bytes written past the end would make the rebuilt image
+    // longer.
+    bool SplitsAtTop() const { return Gnu; }
+
+    // Whether the instruction is written as its bytes, with its text in a
+    // comment: as6811 takes a plain operand below 0x100 in direct mode
+    // wherever the mnemonic has one, and has no way to ask for extended
+    // mode. GNU as never shrinks an operand, but the line is the same in both
+    // forms.
+    bool WritesAsBytes(const DecodedInstruction& instruction) const
+    {
+        return ShrinksToDirect[static_cast<std::size_t>(instruction.RecordIndex)] &&
+               HasPageZeroExtendedOperand(instruction);
+    }
 
     // The text of an .ascii line: the quote before and after it, and each
     // character (printable, neither ' nor \, as pass 1 marks text).
@@ -87,6 +97,14 @@ public:
     }
 
 private:
+    static bool HasPageZeroExtendedOperand(const DecodedInstruction& instruction)
+    {
+        for (const DecodedOperand& operand : instruction.Operands) {
+            if (operand.Form == OperandForm::Extended && operand.Address < 0x100)
+                return true;
+        }
+        return false;
+    }
     void AppendRenamedName(FixedText& line, const LabelRecord& label) const;
     BranchOperand GnuBranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const;
     // The position of an address in the walk of the image, from its load
@@ -101,6 +119,9 @@ private:
     const SymbolTables& Symbols;
     const bool Gnu;
     std::map<std::string, std::string, std::less<>> Renames;  // old name -> new name
+    // Per record: an extended operand below 0x100 would come back in direct
+    // mode, since the mnemonic has a direct form.
+    std::vector<bool> ShrinksToDirect;
 };
 
 }  // namespace korvaten

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,49 +12,9 @@
 
 #include "core/Memory.h"
 #include "input/ControlFile.h"
+#include "input/Files.h"
 
 namespace korvaten {
-
-// The output file. A regular file (or a name not yet taken) is written to a
-// temporary file beside it and renamed over it only once complete, so a
-// failed run never leaves a truncated file in place of a good one. A device
-// or FIFO is written directly.
-class OutputFile {
-public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() { Abort(); }
-
-    bool Open(const std::filesystem::path& path);
-    // A device, a FIFO or a name under /dev or /proc: written directly, so
-    // opening it already writes to it.
-    static bool WritesInPlace(const std::filesystem::path& path);
-    // Room for one more line of at most MaxLine characters; the caller
-    // fills it and hands it over with Written(count), which writes out a full
-    // buffer and yields false once a write has failed.
-    static constexpr std::size_t MaxLine = 512;
-    char* Room() { return Buffer.get() + Used; }
-    bool Written(std::size_t count);
-    // Flushes, closes and puts the file in place.
-    bool Commit();
-    // Closes and removes what was written to a temporary file.
-    void Abort();
-
-private:
-    bool Flush();
-
-    std::FILE* File = nullptr;
-    std::filesystem::path FinalPath;
-    std::filesystem::path TemporaryPath;  // empty when writing directly
-    std::unique_ptr<char[]> Buffer;
-    std::size_t Used = 0;
-    bool Failed = false;
-};
-
-// Whether the file is one of the others, however either is spelled (another
-// path, a symbolic or hard link).
-bool IsOneOf(const std::filesystem::path& file, const std::vector<std::filesystem::path>& others);
 
 // Writes the source file's lines: each line's address column, when asked
 // for, and before a body line the hex dump of the bytes it covers. The lines

@@ -7,15 +7,12 @@
 
 #include "core/Console.h"
 #include "core/Decoder.h"
-#include "pass1/InstructionEffects.h"
+#include "core/Messages.h"
 #include "pass2/InstructionFormat.h"
 
 namespace korvaten {
 
 namespace {
-
-constexpr int BytesPerDataLine = 8;
-constexpr int CharactersPerTextLine = 40;
 
 // The addresses of the labels that `wanted` picks, in ascending order.
 template <typename Wanted>
@@ -30,57 +27,24 @@ std::vector<uint16_t> LabelAddresses(const SymbolTables& symbols, Wanted wanted)
     return addresses;
 }
 
-bool HasPageZeroExtendedOperand(const DecodedInstruction& instruction)
-{
-    for (const DecodedOperand& operand : instruction.Operands) {
-        if (operand.Form == OperandForm::Extended && operand.Address < 0x100)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-SourceWriter::SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
-                           const ControlSettings& settings, std::ostream& console)
-    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(settings), Console(console),
-      Assembler(settings, memory, symbols), Writer(memory, settings, console),
-      ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1), Comments(settings.Comments),
-      CommentWritten(settings.Comments.size())
+SourceWriter::SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables& symbols,
+                           const ControlSettings& settings, ConsoleLog& log)
+    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(settings), Log(log),
+      Assembler(settings, memory, opcodes, symbols), Writer(memory, settings, log.Stream()),
+      Comments(settings.Comments), CommentWritten(settings.Comments.size())
 {
     std::stable_sort(Comments.begin(), Comments.end(),
                      [](const CommentRecord& a, const CommentRecord& b) { return a.Address < b.Address; });
     for (const CommentRecord& comment : Comments)
         Commented.Add(comment.Address);
-
-    // The assembler takes a plain operand below 0x100 in direct mode wherever
-    // the mnemonic has one, and has no way to ask for extended mode.
-    std::set<std::string> direct;
-    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
-        const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
-        if (record.HasForm(OperandForm::Direct))
-            direct.insert(record.Mnemonic);
-    }
-    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
-        const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
-        ShrinksToDirect[static_cast<std::size_t>(r)] =
-            record.HasForm(OperandForm::Extended) && direct.contains(record.Mnemonic);
-    }
 }
 
 void SourceWriter::EmitText(std::string_view text, uint16_t end)
 {
     Line.assign(text);
     Writer.EmitLine(Line.view(), end);
-}
-
-void SourceWriter::OpenOutputFile(const std::filesystem::path& output,
-                                  const std::vector<std::filesystem::path>& inputs)
-{
-    // A run never overwrites its own inputs, however they are spelled.
-    if (IsOneOf(output, inputs))
-        Fatal(Console, "\n*** Error: Output File would overwrite an input file: " + Settings.OutputFileName + "\n");
-    Writer.Open(output);
 }
 
 inline void SourceWriter::DefineLabelsInside(uint16_t start, uint16_t end)
@@ -94,12 +58,11 @@ inline void SourceWriter::DefineLabelsInside(uint16_t start, uint16_t end)
     }
 }
 
-void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
-                                    const std::vector<std::filesystem::path>& inputs)
+void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEffects& effects)
 {
     Writer.SetInBody(false);
-    OpenOutputFile(output, inputs);
-    Assembler.RenameRegisterLabels(Console);
+    Writer.Open(output);
+    Assembler.RenameRegisterLabels(Log.Stream());
 
     // The header lines all count as lines at address 0.
     EmitText(";", 0);
@@ -121,45 +84,41 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
         EmitText(line, load);
     EmitText("", load);
 
-    // The walk ends at the first address outside the loaded range, or once
-    // its lines have covered every loaded address (a range that fills the
-    // whole address space has no address outside it).
     Writer.SetInBody(true);
-    const uint32_t loaded = Memory.LoadedCount();
-    uint32_t covered = 0;
-    uint16_t address = load;
-    while (covered < loaded && Memory.IsLoaded(address)) {
-        const uint16_t start = address;
-        if (start == 0 && covered != 0)
-            for (const std::string& line : Assembler.WrapLines())
-                Writer.EmitBeforeLine(line);
-        const uint32_t room = Assembler.LineRoom(start, loaded - covered);
+    LineWalk walk(Memory, Opcodes, &Symbols, Commented, Assembler.SplitsAtTop(), &effects);
+    BodyLine line;
+    while (walk.Next(line)) {
+        if (line.AfterWrap)
+            for (const std::string& text : Assembler.WrapLines())
+                Writer.EmitBeforeLine(text);
         Line.clear();
-        AppendLabelField(start);
-        switch (Memory.GetAttr(start)) {
-        case AttrAscii:
-            address = AppendTextStatement(start, room);
+        AppendLabelField(line);
+        switch (line.Kind) {
+        case LineKind::Instruction:
+            AppendInstructionStatement(line);
             break;
-        case AttrCode:
-            address = AppendInstructionStatement(start, room);
+        case LineKind::Unmatched:
+            AppendDataStatement(line.Start, line.End);
             break;
-        case AttrIndirect:
-            address = AppendTableWordStatement(start, room);
+        case LineKind::Text:
+            AppendTextStatement(line.Start, line.End);
             break;
-        default:
-            address = AppendDataStatement(start, room);
+        case LineKind::TableWord:
+            AppendTableWordStatement(line);
+            break;
+        case LineKind::Data:
+            AppendDataStatement(line.Start, line.End);
             break;
         }
         if (!Commented.IsEmpty())
-            WriteComments(start, address);
+            WriteComments(line.Start, line.End);
         // Only instructions and table words can hold a label after their
         // first byte: data and text lines end where a label begins.
-        const uint8_t attr = Memory.GetAttr(start);
-        if (attr == AttrCode || attr == AttrIndirect)
-            DefineLabelsInside(start, address);
-        Writer.EmitLine(Line.view(), address);
-        covered += static_cast<uint16_t>(address - start);
+        if (line.Kind == LineKind::Instruction || line.Kind == LineKind::TableWord)
+            DefineLabelsInside(line.Start, line.End);
+        Writer.EmitLine(Line.view(), line.End);
     }
+    const uint16_t address = walk.Address();
     Writer.SetInBody(false);
     WriteLateEquates();
     WarnOfDroppedComments();
@@ -232,52 +191,32 @@ void SourceWriter::WarnOfDroppedComments()
     for (std::size_t i = 0; i < Comments.size(); ++i) {
         if (CommentWritten[i])
             continue;
-        Symbols.EndLabelLine();
-        Console << "     *** Warning:  Comment: 0x" << HexString(Comments[i].Address, 4)
-                << " is outside of Loaded Source File and has no equate, dropped.\n";
+        Log.EndLabelLine();
+        AddressWarning(Log.Stream(), "Comment", Comments[i].Address,
+                       "is outside of Loaded Source File and has no equate, dropped.");
     }
 }
 
-void SourceWriter::AppendLabelField(uint16_t address)
+void SourceWriter::AppendLabelField(const BodyLine& line)
 {
-    if (const LabelRecord* label = Symbols.FindLabel(address)) {
+    const LabelRecord* label = Symbols.FindLabel(line.Start);
+    if (label && Symbols.PositionOf(*label) < line.LabelsBefore) {
         Assembler.AppendName(Line, *label);
         Line.push_back(':');
-        Defined[address] = true;
+        Defined[line.Start] = true;
     }
     Line.push_back('\t');
 }
 
-uint16_t SourceWriter::AppendInstructionStatement(uint16_t address, uint32_t room)
+void SourceWriter::AppendInstructionStatement(const BodyLine& line)
 {
-    // Pass 1 may not have decoded here (a path that overlaps another), so the
-    // instruction's effects are applied again: a byte that matches no opcode
-    // becomes data, and references new to this pass make labels, announced
-    // on the console.
-    const DecodedInstruction instruction = DecodeInstruction(Memory, Opcodes, address);
-    MarkInstruction(Memory, instruction);
-    AnalyseOperands(instruction, Symbols);
-    if (!instruction.Matched()) {
-        // Data now, written as such.
-        Line.append(".byte\t0x");
-        Line.AppendHex(instruction.Bytes[0], 2);
-    } else if (instruction.Length > room && Assembler.CutsStatements()) {
-        AppendKeptBytes(instruction, static_cast<int>(room));
-        CutStatement(address, instruction.Length, room);
-        return static_cast<uint16_t>(address + room);
-    } else if (HasPageZeroExtendedOperand(instruction) &&
-               ShrinksToDirect[static_cast<std::size_t>(instruction.RecordIndex)]) {
+    const DecodedInstruction& instruction = line.Instruction;
+    if (line.Cut)
+        AppendKeptBytes(instruction, static_cast<uint16_t>(line.End - line.Start));
+    else if (Assembler.WritesAsBytes(instruction))
         AppendKeptBytes(instruction, instruction.Length);
-    } else {
+    else
         AppendInstruction(Line, instruction, Symbols, Assembler, Assembler.BranchFor(instruction, Defined));
-    }
-    return instruction.Next();
-}
-
-void SourceWriter::CutStatement(uint16_t address, int length, uint32_t room)
-{
-    for (int i = static_cast<int>(room); i < length; ++i)
-        Memory.SetAttr(static_cast<uint16_t>(address + i), AttrData);
 }
 
 void SourceWriter::AppendKeptBytes(const DecodedInstruction& instruction, int count)
@@ -293,49 +232,37 @@ void SourceWriter::AppendKeptBytes(const DecodedInstruction& instruction, int co
     AppendInstruction(Line, instruction, Symbols, Assembler);
 }
 
-uint16_t SourceWriter::AppendDataStatement(uint16_t address, uint32_t room)
+void SourceWriter::AppendDataStatement(uint16_t start, uint16_t end)
 {
     Line.append(".byte\t0x");
-    Line.AppendHex(Memory.GetByte(address), 2);
-    ++address;
-    for (uint32_t count = 1; count < BytesPerDataLine && count < room && Memory.IsLoaded(address) &&
-                             Memory.GetAttr(address) == AttrData && !Symbols.FindLabel(address) &&
-                             !Commented.Contains(address);
-         ++count) {
+    Line.AppendHex(Memory.GetByte(start), 2);
+    for (uint16_t address = static_cast<uint16_t>(start + 1); address != end; ++address) {
         Line.append(",0x");
         Line.AppendHex(Memory.GetByte(address), 2);
-        ++address;
     }
-    return address;
 }
 
-uint16_t SourceWriter::AppendTextStatement(uint16_t address, uint32_t room)
+void SourceWriter::AppendTextStatement(uint16_t start, uint16_t end)
 {
     Line.append(".ascii\t");
     Assembler.AppendQuote(Line);
-    Assembler.AppendTextCharacter(Line, static_cast<char>(Memory.GetByte(address)));
-    ++address;
-    for (uint32_t count = 1; count < CharactersPerTextLine && count < room && Memory.GetAttr(address) == AttrAscii &&
-                             !Symbols.FindLabel(address) && !Commented.Contains(address);
-         ++count) {
-        Assembler.AppendTextCharacter(Line, static_cast<char>(Memory.GetByte(address)));
-        ++address;
-    }
+    uint16_t address = start;
+    do
+        Assembler.AppendTextCharacter(Line, static_cast<char>(Memory.GetByte(address++)));
+    while (address != end);
     Assembler.AppendQuote(Line);
-    return address;
 }
 
-uint16_t SourceWriter::AppendTableWordStatement(uint16_t address, uint32_t room)
+void SourceWriter::AppendTableWordStatement(const BodyLine& line)
 {
+    const uint16_t address = line.Start;
     const uint16_t word =
         static_cast<uint16_t>(Memory.GetByte(address) << 8 | Memory.GetByte(static_cast<uint16_t>(address + 1)));
-    const bool cut = room < 2 && Assembler.CutsStatements();
-    if (cut) {
+    if (line.Cut) {
         // Its first byte, the word in a comment.
         Line.append(".byte\t0x");
         Line.AppendHex(Memory.GetByte(address), 2);
         Line.append("\t\t; ");
-        CutStatement(address, 2, room);
     }
     Line.append(".word\t");
     if (const LabelRecord* label = Symbols.FindLabel(word)) {
@@ -344,7 +271,6 @@ uint16_t SourceWriter::AppendTableWordStatement(uint16_t address, uint32_t room)
         Line.append("0x");
         Line.AppendHex(word, 4);
     }
-    return static_cast<uint16_t>(address + (cut ? 1 : 2));
 }
 
 }  // namespace korvaten

@@ -1,4 +1,6 @@
 // Pass 2: writes the assembler source file in one walk of the loaded image.
+// The writer only reads the image and the labels; what the walk's lines do
+// to them (labels that pass 1 did not make) the effects it is given apply.
 #pragma once
 
 #include <bitset>
@@ -14,6 +16,7 @@
 #include "core/Memory.h"
 #include "core/Text.h"
 #include "input/ControlFile.h"
+#include "pass1/LineLayout.h"
 #include "pass2/Dialect.h"
 #include "pass2/LineWriter.h"
 #include "symbols/Tables.h"
@@ -22,15 +25,13 @@ namespace korvaten {
 
 class SourceWriter {
 public:
-    SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
-                 const ControlSettings& settings, std::ostream& console);
+    SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables& symbols,
+                 const ControlSettings& settings, ConsoleLog& log);
 
-    // Writes the source file at the output path, which must be none of the
-    // input paths.
-    void WriteDisassembly(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);
+    // Writes the source file at the output path; ends the run when it cannot.
+    void WriteDisassembly(const std::filesystem::path& output, LineEffects& effects);
 
 private:
-    void OpenOutputFile(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);
     void EmitText(std::string_view text, uint16_t end);
     void WriteEquates();
     // The equates of the labels that no line has defined by the end of the
@@ -47,35 +48,27 @@ private:
     [[gnu::always_inline]] inline void DefineLabelsInside(uint16_t start, uint16_t end);
     // The line `NAME = .+distance`, before the pending line.
     [[gnu::noinline]] void DefineRelative(const LabelRecord& label, int distance);
-    // Each statement appends its text to Line and returns the address after
-    // the bytes it covers: for data and text at most `room` (from
-    // Dialect::LineRoom), for instructions and table words too where the
-    // dialect cuts statements.
-    uint16_t AppendInstructionStatement(uint16_t address, uint32_t room);
-    uint16_t AppendDataStatement(uint16_t address, uint32_t room);
-    uint16_t AppendTextStatement(uint16_t address, uint32_t room);
-    uint16_t AppendTableWordStatement(uint16_t address, uint32_t room);
+    // Each statement appends the text of the line's bytes to Line.
+    void AppendInstructionStatement(const BodyLine& line);
+    void AppendDataStatement(uint16_t start, uint16_t end);
+    void AppendTextStatement(uint16_t start, uint16_t end);
+    void AppendTableWordStatement(const BodyLine& line);
     // An instruction as data, its first `count` bytes, with its text in a
     // comment: all of them where the assembler would write its extended
-    // operand in direct mode, those in its room where it is cut.
+    // operand in direct mode, those it keeps where it is cut.
     void AppendKeptBytes(const DecodedInstruction& instruction, int count);
-    // A statement cut to its room: the bytes after the room become data, to
-    // be written by the lines that follow.
-    void CutStatement(uint16_t address, int length, uint32_t room);
-    void AppendLabelField(uint16_t address);
+    // The label of the line's first address, when the line can define it.
+    void AppendLabelField(const BodyLine& line);
 
-    TargetMemory& Memory;
+    const TargetMemory& Memory;
     const OpcodeTable& Opcodes;
-    SymbolTables& Symbols;
+    const SymbolTables& Symbols;
     const ControlSettings& Settings;
-    std::ostream& Console;
+    ConsoleLog& Log;
     Dialect Assembler;  // the dialect of the assembler the source is for
     LineWriter Writer;
     FixedText Line;  // the line being composed
     std::bitset<0x10000> Defined;  // addresses whose label a line has defined
-    // Per record: an extended operand below 0x100 would come back in direct
-    // mode, since the mnemonic has a direct form.
-    std::vector<bool> ShrinksToDirect;
     std::vector<CommentRecord> Comments;  // by address, in control-file order at each
     std::vector<bool> CommentWritten;
     AddressSet Commented;

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/Console.h"
+#include "core/Messages.h"
 
 namespace korvaten {
 
 void TextFileWriter::Failed(const char* what)
 {
     File.Abort();
-    Fatal(Console, std::string("\n*** Error ") + what + " " + Kind + ": " + ShownName + "\n");
+    OutputError(Console, std::string(" ") + what + " " + Kind + ": " + ShownName);
 }
 
 void TextFileWriter::Open(const std::filesystem::path& path)

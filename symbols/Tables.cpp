@@ -1,15 +1,13 @@
 #include "symbols/Tables.h"
 
-#include "core/Text.h"
+#include "core/Messages.h"
 
 namespace korvaten {
 
-SymbolTables::SymbolTables(std::ostream& console, const TargetMemory& memory)
-    : Console(console), Memory(memory), LabelSlot(0x10000, 0), Branched(0x10000, false)
+SymbolTables::SymbolTables() : LabelSlot(0x10000, 0)
 {
     LabelTable.reserve(LabelCapacity);
     IndirectTable.reserve(IndirectCapacity);
-    BranchList.reserve(BranchCapacity);
     EntryList.reserve(EntryCapacity);
 }
 
@@ -17,26 +15,20 @@ void SymbolTables::Clear()
 {
     for (const LabelRecord& record : LabelTable)
         LabelSlot[record.Address] = 0;
-    for (uint16_t address : BranchList)
-        Branched[address] = false;
     LabelTable.clear();
     IndirectTable.clear();
-    BranchList.clear();
     EntryList.clear();
 }
 
-bool SymbolTables::AddLabel(const LabelRecord& label)
+Added SymbolTables::AddLabel(const LabelRecord& label)
 {
     if (FindLabel(label.Address))
-        return false;
-    if (LabelTable.size() >= LabelCapacity) {
-        Console << "    *** Warning: Label buffer full.\n";
-        LabelsOnLine = 0;
-        return true;
-    }
+        return Added::Taken;
+    if (LabelTable.size() >= LabelCapacity)
+        return Added::Full;
     LabelTable.push_back(label);
     LabelSlot[label.Address] = static_cast<uint16_t>(LabelTable.size());
-    return true;
+    return Added::Yes;
 }
 
 const LabelRecord* SymbolTables::FindIndirect(uint16_t address) const
@@ -49,69 +41,36 @@ const LabelRecord* SymbolTables::FindIndirect(uint16_t address) const
     return nullptr;
 }
 
-bool SymbolTables::AddIndirect(const LabelRecord& record)
+Added SymbolTables::AddIndirect(const LabelRecord& record)
 {
     if (FindIndirect(record.Address))
-        return false;
-    if (IndirectTable.size() >= IndirectCapacity) {
-        Console << "    *** Warning: Indirect buffer full.\n";
-        return true;
-    }
+        return Added::Taken;
+    if (IndirectTable.size() >= IndirectCapacity)
+        return Added::Full;
     IndirectTable.push_back(record);
-    return true;
+    return Added::Yes;
 }
 
-bool SymbolTables::FindBranch(uint16_t address) const
+bool AddLabelOrWarn(SymbolTables& symbols, ConsoleLog& log, const LabelRecord& label)
 {
-    return Branched[address];
-}
-
-void SymbolTables::AddBranch(uint16_t address)
-{
-    if (FindBranch(address))
-        return;
-    if (BranchList.size() >= BranchCapacity) {
-        Console << "    *** Warning: Branch buffer full.\n";
-        LabelsOnLine = 0;
-        return;
+    const Added added = symbols.AddLabel(label);
+    if (added == Added::Full) {
+        TableFullWarning(log.Stream(), "Label");
+        log.LabelLineEnded();
     }
-    if (!Memory.IsLoaded(address)) {
-        // Appended and taken back at once: the list stays as it was.
-        Console << "\n     *** Warning:  Branch Ref: 0x" << HexString(address, 4)
-                << " is outside of Loaded Source File.\n";
-        LabelsOnLine = 0;
-        return;
-    }
-    BranchList.push_back(address);
-    Branched[address] = true;
+    return added != Added::Taken;
 }
 
-void SymbolTables::MakeLabel(uint16_t address)
+bool AddAutomaticLabel(SymbolTables& symbols, ConsoleLog& log, uint16_t address)
 {
-    // The common case in pass 2: the label exists, and the new name that
-    // AddLabel would refuse is not built at all.
-    if (LabelSlot[address] != 0)
-        return;
     LabelRecord label;
     label.Address = address;
     label.Name = "L";
     label.Name.AppendHex(address, 4);
-    if (!AddLabel(label))
-        return;
-    char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    label.Name.view().copy(column, 5);
-    // Straight to the stream's buffer: thousands of names, one call each.
-    Console.rdbuf()->sputn(column, sizeof column);
-    if (++LabelsOnLine == 9) {
-        Console << '\n';
-        LabelsOnLine = 0;
-    }
-}
-
-void SymbolTables::MakeCodeLabel(uint16_t address)
-{
-    MakeLabel(address);
-    AddBranch(address);
+    if (!AddLabelOrWarn(symbols, log, label))
+        return false;
+    log.AnnounceLabel(label.Name.view());
+    return symbols.FindLabel(address) != nullptr;
 }
 
 }  // namespace korvaten

@@ -1,13 +1,12 @@
-// The label table, the indirect-table records, the list of code targets to
-// trace and the entry points, with the console list of new label names.
+// The label table and the table-word records: the names of a run. The tables
+// only hold names; announcing new ones on the console is up to the caller.
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "core/Memory.h"
+#include "core/Console.h"
 #include "core/Text.h"
 
 namespace korvaten {
@@ -17,16 +16,22 @@ struct LabelRecord {
     uint16_t Address = 0;
 };
 
+// What adding a name came to.
+enum class Added {
+    Yes,
+    Taken,  // the address has a name already, which it keeps
+    Full,   // the table has no room: the address stays without a name
+};
+
 class SymbolTables {
 public:
     static constexpr std::size_t LabelCapacity = 4096;
     static constexpr std::size_t IndirectCapacity = 512;
-    static constexpr std::size_t BranchCapacity = 4096;
     static constexpr std::size_t EntryCapacity = 32;
 
-    SymbolTables(std::ostream& console, const TargetMemory& memory);
+    SymbolTables();
 
-    // Empties all four tables; LabelsOnLine stays.
+    // Empties the tables.
     void Clear();
 
     // The label at the address, or null.
@@ -35,51 +40,45 @@ public:
         const uint16_t slot = LabelSlot[address];
         return slot == 0 ? nullptr : &LabelTable[slot - 1];
     }
-    // Adds the label. False only when the address already has one; a full
-    // table warns and still yields true.
-    bool AddLabel(const LabelRecord& label);
+    // Where the label stands in the table, which only grows: the order in
+    // which the names were given.
+    std::size_t PositionOf(const LabelRecord& label) const
+    {
+        return static_cast<std::size_t>(&label - LabelTable.data());
+    }
+    Added AddLabel(const LabelRecord& label);
     // The indirect record of the table word at the address, or null.
     const LabelRecord* FindIndirect(uint16_t address) const;
-    // As AddLabel, for the indirect records.
-    bool AddIndirect(const LabelRecord& record);
-
-    bool FindBranch(uint16_t address) const;
-    void AddBranch(uint16_t address);
-
-    // Names the address "L" and its four hex digits unless it has a label,
-    // announcing a new name on the console.
-    void MakeLabel(uint16_t address);
-    // MakeLabel, and the address becomes a code target to trace.
-    void MakeCodeLabel(uint16_t address);
-
-    // Ends the console line of new label names, when one is open, so that
-    // a warning starts a line of its own.
-    void EndLabelLine()
-    {
-        if (LabelsOnLine != 0)
-            Console << '\n';
-        LabelsOnLine = 0;
-    }
+    Added AddIndirect(const LabelRecord& record);
 
     const std::vector<LabelRecord>& Labels() const { return LabelTable; }
     const std::vector<LabelRecord>& Indirects() const { return IndirectTable; }
-    const std::vector<uint16_t>& Branches() const { return BranchList; }
 
     std::vector<uint16_t> EntryList;
-    // Automatic label names on the current console line.
-    int16_t LabelsOnLine = 0;
 
 private:
-    std::ostream& Console;
-    const TargetMemory& Memory;
-
     std::vector<LabelRecord> LabelTable;
     std::vector<LabelRecord> IndirectTable;
-    std::vector<uint16_t> BranchList;
-    // Lookups by address beside the ordered tables: the label's position + 1
-    // (0: none), and whether the address is in the branch list.
+    // The label's position + 1 by address (0: none).
     std::vector<uint16_t> LabelSlot;
-    std::vector<bool> Branched;
 };
+
+// Adds the label, warning on the console when the table is full. False when
+// the address has a name already.
+bool AddLabelOrWarn(SymbolTables& symbols, ConsoleLog& log, const LabelRecord& label);
+
+// Names the address "L" and its four hex digits, and announces the new name.
+// True when the address has a label now.
+bool AddAutomaticLabel(SymbolTables& symbols, ConsoleLog& log, uint16_t address);
+
+// The same unless the address has a label: true when it has one now that it
+// did not have before.
+inline bool MakeAutomaticLabel(SymbolTables& symbols, ConsoleLog& log, uint16_t address)
+{
+    // The common case in pass 2: the label exists, and no name is built.
+    if (symbols.FindLabel(address)) [[likely]]
+        return false;
+    return AddAutomaticLabel(symbols, log, address);
+}
 
 }  // namespace korvaten

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "pass1/CodeHintSearch.h"
 #include "pass1/CodeHints.h"
-#include "pass1/HintsFile.h"
+#include "pass2/HintsFile.h"
 #include "pass1/Tracer.h"
 
 namespace korvaten::test {
@@ -29,7 +29,7 @@ protected:
         Memory.SourceSize = static_cast<uint16_t>(bytes.size());
         Memory.Wrapped = false;
     }
-    void Trace(uint16_t from) { FlowTracer(Memory, Opcodes, Symbols).TraceFrom(from); }
+    void Trace(uint16_t from) { FlowTracer(Memory, Opcodes, Symbols, Log).TraceFrom(from); }
     LinearRun Examine(uint16_t start)
     {
         return ExamineRun(Memory, Opcodes, TracedInstructions(Memory, Opcodes), start);
@@ -132,8 +132,8 @@ TEST_F(CodeHintsTest, RunsAreJudgedByTheRule)
         for (uint16_t from : c.tracedFrom)
             Trace(from);
         for (uint16_t word : c.tableWords) {
-            Memory.SetAttr(word, AttrIndirect);
-            Memory.SetAttr(static_cast<uint16_t>(word + 1), AttrIndirect);
+            Memory.SetAttr(word, AttrTableWord);
+            Memory.SetAttr(static_cast<uint16_t>(word + 1), AttrTableWord);
         }
         const uint16_t start = static_cast<uint16_t>(c.load + 1);
         const LinearRun run = Examine(start);
@@ -180,8 +180,8 @@ TEST_F(CodeHintsTest, StartsAreLookedForAfterEveryTracedInstructionThatEndsAPath
 TEST_F(CodeHintsTest, TheSearchTracesEachStartAndLooksAgain)
 {
     ChainImage();
-    FlowTracer tracer(Memory, Opcodes, Symbols);
-    const CodeHints hints = TraceCodeHints(tracer, Memory, Opcodes, Symbols);
+    FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+    const CodeHints hints = TraceCodeHints(tracer, Memory, Opcodes, Symbols, Log);
 
     ASSERT_EQ(hints.Starts.size(), 2u);
     EXPECT_EQ(hints.Starts[0].Address, 0x8002);
@@ -218,7 +218,6 @@ TEST_F(CodeHintsTest, TheSearchOnACopyLeavesTheRunAsItWas)
     EXPECT_EQ(weaker, (std::vector<uint16_t>{0x800C, 0x8014}));
     EXPECT_EQ(CodeMap(0x8000, 0x1A), traced);
     EXPECT_TRUE(Symbols.Labels().empty());
-    EXPECT_TRUE(Symbols.Branches().empty());
     EXPECT_EQ(TakeConsole(), "");
 
     // The copy takes four blocks, as the run's memory does.

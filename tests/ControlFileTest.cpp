@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "input/ControlFile.h"
-#include "input/SourceFile.h"
+#include "input/ImageFile.h"
 
 namespace korvaten::test {
 namespace {
@@ -248,9 +248,9 @@ protected:
         Image = image;
         return Read({Dir / "image.bin", "IMAGE.BIN", load}, entries);
     }
-    bool Read(const SourceFileRequest& request, const std::vector<uint16_t>& entries = {})
+    bool Read(const ImageFileRequest& request, const std::vector<uint16_t>& entries = {})
     {
-        return Fails([&] { ReadSourceFile(request, entries, Memory, Console); });
+        return Fails([&] { ReadImageFile(request, entries, Memory, Console); });
     }
     std::string Image;
 };

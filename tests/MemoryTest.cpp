@@ -35,11 +35,11 @@ TEST_F(MemoryTest, StartsClearedAndKeepsTheTwoBlocksApart)
     Memory.PutByte(0x7FFF, 0x11);
     Memory.PutByte(0x8000, 0x22);
     Memory.SetAttr(0x7FFF, AttrCode);
-    Memory.SetAttr(0x8000, AttrIndirect);
+    Memory.SetAttr(0x8000, AttrTableWord);
     EXPECT_EQ(Memory.GetByte(0x7FFF), 0x11);
     EXPECT_EQ(Memory.GetByte(0x8000), 0x22);
     EXPECT_EQ(Memory.GetAttr(0x7FFF), AttrCode);
-    EXPECT_EQ(Memory.GetAttr(0x8000), AttrIndirect);
+    EXPECT_EQ(Memory.GetAttr(0x8000), AttrTableWord);
     EXPECT_EQ(Memory.GetByte(0x7FFE), 0);
     EXPECT_EQ(Memory.GetByte(0x8001), 0);
 }

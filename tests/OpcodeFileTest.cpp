@@ -20,7 +20,7 @@ protected:
         std::string text = std::to_string(r.OpcodeLength) + ":";
         for (int i = 1; i <= r.OpcodeLength; ++i)
             text += HexString(r.OpcodeBytes[static_cast<std::size_t>(i)], 2);
-        return text + " " + std::to_string(r.OperandMode) + " " + std::to_string(r.FlowControl) + " [" +
+        return text + " " + std::to_string(r.FormNumbers) + " " + std::to_string(r.ReferenceNumbers) + " [" +
                r.Mnemonic + "]";
     }
 };

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "TestSupport.h"
 #include "input/OpcodeFile.h"
 #include "core/Decoder.h"
 #include "pass1/AsciiMarker.h"
 #include "pass1/InstructionEffects.h"
 #include "pass1/Tracer.h"
-#include "symbols/IndirectTable.h"
+#include "pass1/TableWords.h"
 
 namespace korvaten::test {
 namespace {
@@ -49,7 +51,7 @@ protected:
     {
         Last = DecodeInstruction(Memory, Opcodes, address);
         MarkInstruction(Memory, Last);
-        AnalyseOperands(Last, Symbols);
+        AnalyseOperands(Last, Symbols, Log, Tracer().Targets());
     }
     std::string Mnemonic() const { return Last.Record->Mnemonic; }
     std::string Attrs(uint16_t from, int count) const
@@ -59,10 +61,17 @@ protected:
             text += "DACI"[Memory.GetAttr(static_cast<uint16_t>(from + i))];
         return text;
     }
-    std::vector<uint16_t> Branches() const { return Symbols.Branches(); }
-    FlowTracer Tracer() { return FlowTracer(Memory, Opcodes, Symbols); }
+    std::vector<uint16_t> Branches() { return Tracer().Targets().Targets(); }
+    // One tracer for the test, with its queue of code targets.
+    FlowTracer& Tracer()
+    {
+        if (!TheTracer)
+            TheTracer.emplace(Memory, Opcodes, Symbols, Log);
+        return *TheTracer;
+    }
 
     DecodedInstruction Last;
+    std::optional<FlowTracer> TheTracer;
 };
 
 TEST_F(Pass1Test, BranchAlwaysBackToItself)
@@ -201,11 +210,10 @@ TEST_F(Pass1Test, TargetsFoundWhileTracingAreTracedInTurn)
 {
     // 8000: bsr 8004; rts; 8003: data; 8004: bsr 8008; rts; ...; 8008: rts
     Image(0x8000, Bytes({0x8D, 0x02, 0x39, 0xFF, 0x8D, 0x02, 0x39, 0xFF, 0x39}));
-    Symbols.EntryList = {0x8000, 0x8000};
-    FlowTracer tracer = Tracer();
-    tracer.TraceEntryPoints();
+    FlowTracer& tracer = Tracer();
+    tracer.TraceEntryPoints({0x8000, 0x8000});
     EXPECT_EQ(Branches(), std::vector<uint16_t>{0x8004});
-    tracer.TraceBranches();
+    tracer.TraceQueuedTargets();
     EXPECT_EQ(Branches(), (std::vector<uint16_t>{0x8004, 0x8008}));
     EXPECT_EQ(Attrs(0x8000, 9), "CCCDCCCDC");
     EXPECT_EQ(TakeConsole(), "L8004  L8008  ");
@@ -219,14 +227,9 @@ TEST_F(Pass1Test, IndirectTableWords)
     std::string bytes = Bytes({0x80, 0x10, 0x80, 0x10, 0x80, 0x12, 0x40, 0x00});
     bytes.resize(0x20, '\x01');
     Image(0x8000, bytes);
-    auto indirect = [&](uint16_t address, const char* name) { Symbols.AddIndirect({name, address}); };
-    indirect(0x8000, "FIRST");
-    indirect(0x8002, "AGAIN");
-    indirect(0x8004, "THIRD");
-    indirect(0x8006, "AWAY");
-    indirect(0x801F, "HALF");
     Symbols.AddLabel({"USER", 0x8012});
-    CompileIndirectTable(Memory, Symbols, Console);
+    MarkJumpTableWords(Memory, Symbols, Log, Tracer().Targets(),
+                       {{"FIRST", 0x8000}, {"AGAIN", 0x8002}, {"THIRD", 0x8004}, {"AWAY", 0x8006}, {"HALF", 0x801F}});
     EXPECT_EQ(TakeConsole(),
               "Compiling Indirect Branch Table as specified in Control File...\n"
               "   [0x8000] -> 0x8010 = FIRST\n"
@@ -239,11 +242,39 @@ TEST_F(Pass1Test, IndirectTableWords)
     EXPECT_EQ(Symbols.FindLabel(0x8010)->Name, "FIRST");
 }
 
+TEST_F(Pass1Test, CodeTargetsOutsideTheImageAreAnnouncedAndNeverKept)
+{
+    Image(0xE000, std::string(0x1000, '\x01'));
+    for (uint16_t target : {0xE010, 0x00A3, 0x00A3, 0xE010})
+        MakeCodeLabel(target, Symbols, Log, Tracer().Targets());
+    EXPECT_EQ(TakeConsole(),
+              "LE010  L00A3  \n"
+              "     *** Warning:  Branch Ref: 0x00A3 is outside of Loaded Source File.\n"
+              "\n"
+              "     *** Warning:  Branch Ref: 0x00A3 is outside of Loaded Source File.\n");
+    EXPECT_EQ(Branches(), std::vector<uint16_t>{0xE010});
+    EXPECT_EQ(Log.LabelsShownOnLine(), 0);
+    EXPECT_FALSE(Tracer().Targets().Contains(0x00A3));
+}
+
+TEST_F(Pass1Test, AFullQueueOfCodeTargetsWarnsAndGoesOn)
+{
+    Image(0x0000, std::string(0x2000, '\x01'));
+    CodeTargetQueue& targets = Tracer().Targets();
+    for (int i = 0; i < 4096; ++i)
+        targets.Add(static_cast<uint16_t>(i));
+    targets.Add(0x0005);  // queued already: nothing, even when full
+    targets.Add(0x1800);
+    targets.Add(0x9000);  // outside, but the full test comes first
+    EXPECT_EQ(TakeConsole(), "    *** Warning: Branch buffer full.\n    *** Warning: Branch buffer full.\n");
+    EXPECT_EQ(targets.Targets().size(), 4096u);
+}
+
 TEST_F(Pass1Test, TextMarking)
 {
     Image(0xFFFC, Bytes({'A', '\'', '\\', 0x1F, 0x7F, ' ', '~', 'z'}));
     Memory.SetAttr(0xFFFD, AttrCode);
-    Memory.SetAttr(0x0003, AttrIndirect);
+    Memory.SetAttr(0x0003, AttrTableWord);
     Memory.PutByte(0x0008, 'Q');  // outside the range
     MarkAscii(Memory, Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0xFFFC, 8), "DCDDDDDI");  // flag clear: nothing but the marks above changes

@@ -16,7 +16,7 @@ protected:
     }
     bool Add(uint16_t address, const std::string& name)
     {
-        return Symbols().AddLabel({name, address});
+        return Symbols().AddLabel({name, address}) == Added::Yes;
     }
     SymbolTables& Symbols() { return PhaseFixture::Symbols; }
 };
@@ -33,8 +33,8 @@ TEST_F(SymbolTablesTest, AnAddressKeepsItsFirstName)
     EXPECT_EQ(Symbols().FindLabel(0x5678)->Address, 0x5678);
 
     EXPECT_EQ(Symbols().FindIndirect(0xFFFE), nullptr);
-    EXPECT_TRUE(Symbols().AddIndirect({"RESET", 0xFFFE}));
-    EXPECT_FALSE(Symbols().AddIndirect({"AGAIN", 0xFFFE}));
+    EXPECT_EQ(Symbols().AddIndirect({"RESET", 0xFFFE}), Added::Yes);
+    EXPECT_EQ(Symbols().AddIndirect({"AGAIN", 0xFFFE}), Added::Taken);
     ASSERT_NE(Symbols().FindIndirect(0xFFFE), nullptr);
     EXPECT_EQ(Symbols().FindIndirect(0xFFFE)->Name, "RESET");
 }
@@ -43,52 +43,25 @@ TEST_F(SymbolTablesTest, NewLabelNamesNineToALine)
 {
     Add(0xE005, "USER");
     for (uint16_t a = 0xE000; a < 0xE00B; ++a)
-        Symbols().MakeLabel(a);
+        MakeAutomaticLabel(Symbols(), Log, a);
     EXPECT_EQ(TakeConsole(),
               "LE000  LE001  LE002  LE003  LE004  LE006  LE007  LE008  LE009  \n"
               "LE00A  ");
-    EXPECT_EQ(Symbols().LabelsOnLine, 1);
+    EXPECT_EQ(Log.LabelsShownOnLine(), 1);
     EXPECT_EQ(Symbols().Labels()[0].Name, "USER");
 }
 
-TEST_F(SymbolTablesTest, OutOfRangeTargetsAreAnnouncedAndNeverKept)
-{
-    Symbols().MakeCodeLabel(0xE010);
-    Symbols().MakeCodeLabel(0x00A3);
-    Symbols().MakeCodeLabel(0x00A3);
-    Symbols().MakeCodeLabel(0xE010);
-    EXPECT_EQ(TakeConsole(),
-              "LE010  L00A3  \n"
-              "     *** Warning:  Branch Ref: 0x00A3 is outside of Loaded Source File.\n"
-              "\n"
-              "     *** Warning:  Branch Ref: 0x00A3 is outside of Loaded Source File.\n");
-    EXPECT_EQ(Symbols().Branches(), std::vector<uint16_t>{0xE010});
-    EXPECT_EQ(Symbols().LabelsOnLine, 0);
-    EXPECT_FALSE(Symbols().FindBranch(0x00A3));
-}
-
-TEST_F(SymbolTablesTest, FullTablesWarnAndGoOn)
+TEST_F(SymbolTablesTest, AFullLabelTableWarnsAndGoesOn)
 {
     for (int i = 0; i < 4096; ++i)
         ASSERT_TRUE(Add(static_cast<uint16_t>(0x1000 + i), "N"));
-    Symbols().MakeLabel(0xE000);
-    Symbols().MakeLabel(0xE001);
+    EXPECT_EQ(Symbols().AddLabel({"MORE", 0xE000}), Added::Full);
+    MakeAutomaticLabel(Symbols(), Log, 0xE000);
+    MakeAutomaticLabel(Symbols(), Log, 0xE001);
     EXPECT_EQ(TakeConsole(),
               "    *** Warning: Label buffer full.\nLE000  "
               "    *** Warning: Label buffer full.\nLE001  ");
     EXPECT_EQ(Symbols().FindLabel(0xE000), nullptr);
-
-
-    PhaseFixture full;
-    full.Memory.LoadAddress = 0x0000;
-    full.Memory.SourceSize = 0x2000;
-    for (int i = 0; i < 4096; ++i)
-        full.Symbols.AddBranch(static_cast<uint16_t>(i));
-    full.Symbols.AddBranch(0x0005);  // listed already: nothing, even when full
-    full.Symbols.AddBranch(0x1800);
-    full.Symbols.AddBranch(0x9000);  // outside, but the full test comes first
-    EXPECT_EQ(full.TakeConsole(), "    *** Warning: Branch buffer full.\n    *** Warning: Branch buffer full.\n");
-    EXPECT_EQ(full.Symbols.Branches().size(), 4096u);
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ public:
     ScratchDirectory Dir;
     std::ostringstream Console;
     TargetMemory Memory;
-    SymbolTables Symbols{Console, Memory};
+    ConsoleLog Log{Console};
+    SymbolTables Symbols;
     ControlSettings Settings;
     OpcodeTable Opcodes;
 };

@@ -28,11 +28,11 @@
 #include "core/Memory.h"
 #include "input/ControlFile.h"
 #include "input/OpcodeFile.h"
-#include "input/SourceFile.h"
+#include "input/ImageFile.h"
 #include "pass1/CodeHintSearch.h"
-#include "pass1/HintsFile.h"
+#include "pass2/HintsFile.h"
 #include "pass1/Tracer.h"
-#include "symbols/IndirectTable.h"
+#include "pass1/TableWords.h"
 #include "symbols/Tables.h"
 
 namespace {
@@ -116,7 +116,8 @@ int Probe(const std::vector<std::string>& arguments)
     if (!memory.Obtain(allocator))
         throw std::bad_alloc();
     memory.Clear();
-    SymbolTables symbols(console, memory);
+    ConsoleLog log(console);
+    SymbolTables symbols;
     ControlSettings settings;
     OpcodeTable opcodes;
     try {
@@ -133,16 +134,16 @@ int Probe(const std::vector<std::string>& arguments)
                 reader.ParseControlLine(line, settings, codeFile);
         }
         OpcodeFileReader(console).ReadOpcodesFile(table, opcodes);
-        ReadSourceFile({directory / settings.SourceFileOpenName, settings.SourceFileName, settings.LoadAddress},
+        ReadImageFile({directory / settings.SourceFileOpenName, settings.SourceFileName, settings.LoadAddress},
                        symbols.EntryList, memory, console);
-        CompileIndirectTable(memory, symbols, console);
+        FlowTracer tracer(memory, opcodes, symbols, log);
+        MarkJumpTableWords(memory, symbols, log, tracer.Targets(), symbols.Indirects());
         if (!lengths.empty())
             WriteLengths(lengths, memory, opcodes);
         // As the run traces: the code starts beside the table targets.
-        FlowTracer tracer(memory, opcodes, symbols);
-        tracer.AddCodeStarts(settings.CodeStarts, console);
-        tracer.TraceEntryPoints();
-        tracer.TraceBranches();
+        tracer.AddCodeStarts(settings.CodeStarts);
+        tracer.TraceEntryPoints(symbols.EntryList);
+        tracer.TraceQueuedTargets();
         if (!mapTraced.empty())
             WriteMap(mapTraced, memory, opcodes);
         // The hints as the program finds them, on a copy; then the search
@@ -153,7 +154,7 @@ int Probe(const std::vector<std::string>& arguments)
         if (!hintsFile.empty())
             WriteFile(hintsFile, FormatHintsFile(settings.ControlFileName, *hints));
         if (!mapSearched.empty()) {
-            TraceCodeHints(tracer, memory, opcodes, symbols);
+            TraceCodeHints(tracer, memory, opcodes, symbols, log);
             WriteMap(mapSearched, memory, opcodes);
         }
     } catch (const FatalExit&) {

@@ -1,4 +1,4 @@
-// The program image file: raw bytes, byte i at the load address + i.
+// The image file: the program as raw bytes, byte i at the load address + i.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace korvaten {
 
-struct SourceFileRequest {
+struct ImageFileRequest {
     std::filesystem::path Path;  // as opened
     std::string ShownName;       // as the console names it
     uint16_t LoadAddress = 0;
@@ -21,7 +21,7 @@ struct SourceFileRequest {
 // Loads the image into the memory from the load address on, wrapping past
 // 0xFFFF, and warns of every entry point and data range outside it. Ends the
 // run when the file cannot be read.
-void ReadSourceFile(const SourceFileRequest& request, const std::vector<uint16_t>& entryPoints,
+void ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>& entryPoints,
                     TargetMemory& memory, std::ostream& console, const std::vector<AddressRange>& dataRanges = {});
 
 }  // namespace korvaten

@@ -1,4 +1,4 @@
-#include "pass1/HintsFile.h"
+#include "pass2/HintsFile.h"
 
 #include <algorithm>
 #include <cstring>

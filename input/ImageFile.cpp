@@ -1,10 +1,11 @@
-#include "input/SourceFile.h"
+#include "input/ImageFile.h"
 
 #include <cstdio>
 
-#include "core/Text.h"
 #include "core/Console.h"
-#include "input/InputFile.h"
+#include "core/Messages.h"
+#include "core/Text.h"
+#include "input/Files.h"
 
 namespace korvaten {
 
@@ -12,7 +13,7 @@ namespace {
 constexpr std::size_t ReadBlockSize = 2048;
 }
 
-void ReadSourceFile(const SourceFileRequest& request, const std::vector<uint16_t>& entryPoints,
+void ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>& entryPoints,
                     TargetMemory& memory, std::ostream& console, const std::vector<AddressRange>& dataRanges)
 {
     Progress(console, "Reading Source File...");
@@ -25,7 +26,7 @@ void ReadSourceFile(const SourceFileRequest& request, const std::vector<uint16_t
 
     std::FILE* file = OpenInputFile(request.Path);
     if (!file)
-        Fatal(console, "\n\n*** Error: Opening Source File: " + request.ShownName + "\n");
+        InputError(console, "Opening Source File: " + request.ShownName);
 
     uint8_t block[ReadBlockSize];
     uint64_t total = 0;
@@ -34,8 +35,7 @@ void ReadSourceFile(const SourceFileRequest& request, const std::vector<uint16_t
         if (n == 0)
             break;
         if (memory.Wrapped) {
-            console << "\n\n*** Warning: Memory wrap around encountered, Check Load Offset/File "
-                         "Length.\n";
+            Warning(console, "Memory wrap around encountered, Check Load Offset/File Length.");
         }
         // Byte by byte, this is: store, step the address and the size
         // (both modulo 65,536), and note the wrap when the address comes
@@ -50,25 +50,21 @@ void ReadSourceFile(const SourceFileRequest& request, const std::vector<uint16_t
     const bool readFailed = std::ferror(file) != 0;
     std::fclose(file);
     if (readFailed)
-        Fatal(console, "\n\n*** Error: Reading Source File: " + request.ShownName + "\n");
+        InputError(console, "Reading Source File: " + request.ShownName);
     memory.AllLoaded = total >= 0x10000;
 
     console << "File Size: 0x" << HexString(memory.SourceSize, 4) << '\n';
     for (uint16_t entry : entryPoints) {
-        if (!memory.IsLoaded(entry)) {
-            console << "     *** Warning:  Entry Point: 0x" << HexString(entry, 4)
-                      << " is outside of Loaded Source File.\n";
-        }
+        if (!memory.IsLoaded(entry))
+            AddressWarning(console, "Entry Point", entry, OutsideImage);
     }
     for (const AddressRange& range : dataRanges) {
         bool outside = false;
         for (uint32_t i = 0; i < range.Count && !outside; ++i)
             outside = !memory.IsLoaded(static_cast<uint16_t>(range.Address + i));
-        if (outside) {
-            console << "     *** Warning:  Data Range: 0x" << HexString(range.Address, 4) << "-0x"
-                    << HexString(static_cast<uint16_t>(range.Address + range.Count - 1), 4)
-                    << " runs outside of Loaded Source File.\n";
-        }
+        if (outside)
+            RangeWarning(console, "Data Range", range.Address, static_cast<uint16_t>(range.Address + range.Count - 1),
+                         RunsOutsideImage);
     }
 }
 

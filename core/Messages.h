@@ -1,0 +1,35 @@
+// The warning and error lines of a run, built in one place so that each kind
+// keeps its one form.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+
+namespace korvaten {
+
+// An error while the inputs are read: the progress line is ended, an empty
+// line follows, then "*** Error: TEXT". Ends the run.
+[[noreturn]] void InputError(std::ostream& console, std::string_view text);
+// An error while the output files are written: "*** Error" and `text` on a
+// line of its own (the text brings its ": " or " "). Ends the run.
+[[noreturn]] void OutputError(std::ostream& console, std::string_view text);
+// The target memory or a copy of it cannot be obtained. Ends the run.
+[[noreturn]] void OutOfMemory(std::ostream& console);
+
+// A warning about the control file or the image as a whole, after an empty
+// line: "*** Warning: TEXT".
+void Warning(std::ostream& console, std::string_view text);
+// A warning about one address: "     *** Warning:  WHAT: 0xAAAA PROBLEM".
+void AddressWarning(std::ostream& console, std::string_view what, uint16_t address, std::string_view problem);
+// The same about the addresses from `first` to `last`: "WHAT: 0xAAAA-0xBBBB PROBLEM".
+void RangeWarning(std::ostream& console, std::string_view what, uint16_t first, uint16_t last,
+                  std::string_view problem);
+// A table of the run has no room left: "    *** Warning: TABLE buffer full.".
+void TableFullWarning(std::ostream& console, std::string_view table);
+
+// What the address and range warnings say of an address the image does not hold.
+constexpr std::string_view OutsideImage = "is outside of Loaded Source File.";
+constexpr std::string_view RunsOutsideImage = "runs outside of Loaded Source File.";
+
+}  // namespace korvaten

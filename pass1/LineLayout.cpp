@@ -1,0 +1,97 @@
+#include "pass1/LineLayout.h"
+
+#include <algorithm>
+
+#include "pass1/InstructionEffects.h"
+
+namespace korvaten {
+
+void LineEffects::Apply(const BodyLine& line)
+{
+    switch (line.Kind) {
+    case LineKind::Instruction:
+    case LineKind::Unmatched:
+        MarkInstruction(Memory, line.Instruction);
+        AnalyseOperands(line.Instruction, Symbols, Log, Targets);
+        break;
+    default:
+        break;
+    }
+    if (line.Cut) {
+        const int length = line.Kind == LineKind::TableWord ? 2 : line.Instruction.Length;
+        for (int i = static_cast<uint16_t>(line.End - line.Start); i < length; ++i)
+            Memory.SetAttr(static_cast<uint16_t>(line.Start + i), AttrData);
+    }
+}
+
+LineWalk::LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables* symbols,
+                   const AddressSet& commented, bool splitsAtTop, LineEffects* effects)
+    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Commented(commented), SplitsAtTop(splitsAtTop),
+      Effects(effects), Loaded(memory.LoadedCount()), Cursor(memory.LoadAddress)
+{
+}
+
+inline void LineWalk::Measure(BodyLine& line, uint32_t room) const
+{
+    const uint16_t start = line.Start;
+    switch (Memory.GetAttr(start)) {
+    case AttrCode: {
+        line.Instruction = DecodeInstruction(Memory, Opcodes, start);
+        if (!line.Instruction.Matched()) {
+            line.Kind = LineKind::Unmatched;
+            line.End = static_cast<uint16_t>(start + 1);
+            return;
+        }
+        line.Kind = LineKind::Instruction;
+        line.Cut = SplitsAtTop && line.Instruction.Length > room;
+        line.End = static_cast<uint16_t>(start + (line.Cut ? room : line.Instruction.Length));
+        return;
+    }
+    case AttrTableWord:
+        line.Kind = LineKind::TableWord;
+        line.Cut = SplitsAtTop && room < 2;
+        line.End = static_cast<uint16_t>(start + (line.Cut ? 1 : 2));
+        return;
+    case AttrAscii: {
+        line.Kind = LineKind::Text;
+        uint16_t address = static_cast<uint16_t>(start + 1);
+        for (uint32_t count = 1; count < CharactersPerTextLine && count < room &&
+                                 Memory.GetAttr(address) == AttrAscii && !EndsRun(address);
+             ++count)
+            ++address;
+        line.End = address;
+        return;
+    }
+    default: {
+        line.Kind = LineKind::Data;
+        uint16_t address = static_cast<uint16_t>(start + 1);
+        for (uint32_t count = 1; count < BytesPerDataLine && count < room && Memory.IsLoaded(address) &&
+                                 Memory.GetAttr(address) == AttrData && !EndsRun(address);
+             ++count)
+            ++address;
+        line.End = address;
+        return;
+    }
+    }
+}
+
+bool LineWalk::Next(BodyLine& line)
+{
+    // A range that fills the whole address space has no address outside it.
+    if (Covered >= Loaded || !Memory.IsLoaded(Cursor))
+        return false;
+    const uint32_t left = Loaded - Covered;
+    const uint32_t room = SplitsAtTop ? std::min<uint32_t>(left, 0x10000u - Cursor) : left;
+    line.Start = Cursor;
+    line.AfterWrap = Cursor == 0 && Covered != 0;
+    line.Cut = false;
+    line.LabelsBefore = Symbols ? Symbols->Labels().size() : 0;
+    Measure(line, room);
+    if (Effects)
+        Effects->Apply(line);
+    Covered += static_cast<uint16_t>(line.End - line.Start);
+    Cursor = line.End;
+    return true;
+}
+
+}  // namespace korvaten

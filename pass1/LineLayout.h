@@ -1,0 +1,100 @@
+// Where each line of the source's body begins and what it holds: the one
+// walk of the loaded image that both the source writer and the hints search
+// follow. An instruction line wherever a code byte begins a line, a text
+// line for a run of text, a table word, and data lines for the rest; a data
+// or text line also ends where a label or a comment begins.
+#pragma once
+
+#include <cstdint>
+
+#include "core/AddressSet.h"
+#include "core/Console.h"
+#include "core/Decoder.h"
+#include "core/InstructionSet.h"
+#include "core/Memory.h"
+#include "pass1/Tracer.h"
+#include "symbols/Tables.h"
+
+namespace korvaten {
+
+enum class LineKind : uint8_t {
+    Instruction,  // a decoded instruction
+    Unmatched,    // a code byte that matches no opcode, written as data
+    Data,
+    Text,
+    TableWord,
+};
+
+struct BodyLine {
+    uint16_t Start = 0;
+    uint16_t End = 0;  // the address after the line's bytes
+    LineKind Kind = LineKind::Data;
+    // An instruction or table word that would cross 0xFFFF or run past the
+    // end of the image where the source may not: it keeps only the bytes up
+    // to End, and those after it are written as data.
+    bool Cut = false;
+    // The first line at 0x0000 after the walk has passed 0xFFFF.
+    bool AfterWrap = false;
+    // How many labels the run had when the line began: a label made by the
+    // line's own instruction is not one it can define at its start.
+    std::size_t LabelsBefore = 0;
+    DecodedInstruction Instruction;  // Instruction and Unmatched lines
+};
+
+// What the lines of pass 2 do to the run: an instruction that pass 1 did not
+// decode there (paths that overlap) marks its bytes and makes the labels of
+// its references, announced on the console; a byte that matches nothing and
+// the cut-off bytes of a statement become data.
+class LineEffects {
+public:
+    LineEffects(TargetMemory& memory, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets)
+        : Memory(memory), Symbols(symbols), Log(log), Targets(targets)
+    {
+    }
+    void Apply(const BodyLine& line);
+
+private:
+    TargetMemory& Memory;
+    SymbolTables& Symbols;
+    ConsoleLog& Log;
+    CodeTargetQueue& Targets;
+};
+
+class LineWalk {
+public:
+    static constexpr uint32_t BytesPerDataLine = 8;
+    static constexpr uint32_t CharactersPerTextLine = 40;
+
+    // `symbols`, when given, ends data and text lines at labels; `commented`
+    // ends them at comments. With `splitsAtTop` (a source whose bytes past
+    // 0xFFFF are a section of their own) no line crosses 0xFFFF, and no
+    // statement runs past the end of the image. `effects`, when given, are
+    // applied to each line before it is handed out: the walk of pass 2.
+    LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables* symbols,
+             const AddressSet& commented = NoAddresses(), bool splitsAtTop = false, LineEffects* effects = nullptr);
+
+    // The next line; false once the lines have covered every loaded address
+    // or the walk reaches an address outside the image.
+    bool Next(BodyLine& line);
+    // The address after the last line.
+    uint16_t Address() const { return Cursor; }
+
+private:
+    [[gnu::always_inline]] inline void Measure(BodyLine& line, uint32_t room) const;
+    bool EndsRun(uint16_t address) const
+    {
+        return (Symbols && Symbols->FindLabel(address)) || Commented.Contains(address);
+    }
+
+    const TargetMemory& Memory;
+    const OpcodeTable& Opcodes;
+    const SymbolTables* Symbols;
+    const AddressSet& Commented;
+    const bool SplitsAtTop;
+    LineEffects* Effects;
+    const uint32_t Loaded;
+    uint32_t Covered = 0;
+    uint16_t Cursor;
+};
+
+}  // namespace korvaten

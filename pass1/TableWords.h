@@ -1,0 +1,28 @@
+// The words of the image that the control file declares as pointers: those
+// of jump tables (INDIRECT), whose targets are code, and those of word
+// tables (WORD), whose targets are data.
+#pragma once
+
+#include <vector>
+
+#include "core/AddressSet.h"
+#include "core/Console.h"
+#include "core/Memory.h"
+#include "pass1/Tracer.h"
+#include "symbols/Tables.h"
+
+namespace korvaten {
+
+// Marks each declared word of the image as a table word, gives its target
+// the record's name and queues the target for tracing, listing each on the
+// console.
+void MarkJumpTableWords(TargetMemory& memory, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets,
+                        const std::vector<LabelRecord>& words);
+
+// Marks the words of each table as table words that point to data: each
+// target gets a label, and none is traced. A table with words outside the
+// image draws one warning, and those words stay as they are.
+void MarkWordTables(TargetMemory& memory, SymbolTables& symbols, ConsoleLog& log,
+                    const std::vector<AddressRange>& tables);
+
+}  // namespace korvaten
