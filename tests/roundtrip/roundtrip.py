@@ -3,8 +3,8 @@
 that each form of the source gives back the image.
 
 GNU form (the control file with "SYNTAX GNU" after its last line): the file's
-header lists the commands that rebuild the image. They must be the README's
-commands ("Reassembly") for this file; they are run as they stand
+header lists the commands that rebuild the image. They must be the commands
+that docs/reassembly.md gives for this file; they are run as they stand
 (m68hc11-as, m68hc11-ld and m68hc11-objcopy, found through PATH), must print
 nothing, and the file they write must be the image, byte for byte. Nothing
 of the source is changed on the way.
@@ -31,9 +31,10 @@ Subcommands:
   run       both forms for one control file and image (an image NAME.hex is
             read as the golden tests write them: hex bytes, BB*COUNT, # comments)
   selftest  the checks on the bundled example with a fault put into each form:
-            every fault must be found; and the README must give the commands
-            that the example's GNU form gives, and those of gnu_commands()
-            for its wrapped image at 0xF800
+            every fault must be found; and the commands document
+            (docs/reassembly.md) must give, each on an indented line of its
+            own, the commands that the example's GNU form gives, and those of
+            gnu_commands() for its wrapped image at 0xF800
 
 Exit status: 0 passed, 1 failed, 77 a needed program is missing (skipped).
 """
@@ -206,7 +207,7 @@ class Report:
 # The GNU form
 
 def gnu_commands(source, load, wraps):
-    """The README's commands that rebuild the image from the GNU form `source`."""
+    """The documented commands that rebuild the image from the GNU form `source`."""
     stem = os.path.splitext(source)[0]
     at = "0x%04X" % load
     wrap_link = " --section-start .wrap=0x0000" if wraps else ""
@@ -234,7 +235,7 @@ def check_gnu(job, run, env, report):
     want = gnu_commands(source, job.load, job.wraps)
     if commands != want:
         report.fail("gnu-commands", "the GNU form's header gives the commands\n    %s\n"
-                                    "  the README's are\n    %s" % (
+                                    "  the documented ones are\n    %s" % (
             "\n    ".join(commands) or "(none)", "\n    ".join(want)))
         return None
     for command in commands:
@@ -450,12 +451,12 @@ def command_selftest(args):
                 if report.failures else None
             print("%s: %s" % (title, "found: " + found if found else "NOT FOUND"))
             failures += found is None
-        with open(args.readme, encoding="utf-8") as f:
-            readme = f.read()
-        # the example's commands, and those of the README's wrapped image at 0xF800
+        with open(args.commands_doc, encoding="utf-8") as f:
+            document = f.read()
+        # the example's commands, and those of the document's wrapped image at 0xF800
         for command in header_commands(gnu) + gnu_commands("wrap.asm", 0xF800, True):
-            if "    " + command + "\n" not in readme:
-                print("the README does not give the command: " + command)
+            if "    " + command + "\n" not in document:
+                print("%s does not give the command: %s" % (args.commands_doc, command))
                 failures += 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -478,7 +479,8 @@ def main():
             p.add_argument("--keep", help="work in this folder and keep it")
             p.add_argument("--timeout", type=float, default=120)
         else:
-            p.add_argument("--readme", required=True, help="README.md")
+            p.add_argument("--commands-doc", required=True,
+                           help="the document that gives the rebuild commands (docs/reassembly.md)")
     args = parser.parse_args()
     try:
         return {"run": command_run, "selftest": command_selftest}[args.command](args)
