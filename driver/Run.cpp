@@ -62,8 +62,6 @@ void Run::Disassemble(const std::string& controlFileName)
 {
     Initialize();
     const std::vector<std::filesystem::path> inputs = ReadInputs(controlFileName);
-    // The labels so far are the ones the control file names.
-    const std::size_t namedByControlFile = Symbols.Labels().size();
 
     Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
     Console.flush();
@@ -71,7 +69,7 @@ void Run::Disassemble(const std::string& controlFileName)
 
     Console << "\nPass 2 - Disassembling to Output File...\n";
     Console.flush();
-    WriteFiles(inputs, namedByControlFile, hints);
+    WriteFiles(inputs, hints);
     Console << "\nDisassembly Complete\n";
 }
 
@@ -124,8 +122,7 @@ std::optional<CodeHints> Run::FindCode()
     return hints;
 }
 
-void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size_t namedByControlFile,
-                     const std::optional<CodeHints>& hints)
+void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints)
 {
     const std::filesystem::path outputPath = ResolvePath(Settings.OutputFileOpenName);
     // The symbols and hints files are opened first: a name that cannot be
@@ -150,7 +147,7 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size
     openTextFile(hintsFile, "Hints File", Settings.HintsFileName, Settings.HintsFileOpenName);
     SourceWriter(Memory, Opcodes, Symbols, Settings, Console).WriteDisassembly(outputPath, inputs);
     if (symbolsFile)
-        symbolsFile->Write(SymbolsFileText(Symbols, namedByControlFile, Settings.ControlFileName));
+        symbolsFile->Write(SymbolsFileText(Symbols, Settings.ControlFileName));
     if (hintsFile)
         hintsFile->Write(FormatHintsFile(Settings.ControlFileName, *hints));
 }

@@ -52,8 +52,7 @@ private:
     // the control file asks for hints.
     std::optional<CodeHints> FindCode();
     // Pass 2: the source file, then the symbols and hints files asked for.
-    void WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size_t namedByControlFile,
-                    const std::optional<CodeHints>& hints);
+    void WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints);
     // A file name from the command line or the control file, as opened. An
     // empty name names no file.
     std::filesystem::path ResolvePath(const std::string& name) const;

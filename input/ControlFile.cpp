@@ -207,6 +207,7 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
         LabelRecord label;
         label.Address = ParseHex(NextToken());
         label.Name = NextToken();
+        label.Origin = LabelOrigin::ControlFile;
         if (!symbols.AddLabel(label))
             Console << "\n\n*** Warning: Duplicate Label Definition.\n";
         break;
@@ -282,6 +283,7 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
         LabelRecord label;
         label.Address = ParseHex(address);
         label.Name = NextToken();
+        label.Origin = LabelOrigin::ControlFile;
         // A name comment (";") is no name.
         if (!label.Name.view().empty() && label.Name.view().front() != ';' && !symbols.AddLabel(label))
             Console << "\n\n*** Warning: Duplicate Label Definition.\n";

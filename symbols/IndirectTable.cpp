@@ -16,7 +16,7 @@ void CompileIndirectTable(TargetMemory& memory, SymbolTables& symbols, std::ostr
         const uint16_t target =
             static_cast<uint16_t>(memory.GetByte(record.Address) << 8 | memory.GetByte(second));
         // A target that already has a label was named and queued before.
-        if (!symbols.AddLabel(LabelRecord{record.Name, target}))
+        if (!symbols.AddLabel(LabelRecord{record.Name, target, LabelOrigin::TableWordTarget}))
             continue;
         console << "   [0x" << HexString(record.Address, 4) << "] -> 0x" << HexString(target, 4) << " = "
                 << record.Name << '\n';

@@ -12,9 +12,14 @@
 
 namespace korvaten {
 
+// Who gave a label its name: the control file (LABEL, CODE), an INDIRECT
+// record of the control file (the target of its table word), or the run.
+enum class LabelOrigin : uint8_t { ControlFile, TableWordTarget, Automatic };
+
 struct LabelRecord {
     korvaten::LabelName Name;
     uint16_t Address = 0;
+    LabelOrigin Origin = LabelOrigin::Automatic;
 };
 
 class SymbolTables {

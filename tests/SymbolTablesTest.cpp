@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "pass2/SymbolsFile.h"
 #include "symbols/Tables.h"
 
 namespace korvaten::test {
@@ -89,6 +90,24 @@ TEST_F(SymbolTablesTest, FullTablesWarnAndGoOn)
     full.Symbols.AddBranch(0x9000);  // outside, but the full test comes first
     EXPECT_EQ(full.TakeConsole(), "    *** Warning: Branch buffer full.\n    *** Warning: Branch buffer full.\n");
     EXPECT_EQ(full.Symbols.Branches().size(), 4096u);
+}
+
+// Only the names the run made stand as LABEL lines; the ones the control
+// file gave, itself or through a table word, wherever they are in the table.
+TEST_F(SymbolTablesTest, TheSymbolsFileCommentsOutTheNamesTheControlFileGave)
+{
+    Symbols().AddLabel({"LE000", 0xE000});
+    Symbols().AddLabel({"START", 0xE100, LabelOrigin::ControlFile});
+    Symbols().AddLabel({"RESET", 0x8000, LabelOrigin::TableWordTarget});
+    Symbols().MakeLabel(0x0040);
+    EXPECT_EQ(SymbolsFileText(Symbols(), "JOB.CTL"),
+              "; Labels of the run of JOB.CTL, in address order.\n"
+              "; INCLUDE this file to keep them; rename any here first. The lines\n"
+              "; with \"; LABEL\" are names the control file gives: change them there.\n"
+              "LABEL 0040 L0040\n"
+              "; LABEL 8000 RESET\n"
+              "LABEL E000 LE000\n"
+              "; LABEL E100 START\n");
 }
 
 }  // namespace
