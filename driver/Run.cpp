@@ -5,6 +5,7 @@
 
 #include "core/Console.h"
 #include "driver/Usage.h"
+#include "input/ControlFile.h"
 #include "input/DataDirectory.h"
 #include "input/OpcodeFile.h"
 #include "input/SourceFile.h"
@@ -27,6 +28,22 @@ std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
 }
 
 }  // namespace
+
+// The job holds no more than the tables do, so that seeding them refuses
+// nothing and warns of nothing.
+static_assert(Job::LabelCapacity <= SymbolTables::LabelCapacity);
+static_assert(Job::IndirectCapacity <= SymbolTables::IndirectCapacity);
+static_assert(Job::EntryCapacity <= SymbolTables::EntryCapacity);
+
+void SeedSymbolTables(const Job& job, SymbolTables& symbols)
+{
+    symbols.Clear();
+    for (const JobLabel& label : job.Labels)
+        symbols.AddLabel({label.Name, label.Address, LabelOrigin::ControlFile});
+    for (const NamedAddress& record : job.IndirectWords)
+        symbols.AddIndirect({record.Name, record.Address});
+    symbols.EntryList = job.EntryPoints;
+}
 
 Run::Run(std::ostream& console, RunEnvironment environment)
     : Console(console), Environment(std::move(environment)), Symbols(console, Memory)
@@ -75,10 +92,10 @@ void Run::Disassemble(const std::string& controlFileName)
 
 std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFileName)
 {
-    AssignText(Settings.ControlFileName, UpperCase(controlFileName));
-    Settings.ControlFileOpenName = controlFileName;
-    const std::filesystem::path controlPath = ResolvePath(Settings.ControlFileOpenName);
-    ControlFileReader(Console, Symbols, Environment.DataDirectory).ReadControlFile(controlPath, Settings);
+    const std::filesystem::path controlPath = ResolvePath(controlFileName);
+    Described = ControlFileReader(Console, Environment.DataDirectory).ReadControlFile(controlFileName, controlPath);
+    SeedSymbolTables(Described, Symbols);
+    const JobSettings& settings = Described.Settings;
 
     // A table in the job's directory wins over the one installed with the
     // program.
@@ -86,29 +103,29 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
         ChooseOpcodeTable(ResolvePath(OpcodesFileName), Environment.DataDirectory);
     OpcodeFileReader(Console).ReadOpcodesFile(opcodesPath, Opcodes);
 
-    const std::filesystem::path sourcePath = ResolvePath(Settings.SourceFileOpenName);
-    ReadSourceFile({sourcePath, Settings.SourceFileName, Settings.LoadAddress}, Symbols.EntryList, Memory,
-                   Console, Settings.DataRanges);
+    const std::filesystem::path sourcePath = ResolvePath(settings.SourceFileOpenName);
+    ReadSourceFile({sourcePath, settings.SourceFileName, settings.LoadAddress}, Symbols.EntryList, Memory,
+                   Console, Described.DataRanges);
     CompileIndirectTable(Memory, Symbols, Console);
 
     std::vector<std::filesystem::path> inputs = {sourcePath, controlPath, opcodesPath};
-    inputs.insert(inputs.end(), Settings.IncludedFiles.begin(), Settings.IncludedFiles.end());
+    inputs.insert(inputs.end(), Described.IncludedFiles.begin(), Described.IncludedFiles.end());
     return inputs;
 }
 
 std::optional<CodeHints> Run::FindCode()
 {
     AddressSet keptAsData;
-    for (const AddressRange& range : Settings.DataRanges)
+    for (const AddressRange& range : Described.DataRanges)
         keptAsData.Add(range.Address, range.Count);
     FlowTracer tracer(Memory, Opcodes, Symbols, keptAsData);
     tracer.ReportTargetsKeptAsData(Console);
-    tracer.AddCodeStarts(Settings.CodeStarts, Console);
-    CompileWordTables(Memory, Symbols, Settings.WordTables, Console);
+    tracer.AddCodeStarts(Described.CodeStarts, Console);
+    CompileWordTables(Memory, Symbols, Described.WordTables, Console);
     tracer.TraceEntryPoints();
     tracer.TraceBranches();
     std::optional<CodeHints> hints;
-    if (!Settings.HintsFileName.empty()) {
+    if (!Described.Settings.HintsFileName.empty()) {
         // On a copy of the traced image: the source stays as it would be.
         hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData);
         if (!hints)
@@ -118,13 +135,14 @@ std::optional<CodeHints> Run::FindCode()
         Console << "Hints found: " << count(hints->Starts.size(), "code start") << ", " << hints->Weaker.size()
                 << " weaker, " << count(hints->Fill.size(), "fill run") << ".\n";
     }
-    MarkAscii(Memory, Settings.AsciiFlag);
+    MarkAscii(Memory, Described.Settings.AsciiFlag);
     return hints;
 }
 
 void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints)
 {
-    const std::filesystem::path outputPath = ResolvePath(Settings.OutputFileOpenName);
+    const JobSettings& settings = Described.Settings;
+    const std::filesystem::path outputPath = ResolvePath(settings.OutputFileOpenName);
     // The symbols and hints files are opened first: a name that cannot be
     // written ends the run before the source is written.
     std::vector<std::filesystem::path> taken = inputs;
@@ -143,13 +161,13 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
     };
     std::optional<TextFileWriter> symbolsFile;
     std::optional<TextFileWriter> hintsFile;
-    openTextFile(symbolsFile, "Symbols File", Settings.SymbolsFileName, Settings.SymbolsFileOpenName);
-    openTextFile(hintsFile, "Hints File", Settings.HintsFileName, Settings.HintsFileOpenName);
-    SourceWriter(Memory, Opcodes, Symbols, Settings, Console).WriteDisassembly(outputPath, inputs);
+    openTextFile(symbolsFile, "Symbols File", settings.SymbolsFileName, settings.SymbolsFileOpenName);
+    openTextFile(hintsFile, "Hints File", settings.HintsFileName, settings.HintsFileOpenName);
+    SourceWriter(Memory, Opcodes, Symbols, Described, Console).WriteDisassembly(outputPath, inputs);
     if (symbolsFile)
-        symbolsFile->Write(SymbolsFileText(Symbols, Settings.ControlFileName));
+        symbolsFile->Write(SymbolsFileText(Symbols, settings.ControlFileName));
     if (hintsFile)
-        hintsFile->Write(FormatHintsFile(Settings.ControlFileName, *hints));
+        hintsFile->Write(FormatHintsFile(settings.ControlFileName, *hints));
 }
 
 void Run::Initialize()

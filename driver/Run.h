@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/InstructionSet.h"
+#include "core/Job.h"
 #include "core/Memory.h"
-#include "input/ControlFile.h"
 #include "pass1/CodeHintSearch.h"
 #include "symbols/Tables.h"
 
@@ -32,6 +32,10 @@ struct RunEnvironment {
     std::filesystem::path DataDirectory;
 };
 
+// Empties the tables and gives them the job's names (LABEL and CODE, in
+// their order), table words and entry points.
+void SeedSymbolTables(const Job& job, SymbolTables& symbols);
+
 class Run {
 public:
     explicit Run(std::ostream& console, RunEnvironment environment = {});
@@ -40,13 +44,14 @@ public:
     // status.
     int Execute(const std::vector<std::string>& arguments);
     // The job as the control file described it, once it has been read.
-    const ControlSettings& Job() const { return Settings; }
+    const korvaten::Job& Job() const { return Described; }
 
 private:
     void Initialize();
     void Disassemble(const std::string& controlFileName);
     // The control file, the opcode table and the image; returns the paths of
-    // the run's inputs, which no output may overwrite.
+    // the run's inputs, which no output may overwrite. The symbol tables
+    // start with the names, table words and entry points of the job.
     std::vector<std::filesystem::path> ReadInputs(const std::string& controlFileName);
     // Pass 1: traces the code, and looks for the code it cannot reach when
     // the control file asks for hints.
@@ -61,7 +66,7 @@ private:
     RunEnvironment Environment;
 
     TargetMemory Memory;
-    ControlSettings Settings;
+    korvaten::Job Described;
     OpcodeTable Opcodes;
     SymbolTables Symbols;
 };

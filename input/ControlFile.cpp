@@ -62,41 +62,30 @@ bool ReadLine(std::FILE* file, std::string& line)
 
 }  // namespace
 
-void ControlFileReader::ReadControlFile(const std::filesystem::path& path, ControlSettings& settings)
+Job ControlFileReader::ReadControlFile(const std::string& name, const std::filesystem::path& path)
 {
-    settings.InputSeen = false;
-    settings.OutputSeen = false;
-    settings.AddressesFlag = false;
-    settings.OpcodesFlag = false;
-    settings.AsciiFlag = false;
-    settings.Syntax = SourceSyntax::Asxxxx;
-    settings.LoadAddress = 0;
-    settings.IncludedFiles.clear();
-    settings.Comments.clear();
-    settings.WordTables.clear();
-    settings.DataRanges.clear();
-    settings.SymbolsFileName.clear();
-    settings.SymbolsFileOpenName.clear();
-    settings.CodeStarts.clear();
-    settings.HintsFileName.clear();
-    settings.HintsFileOpenName.clear();
-    Symbols.Clear();
+    Job job;
+    AssignText(job.Settings.ControlFileName, UpperCase(name));
+    job.Settings.ControlFileOpenName = name;
+    InputSeen = false;
+    OutputSeen = false;
+    Labelled.reset();
     OpenFiles.clear();
 
     Progress(Console, "Reading Control File...");
-    ReadLines(path, settings.ControlFileName, settings);
+    ReadLines(path, job.Settings.ControlFileName, job);
 
-    if (!settings.InputSeen || !settings.OutputSeen)
+    if (!InputSeen || !OutputSeen)
         Fatal(Console, "\n\n*** Error: Input and Output files MUST be specified in control file.\n");
 
-    if (Symbols.EntryList.empty() && Symbols.Indirects().empty())
-        Symbols.EntryList.push_back(settings.LoadAddress);
+    if (job.EntryPoints.empty() && job.IndirectWords.empty())
+        job.EntryPoints.push_back(job.Settings.LoadAddress);
 
-    PrintSummary(settings);
+    PrintSummary(job);
+    return job;
 }
 
-void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::string& shownName,
-                                  ControlSettings& settings)
+void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::string& shownName, Job& job)
 {
     const char* kind = OpenFiles.empty() ? "Control File" : "Include File";
     // Closed however the reading ends: an error in a file it includes ends
@@ -108,14 +97,13 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
     OpenFiles.push_back(path);
     std::string line;
     while (ReadLine(file.get(), line))
-        ParseControlLine(line, settings, path);
+        ParseControlLine(line, job, path);
     OpenFiles.pop_back();
     if (std::ferror(file.get()) != 0)
         Fatal(Console, std::string("\n\n*** Error: Reading ") + kind + ": " + shownName + "\n");
 }
 
-void ControlFileReader::Include(const std::string& name, const std::filesystem::path& includer,
-                                ControlSettings& settings)
+void ControlFileReader::Include(const std::string& name, const std::filesystem::path& includer, Job& job)
 {
     namespace fs = std::filesystem;
     std::string shownName;
@@ -139,8 +127,66 @@ void ControlFileReader::Include(const std::string& name, const std::filesystem::
     if (OpenFiles.size() > IncludeDepth)
         Fatal(Console, "\n\n*** Error: Include Files nested more than " + std::to_string(IncludeDepth) +
                            " deep: " + shownName + "\n");
-    settings.IncludedFiles.push_back(path);
-    ReadLines(path, shownName, settings);
+    job.IncludedFiles.push_back(path);
+    ReadLines(path, shownName, job);
+}
+
+void ControlFileReader::TakeFileName(std::string& shownName, std::string& openName)
+{
+    AssignText(shownName, NextToken());
+    openName = LastTokenAsWritten;
+}
+
+void ControlFileReader::TakeNeededFileName(const char* keyword, std::string& shownName, std::string& openName)
+{
+    const std::string name = NextToken();
+    if (name.empty()) {
+        Console << "\n\n*** Warning: " << keyword << " needs a file name.\n";
+        return;
+    }
+    AssignText(shownName, name);
+    openName = LastTokenAsWritten;
+}
+
+void ControlFileReader::AddLabel(Job& job, const JobLabel& label)
+{
+    if (Labelled.test(label.Address)) {
+        Console << "\n\n*** Warning: Duplicate Label Definition.\n";
+        return;
+    }
+    if (job.Labels.size() >= Job::LabelCapacity) {
+        Console << "    *** Warning: Label buffer full.\n";
+        return;
+    }
+    job.Labels.push_back(label);
+    Labelled.set(label.Address);
+}
+
+void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
+{
+    // Few enough to look through one by one: at most 512.
+    for (const NamedAddress& held : job.IndirectWords) {
+        if (held.Address == record.Address)
+            return;
+    }
+    if (job.IndirectWords.size() >= Job::IndirectCapacity) {
+        Console << "    *** Warning: Indirect buffer full.\n";
+        return;
+    }
+    job.IndirectWords.push_back(record);
+}
+
+void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>& ranges, uint32_t unit)
+{
+    const std::string token = NextToken();
+    if (token.empty()) {
+        Console << "\n\n*** Warning: " << keyword << " needs an address.\n";
+        return;
+    }
+    AddressRange range{ParseHex(token), NextCount()};
+    KeepBelowTop(keyword, range.Address, range.Count, unit);
+    if (range.Count > 0)
+        ranges.push_back(range);
 }
 
 uint32_t ControlFileReader::NextCount()
@@ -164,8 +210,7 @@ std::string ControlFileReader::NextToken()
     return Line.NextToken();
 }
 
-void ControlFileReader::ParseControlLine(const std::string& line, ControlSettings& settings,
-                                         const std::filesystem::path& file)
+void ControlFileReader::ParseControlLine(const std::string& line, Job& job, const std::filesystem::path& file)
 {
     LineAsWritten.Text = line;
     Line.Text = UpperCase(line);
@@ -181,45 +226,37 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
         }
     }
 
-    SymbolTables& symbols = Symbols;
+    JobSettings& settings = job.Settings;
     switch (command) {
     case CommandEntry:
-        if (symbols.EntryList.size() >= SymbolTables::EntryCapacity) {
+        if (job.EntryPoints.size() >= Job::EntryCapacity) {
             Console << "\n\n*** Warning: Too many ENTRY commands.\n";
             return;
         }
-        symbols.EntryList.push_back(ParseHex(NextToken()));
+        job.EntryPoints.push_back(ParseHex(NextToken()));
         break;
     case CommandLoad:
         settings.LoadAddress = ParseHex(NextToken());
         break;
     case CommandInput:
-        AssignText(settings.SourceFileName, NextToken());
-        settings.SourceFileOpenName = LastTokenAsWritten;
-        settings.InputSeen = true;
+        TakeFileName(settings.SourceFileName, settings.SourceFileOpenName);
+        InputSeen = true;
         break;
     case CommandOutput:
-        AssignText(settings.OutputFileName, NextToken());
-        settings.OutputFileOpenName = LastTokenAsWritten;
-        settings.OutputSeen = true;
+        TakeFileName(settings.OutputFileName, settings.OutputFileOpenName);
+        OutputSeen = true;
         break;
     case CommandLabel: {
-        LabelRecord label;
-        label.Address = ParseHex(NextToken());
-        label.Name = NextToken();
-        label.Origin = LabelOrigin::ControlFile;
-        if (!symbols.AddLabel(label))
-            Console << "\n\n*** Warning: Duplicate Label Definition.\n";
+        const uint16_t address = ParseHex(NextToken());
+        AddLabel(job, {address, NextToken(), LabelCommand::Label});
         break;
     }
     case CommandAddresses:
         settings.AddressesFlag = true;
         break;
     case CommandIndirect: {
-        LabelRecord record;
-        record.Address = ParseHex(NextToken());
-        record.Name = NextToken();
-        symbols.AddIndirect(record);
+        const uint16_t address = ParseHex(NextToken());
+        AddIndirect(job, {address, NextToken()});
         break;
     }
     case CommandOpcodes:
@@ -234,7 +271,7 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
             Console << "\n\n*** Warning: INCLUDE needs a file name.\n";
             break;
         }
-        Include(LastTokenAsWritten, file, settings);
+        Include(LastTokenAsWritten, file, job);
         break;
     }
     case CommandComment: {
@@ -245,49 +282,32 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
         }
         const std::string& rest = LineAsWritten.Text;
         const std::size_t start = rest.find_first_not_of(" \t");
-        settings.Comments.push_back({ParseHex(address), start == std::string::npos ? "" : rest.substr(start)});
+        job.Comments.push_back({ParseHex(address), start == std::string::npos ? "" : rest.substr(start)});
         break;
     }
     case CommandWord:
-    case CommandData: {
-        const char* name = command == CommandWord ? "WORD" : "DATA";
-        const std::string token = NextToken();
-        if (token.empty()) {
-            Console << "\n\n*** Warning: " << name << " needs an address.\n";
-            break;
-        }
-        AddressRange range{ParseHex(token), NextCount()};
-        KeepBelowTop(name, range.Address, range.Count, command == CommandWord ? 2 : 1);
-        if (range.Count > 0)
-            (command == CommandWord ? settings.WordTables : settings.DataRanges).push_back(range);
+        AddRange("WORD", job.WordTables, 2);
         break;
-    }
+    case CommandData:
+        AddRange("DATA", job.DataRanges, 1);
+        break;
     case CommandSymbols:
-    case CommandHints: {
-        const bool symbols = command == CommandSymbols;
-        const std::string name = NextToken();
-        if (name.empty()) {
-            Console << "\n\n*** Warning: " << (symbols ? "SYMBOLS" : "HINTS") << " needs a file name.\n";
-            break;
-        }
-        AssignText(symbols ? settings.SymbolsFileName : settings.HintsFileName, name);
-        (symbols ? settings.SymbolsFileOpenName : settings.HintsFileOpenName) = LastTokenAsWritten;
+        TakeNeededFileName("SYMBOLS", settings.SymbolsFileName, settings.SymbolsFileOpenName);
         break;
-    }
+    case CommandHints:
+        TakeNeededFileName("HINTS", settings.HintsFileName, settings.HintsFileOpenName);
+        break;
     case CommandCode: {
         const std::string address = NextToken();
         if (address.empty()) {
             Console << "\n\n*** Warning: CODE needs an address.\n";
             break;
         }
-        LabelRecord label;
-        label.Address = ParseHex(address);
-        label.Name = NextToken();
-        label.Origin = LabelOrigin::ControlFile;
+        const JobLabel label{ParseHex(address), NextToken(), LabelCommand::Code};
         // A name comment (";") is no name.
-        if (!label.Name.view().empty() && label.Name.view().front() != ';' && !symbols.AddLabel(label))
-            Console << "\n\n*** Warning: Duplicate Label Definition.\n";
-        settings.CodeStarts.push_back(label.Address);
+        if (!label.Name.empty() && label.Name.view().front() != ';')
+            AddLabel(job, label);
+        job.CodeStarts.push_back(label.Address);
         break;
     }
     case CommandSyntax: {
@@ -306,31 +326,31 @@ void ControlFileReader::ParseControlLine(const std::string& line, ControlSetting
     }
 }
 
-void ControlFileReader::PrintSummary(const ControlSettings& settings)
+void ControlFileReader::PrintSummary(const Job& job)
 {
-    const SymbolTables& symbols = Symbols;
+    const JobSettings& settings = job.Settings;
     std::ostream& out = Console;
     out << '\n';
     out << "        Load Address: 0x" << HexString(settings.LoadAddress, 4) << '\n';
-    out << "        " << symbols.EntryList.size() << " Entry Points: \n";
-    for (uint16_t entry : symbols.EntryList)
+    out << "        " << job.EntryPoints.size() << " Entry Points: \n";
+    for (uint16_t entry : job.EntryPoints)
         out << "                0x" << HexString(entry, 4) << '\n';
     out << "        Source File: " << settings.SourceFileName << '\n';
     out << "        Destination File: " << settings.OutputFileName << '\n';
-    out << "        " << symbols.Labels().size() << " Labels Defined:\n";
-    for (const LabelRecord& label : symbols.Labels())
+    out << "        " << job.Labels.size() << " Labels Defined:\n";
+    for (const JobLabel& label : job.Labels)
         out << "                0x" << HexString(label.Address, 4) << '=' << label.Name << ":\n";
     // The commands beyond the first nine, one line each where they occur.
-    if (!settings.IncludedFiles.empty())
-        out << "        " << settings.IncludedFiles.size() << " Included Files\n";
-    if (!settings.Comments.empty())
-        out << "        " << settings.Comments.size() << " Comments\n";
-    if (!settings.WordTables.empty())
-        out << "        " << settings.WordTables.size() << " Word Tables\n";
-    if (!settings.DataRanges.empty())
-        out << "        " << settings.DataRanges.size() << " Data Ranges\n";
-    if (!settings.CodeStarts.empty())
-        out << "        " << settings.CodeStarts.size() << " Code Starts\n";
+    if (!job.IncludedFiles.empty())
+        out << "        " << job.IncludedFiles.size() << " Included Files\n";
+    if (!job.Comments.empty())
+        out << "        " << job.Comments.size() << " Comments\n";
+    if (!job.WordTables.empty())
+        out << "        " << job.WordTables.size() << " Word Tables\n";
+    if (!job.DataRanges.empty())
+        out << "        " << job.DataRanges.size() << " Data Ranges\n";
+    if (!job.CodeStarts.empty())
+        out << "        " << job.CodeStarts.size() << " Code Starts\n";
     if (!settings.SymbolsFileName.empty())
         out << "        Symbols File: " << settings.SymbolsFileName << '\n';
     if (!settings.HintsFileName.empty())

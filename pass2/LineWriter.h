@@ -12,8 +12,8 @@
 
 #include <ostream>
 
+#include "core/Job.h"
 #include "core/Memory.h"
-#include "input/ControlFile.h"
 
 namespace korvaten {
 
@@ -64,7 +64,7 @@ bool IsOneOf(const std::filesystem::path& file, const std::vector<std::filesyste
 // before it ended.
 class LineWriter {
 public:
-    LineWriter(const TargetMemory& memory, const ControlSettings& settings, std::ostream& console)
+    LineWriter(const TargetMemory& memory, const JobSettings& settings, std::ostream& console)
         : Memory(memory), Settings(settings), Console(console)
     {
     }
@@ -89,7 +89,7 @@ private:
     [[noreturn]] void WriteFailed();
 
     const TargetMemory& Memory;
-    const ControlSettings& Settings;
+    const JobSettings& Settings;
     std::ostream& Console;
     OutputFile File;
     uint16_t LineStart = 0;  // address at which the pending line begins

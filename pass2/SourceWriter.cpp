@@ -52,12 +52,12 @@ bool HasPageZeroExtendedOperand(const DecodedInstruction& instruction)
 
 }  // namespace
 
-SourceWriter::SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
-                           const ControlSettings& settings, std::ostream& console)
-    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(settings), Console(console),
-      Assembler(settings, memory, symbols), Writer(memory, settings, console),
-      ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1), Comments(settings.Comments),
-      CommentWritten(settings.Comments.size())
+SourceWriter::SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols, const Job& job,
+                           std::ostream& console)
+    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(job.Settings), Console(console),
+      Assembler(job.Settings, memory, symbols), Writer(memory, job.Settings, console),
+      ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1), Comments(job.Comments),
+      CommentWritten(job.Comments.size())
 {
     std::stable_sort(Comments.begin(), Comments.end(),
                      [](const CommentRecord& a, const CommentRecord& b) { return a.Address < b.Address; });

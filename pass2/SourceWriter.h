@@ -11,9 +11,9 @@
 #include "core/AddressSet.h"
 #include "core/Decoder.h"
 #include "core/InstructionSet.h"
+#include "core/Job.h"
 #include "core/Memory.h"
 #include "core/Text.h"
-#include "input/ControlFile.h"
 #include "pass2/Dialect.h"
 #include "pass2/LineWriter.h"
 #include "symbols/Tables.h"
@@ -22,8 +22,8 @@ namespace korvaten {
 
 class SourceWriter {
 public:
-    SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols,
-                 const ControlSettings& settings, std::ostream& console);
+    SourceWriter(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols, const Job& job,
+                 std::ostream& console);
 
     // Writes the source file at the output path, which must be none of the
     // input paths.
@@ -67,7 +67,7 @@ private:
     TargetMemory& Memory;
     const OpcodeTable& Opcodes;
     SymbolTables& Symbols;
-    const ControlSettings& Settings;
+    const JobSettings& Settings;
     std::ostream& Console;
     Dialect Assembler;  // the dialect of the assembler the source is for
     LineWriter Writer;

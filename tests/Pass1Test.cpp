@@ -245,17 +245,17 @@ TEST_F(Pass1Test, TextMarking)
     Memory.SetAttr(0xFFFD, AttrCode);
     Memory.SetAttr(0x0003, AttrIndirect);
     Memory.PutByte(0x0008, 'Q');  // outside the range
-    MarkAscii(Memory, Settings.AsciiFlag);
+    MarkAscii(Memory, Job.Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0xFFFC, 8), "DCDDDDDI");  // flag clear: nothing but the marks above changes
-    Settings.AsciiFlag = true;
-    MarkAscii(Memory, Settings.AsciiFlag);
+    Job.Settings.AsciiFlag = true;
+    MarkAscii(Memory, Job.Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0xFFFC, 8), "ACDDDAAI");
     EXPECT_EQ(Attrs(0x0008, 1), "D");
 
     // A size of 0 walks every address: an empty image is all zeros.
     Memory.SourceSize = 0;
     Memory.Wrapped = false;
-    MarkAscii(Memory, Settings.AsciiFlag);
+    MarkAscii(Memory, Job.Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0x0008, 1), "A");
 }
 

@@ -54,7 +54,7 @@ std::string Golden(const std::string& name);
 
 #include "core/Console.h"
 #include "core/InstructionSet.h"
-#include "input/ControlFile.h"
+#include "core/Job.h"
 #include "symbols/Tables.h"
 
 namespace korvaten::test {
@@ -82,7 +82,7 @@ public:
     std::ostringstream Console;
     TargetMemory Memory;
     SymbolTables Symbols{Console, Memory};
-    ControlSettings Settings;
+    korvaten::Job Job;
     OpcodeTable Opcodes;
 };
 

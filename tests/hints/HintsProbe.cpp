@@ -26,6 +26,7 @@
 #include "core/Console.h"
 #include "core/Decoder.h"
 #include "core/Memory.h"
+#include "driver/Run.h"
 #include "input/ControlFile.h"
 #include "input/OpcodeFile.h"
 #include "input/SourceFile.h"
@@ -117,12 +118,11 @@ int Probe(const std::vector<std::string>& arguments)
         throw std::bad_alloc();
     memory.Clear();
     SymbolTables symbols(console, memory);
-    ControlSettings settings;
     OpcodeTable opcodes;
     try {
-        AssignText(settings.ControlFileName, UpperCase(control.filename().string()));
-        ControlFileReader reader(console, symbols);
-        reader.ReadControlFile(control, settings);
+        ControlFileReader reader(console);
+        Job job = reader.ReadControlFile(control.filename().string(), control);
+        const JobSettings& settings = job.Settings;
         // The hints file's lines, read as an INCLUDE at the end would read
         // them: its CODE lines join the code starts.
         if (!codeFile.empty()) {
@@ -130,8 +130,9 @@ int Probe(const std::vector<std::string>& arguments)
             if (!file)
                 throw std::runtime_error("cannot read " + codeFile.string());
             for (std::string line; std::getline(file, line);)
-                reader.ParseControlLine(line, settings, codeFile);
+                reader.ParseControlLine(line, job, codeFile);
         }
+        SeedSymbolTables(job, symbols);
         OpcodeFileReader(console).ReadOpcodesFile(table, opcodes);
         ReadSourceFile({directory / settings.SourceFileOpenName, settings.SourceFileName, settings.LoadAddress},
                        symbols.EntryList, memory, console);
@@ -140,7 +141,7 @@ int Probe(const std::vector<std::string>& arguments)
             WriteLengths(lengths, memory, opcodes);
         // As the run traces: the code starts beside the table targets.
         FlowTracer tracer(memory, opcodes, symbols);
-        tracer.AddCodeStarts(settings.CodeStarts, console);
+        tracer.AddCodeStarts(job.CodeStarts, console);
         tracer.TraceEntryPoints();
         tracer.TraceBranches();
         if (!mapTraced.empty())
