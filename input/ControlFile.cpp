@@ -12,33 +12,6 @@ namespace korvaten {
 
 namespace {
 
-enum Command {
-    CommandNone,
-    CommandEntry,
-    CommandLoad,
-    CommandInput,
-    CommandOutput,
-    CommandLabel,
-    CommandAddresses,
-    CommandIndirect,
-    CommandOpcodes,
-    CommandAscii,
-    CommandInclude,
-    CommandComment,
-    CommandWord,
-    CommandData,
-    CommandSymbols,
-    CommandCode,
-    CommandHints,
-    CommandSyntax,
-};
-
-constexpr std::string_view CommandTable[] = {
-    "ENTRY", "LOAD",    "INPUT",   "OUTPUT", "LABEL", "ADDRESSES", "INDIRECT",
-    "OPCODES", "ASCII", "INCLUDE", "COMMENT", "WORD", "DATA",      "SYMBOLS",
-    "CODE",    "HINTS", "SYNTAX",
-};
-
 // Reads one line: LF, CR and CR LF all end it. Of a longer line only the
 // first 255 characters are kept. False at the end of the file.
 bool ReadLine(std::FILE* file, std::string& line)
@@ -61,6 +34,112 @@ bool ReadLine(std::FILE* file, std::string& line)
 }
 
 }  // namespace
+
+std::span<const ControlFileCommand> ControlFileCommands()
+{
+    return ControlFileReader::Commands();
+}
+
+std::span<const ControlFileCommand> ControlFileReader::Commands()
+{
+    using Path = std::filesystem::path;
+    static constexpr ControlFileCommand commands[] = {
+        {"INPUT", "file", "the image to read (required)",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.TakeFileName(job.Settings.SourceFileName, job.Settings.SourceFileOpenName);
+             reader.InputSeen = true;
+         }},
+        {"OUTPUT", "file", "the source file to write (required)",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.TakeFileName(job.Settings.OutputFileName, job.Settings.OutputFileOpenName);
+             reader.OutputSeen = true;
+         }},
+        {"LOAD", "address", "target address of the image's first byte",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             job.Settings.LoadAddress = ParseHex(reader.NextToken());
+         }},
+        {"ENTRY", "address", "start tracing here (up to 32; default: LOAD)",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             if (job.EntryPoints.size() >= Job::EntryCapacity) {
+                 reader.Console << "\n\n*** Warning: Too many ENTRY commands.\n";
+                 return;
+             }
+             job.EntryPoints.push_back(ParseHex(reader.NextToken()));
+         }},
+        {"LABEL", "address name", "name an address",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const uint16_t address = ParseHex(reader.NextToken());
+             reader.AddLabel(job, {address, reader.NextToken(), LabelCommand::Label});
+         }},
+        {"INDIRECT", "address name", "the word at the address points to code; name it",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const uint16_t address = ParseHex(reader.NextToken());
+             reader.AddIndirect(job, {address, reader.NextToken()});
+         }},
+        {"ADDRESSES", "", "begin every output line with its address",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.AddressesFlag = true; }},
+        {"OPCODES", "", "precede instructions and table words with their bytes",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.OpcodesFlag = true; }},
+        {"ASCII", "", "write printable data bytes as text",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.AsciiFlag = true; }},
+        {"INCLUDE", "file", "read another control file in place of this line",
+         [](ControlFileReader& reader, Job& job, const Path& file) {
+             if (reader.NextToken().empty()) {
+                 reader.Console << "\n\n*** Warning: INCLUDE needs a file name.\n";
+                 return;
+             }
+             reader.Include(reader.LastTokenAsWritten, file, job);
+         }},
+        {"COMMENT", "address text", "a comment line before the line at the address",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const std::string address = reader.NextToken();
+             if (address.empty()) {
+                 reader.Console << "\n\n*** Warning: COMMENT needs an address.\n";
+                 return;
+             }
+             const std::string& rest = reader.LineAsWritten.Text;
+             const std::size_t start = rest.find_first_not_of(" \t");
+             job.Comments.push_back({ParseHex(address), start == std::string::npos ? "" : rest.substr(start)});
+         }},
+        {"WORD", "address [count]", "pointers to data: .word lines, targets labelled",
+         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("WORD", job.WordTables, 2); }},
+        {"DATA", "address [count]", "bytes that stay data: no traced path enters them",
+         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("DATA", job.DataRanges, 1); }},
+        {"SYMBOLS", "file", "write every label to the file as LABEL lines",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.TakeNeededFileName("SYMBOLS", job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
+         }},
+        {"CODE", "address [name]", "code starts here (beside the 32 entry points)",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const std::string address = reader.NextToken();
+             if (address.empty()) {
+                 reader.Console << "\n\n*** Warning: CODE needs an address.\n";
+                 return;
+             }
+             const JobLabel label{ParseHex(address), reader.NextToken(), LabelCommand::Code};
+             // A name comment (";") is no name.
+             if (!label.Name.empty() && label.Name.view().front() != ';')
+                 reader.AddLabel(job, label);
+             job.CodeStarts.push_back(label.Address);
+         }},
+        {"HINTS", "file", "write suggested code starts and traced fill",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.TakeNeededFileName("HINTS", job.Settings.HintsFileName, job.Settings.HintsFileOpenName);
+         }},
+        {"SYNTAX", "ASXXXX|GNU", "source for as6811 (the default) or for GNU as",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const std::string name = reader.NextToken();
+             if (name == "ASXXXX")
+                 job.Settings.Syntax = SourceSyntax::Asxxxx;
+             else if (name == "GNU")
+                 job.Settings.Syntax = SourceSyntax::Gnu;
+             else
+                 reader.Console << "\n\n*** Warning: Unrecognized SYNTAX in control file (ASXXXX or GNU): " << name
+                                << "\n";
+         }},
+    };
+    return commands;
+}
 
 Job ControlFileReader::ReadControlFile(const std::string& name, const std::filesystem::path& path)
 {
@@ -217,113 +296,13 @@ void ControlFileReader::ParseControlLine(const std::string& line, Job& job, cons
     const std::string keyword = NextToken();
     if (keyword.empty() || keyword.front() == ';')
         return;
-
-    int command = CommandNone;
-    for (std::size_t i = 0; i < std::size(CommandTable); ++i) {
-        if (keyword == CommandTable[i]) {
-            command = static_cast<int>(i) + 1;
-            break;
-        }
-    }
-
-    JobSettings& settings = job.Settings;
-    switch (command) {
-    case CommandEntry:
-        if (job.EntryPoints.size() >= Job::EntryCapacity) {
-            Console << "\n\n*** Warning: Too many ENTRY commands.\n";
+    for (const ControlFileCommand& command : Commands()) {
+        if (keyword == command.Keyword) {
+            command.Interpret(*this, job, file);
             return;
         }
-        job.EntryPoints.push_back(ParseHex(NextToken()));
-        break;
-    case CommandLoad:
-        settings.LoadAddress = ParseHex(NextToken());
-        break;
-    case CommandInput:
-        TakeFileName(settings.SourceFileName, settings.SourceFileOpenName);
-        InputSeen = true;
-        break;
-    case CommandOutput:
-        TakeFileName(settings.OutputFileName, settings.OutputFileOpenName);
-        OutputSeen = true;
-        break;
-    case CommandLabel: {
-        const uint16_t address = ParseHex(NextToken());
-        AddLabel(job, {address, NextToken(), LabelCommand::Label});
-        break;
     }
-    case CommandAddresses:
-        settings.AddressesFlag = true;
-        break;
-    case CommandIndirect: {
-        const uint16_t address = ParseHex(NextToken());
-        AddIndirect(job, {address, NextToken()});
-        break;
-    }
-    case CommandOpcodes:
-        settings.OpcodesFlag = true;
-        break;
-    case CommandAscii:
-        settings.AsciiFlag = true;
-        break;
-    case CommandInclude: {
-        const std::string name = NextToken();
-        if (name.empty()) {
-            Console << "\n\n*** Warning: INCLUDE needs a file name.\n";
-            break;
-        }
-        Include(LastTokenAsWritten, file, job);
-        break;
-    }
-    case CommandComment: {
-        const std::string address = NextToken();
-        if (address.empty()) {
-            Console << "\n\n*** Warning: COMMENT needs an address.\n";
-            break;
-        }
-        const std::string& rest = LineAsWritten.Text;
-        const std::size_t start = rest.find_first_not_of(" \t");
-        job.Comments.push_back({ParseHex(address), start == std::string::npos ? "" : rest.substr(start)});
-        break;
-    }
-    case CommandWord:
-        AddRange("WORD", job.WordTables, 2);
-        break;
-    case CommandData:
-        AddRange("DATA", job.DataRanges, 1);
-        break;
-    case CommandSymbols:
-        TakeNeededFileName("SYMBOLS", settings.SymbolsFileName, settings.SymbolsFileOpenName);
-        break;
-    case CommandHints:
-        TakeNeededFileName("HINTS", settings.HintsFileName, settings.HintsFileOpenName);
-        break;
-    case CommandCode: {
-        const std::string address = NextToken();
-        if (address.empty()) {
-            Console << "\n\n*** Warning: CODE needs an address.\n";
-            break;
-        }
-        const JobLabel label{ParseHex(address), NextToken(), LabelCommand::Code};
-        // A name comment (";") is no name.
-        if (!label.Name.empty() && label.Name.view().front() != ';')
-            AddLabel(job, label);
-        job.CodeStarts.push_back(label.Address);
-        break;
-    }
-    case CommandSyntax: {
-        const std::string name = NextToken();
-        if (name == "ASXXXX")
-            settings.Syntax = SourceSyntax::Asxxxx;
-        else if (name == "GNU")
-            settings.Syntax = SourceSyntax::Gnu;
-        else
-            Console << "\n\n*** Warning: Unrecognized SYNTAX in control file (ASXXXX or GNU): " << name << "\n";
-        break;
-    }
-    default:
-        Console << "\n\n*** Warning: Unrecognized command in control file.\n";
-        break;
-    }
+    Console << "\n\n*** Warning: Unrecognized command in control file.\n";
 }
 
 void ControlFileReader::PrintSummary(const Job& job)

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/AddressSet.h"
 #include "core/Job.h"
 #include "core/Text.h"
+#include "input/Commands.h"
 
 namespace korvaten {
 
@@ -35,6 +37,9 @@ public:
     static constexpr std::size_t IncludeDepth = 8;
 
 private:
+    friend std::span<const ControlFileCommand> ControlFileCommands();
+    static std::span<const ControlFileCommand> Commands();
+
     // Reads the lines of one file, which the first `depth` files of
     // OpenFiles include.
     void ReadLines(const std::filesystem::path& path, const std::string& shownName, Job& job);
