@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "core/Messages.h"
 #include "driver/Usage.h"
+#include "input/ControlFile.h"
 #include "input/DataDirectory.h"
 #include "input/Files.h"
 #include "input/ImageFile.h"
@@ -30,6 +31,17 @@ std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
 }
 
 }  // namespace
+
+// The job holds no more labels than the table does, so that seeding it
+// refuses nothing and warns of nothing.
+static_assert(Job::LabelCapacity <= SymbolTables::LabelCapacity);
+
+void SeedSymbolTables(const Job& job, SymbolTables& symbols)
+{
+    symbols.Clear();
+    for (const JobLabel& label : job.Labels)
+        symbols.AddLabel({label.Name, label.Address, LabelOrigin::ControlFile});
+}
 
 Run::Run(std::ostream& console, RunEnvironment environment)
     : Console(console), Log(console), Environment(std::move(environment))
@@ -66,12 +78,10 @@ void Run::Disassemble(const std::string& controlFileName)
     Initialize();
     const std::vector<std::filesystem::path> inputs = ReadInputs(controlFileName);
     AddressSet keptAsData;
-    for (const AddressRange& range : Settings.DataRanges)
+    for (const AddressRange& range : Described.DataRanges)
         keptAsData.Add(range.Address, range.Count);
     FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData);
-    MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Symbols.Indirects());
-    // The labels so far are the ones the control file names.
-    const std::size_t namedByControlFile = Symbols.Labels().size();
+    MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Described.IndirectWords);
 
     Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
     Console.flush();
@@ -79,16 +89,16 @@ void Run::Disassemble(const std::string& controlFileName)
 
     Console << "\nPass 2 - Disassembling to Output File...\n";
     Console.flush();
-    WriteFiles(inputs, namedByControlFile, hints, tracer.Targets());
+    WriteFiles(inputs, hints, tracer.Targets());
     Console << "\nDisassembly Complete\n";
 }
 
 std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFileName)
 {
-    AssignText(Settings.ControlFileName, UpperCase(controlFileName));
-    Settings.ControlFileOpenName = controlFileName;
-    const std::filesystem::path controlPath = ResolvePath(Settings.ControlFileOpenName);
-    ControlFileReader(Console, Symbols, Environment.DataDirectory).ReadControlFile(controlPath, Settings);
+    const std::filesystem::path controlPath = ResolvePath(controlFileName);
+    Described = ControlFileReader(Console, Environment.DataDirectory).ReadControlFile(controlFileName, controlPath);
+    SeedSymbolTables(Described, Symbols);
+    const JobSettings& settings = Described.Settings;
 
     // A table in the job's directory wins over the one installed with the
     // program.
@@ -96,24 +106,24 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
         ChooseOpcodeTable(ResolvePath(OpcodesFileName), Environment.DataDirectory);
     OpcodeFileReader(Console).ReadOpcodesFile(opcodesPath, Opcodes);
 
-    const std::filesystem::path sourcePath = ResolvePath(Settings.SourceFileOpenName);
-    ReadImageFile({sourcePath, Settings.SourceFileName, Settings.LoadAddress}, Symbols.EntryList, Memory,
-                   Console, Settings.DataRanges);
+    const std::filesystem::path imagePath = ResolvePath(settings.ImageFileOpenName);
+    ReadImageFile({imagePath, settings.ImageFileName, settings.LoadAddress}, Described.EntryPoints, Memory, Console,
+                  Described.DataRanges);
 
-    std::vector<std::filesystem::path> inputs = {sourcePath, controlPath, opcodesPath};
-    inputs.insert(inputs.end(), Settings.IncludedFiles.begin(), Settings.IncludedFiles.end());
+    std::vector<std::filesystem::path> inputs = {imagePath, controlPath, opcodesPath};
+    inputs.insert(inputs.end(), Described.IncludedFiles.begin(), Described.IncludedFiles.end());
     return inputs;
 }
 
 std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
 {
-    tracer.ReportTargetsKeptAsData(Symbols.EntryList);
-    tracer.AddCodeStarts(Settings.CodeStarts);
-    MarkWordTables(Memory, Symbols, Log, Settings.WordTables);
-    tracer.TraceEntryPoints(Symbols.EntryList);
+    tracer.ReportTargetsKeptAsData(Described.EntryPoints);
+    tracer.AddCodeStarts(Described.CodeStarts);
+    MarkWordTables(Memory, Symbols, Log, Described.WordTables);
+    tracer.TraceEntryPoints(Described.EntryPoints);
     tracer.TraceQueuedTargets();
     std::optional<CodeHints> hints;
-    if (!Settings.HintsFileName.empty()) {
+    if (!Described.Settings.HintsFileName.empty()) {
         // On a copy of the traced image: the source stays as it would be.
         hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData);
         if (!hints)
@@ -123,14 +133,15 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
         Console << "Hints found: " << count(hints->Starts.size(), "code start") << ", " << hints->Weaker.size()
                 << " weaker, " << count(hints->Fill.size(), "fill run") << ".\n";
     }
-    MarkAscii(Memory, Settings.AsciiFlag);
+    MarkAscii(Memory, Described.Settings.AsciiFlag);
     return hints;
 }
 
-void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size_t namedByControlFile,
-                     const std::optional<CodeHints>& hints, CodeTargetQueue& targets)
+void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
+                     CodeTargetQueue& targets)
 {
-    const std::filesystem::path outputPath = ResolvePath(Settings.OutputFileOpenName);
+    const JobSettings& settings = Described.Settings;
+    const std::filesystem::path outputPath = ResolvePath(settings.OutputFileOpenName);
     // The symbols and hints files are opened first: a name that cannot be
     // written ends the run before the source is written.
     std::vector<std::filesystem::path> taken = inputs;
@@ -148,17 +159,17 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size
     };
     std::optional<TextFileWriter> symbolsFile;
     std::optional<TextFileWriter> hintsFile;
-    openTextFile(symbolsFile, "Symbols File", Settings.SymbolsFileName, Settings.SymbolsFileOpenName);
-    openTextFile(hintsFile, "Hints File", Settings.HintsFileName, Settings.HintsFileOpenName);
+    openTextFile(symbolsFile, "Symbols File", settings.SymbolsFileName, settings.SymbolsFileOpenName);
+    openTextFile(hintsFile, "Hints File", settings.HintsFileName, settings.HintsFileOpenName);
     // A run never overwrites its own inputs, however they are spelled.
     if (IsOneOf(outputPath, inputs))
-        OutputError(Console, ": Output File would overwrite an input file: " + Settings.OutputFileName);
+        OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFileName);
     LineEffects effects(Memory, Symbols, Log, targets);
-    SourceWriter(Memory, Opcodes, Symbols, Settings, Log).WriteDisassembly(outputPath, effects);
+    SourceWriter(Memory, Opcodes, Symbols, Described, Log).WriteDisassembly(outputPath, effects);
     if (symbolsFile)
-        symbolsFile->Write(SymbolsFileText(Symbols, namedByControlFile, Settings.ControlFileName));
+        symbolsFile->Write(SymbolsFileText(Symbols, settings.ControlFileName));
     if (hintsFile)
-        hintsFile->Write(FormatHintsFile(Settings.ControlFileName, *hints));
+        hintsFile->Write(FormatHintsFile(settings.ControlFileName, *hints));
 }
 
 void Run::Initialize()

@@ -11,8 +11,8 @@
 #include "core/AddressSet.h"
 #include "core/Console.h"
 #include "core/InstructionSet.h"
+#include "core/Job.h"
 #include "core/Memory.h"
-#include "input/ControlFile.h"
 #include "pass1/CodeHintSearch.h"
 #include "pass1/Tracer.h"
 #include "symbols/Tables.h"
@@ -35,6 +35,10 @@ struct RunEnvironment {
     std::filesystem::path DataDirectory;
 };
 
+// Empties the tables and gives them the job's names (LABEL and CODE, in
+// their order), table words and entry points.
+void SeedSymbolTables(const Job& job, SymbolTables& symbols);
+
 class Run {
 public:
     explicit Run(std::ostream& console, RunEnvironment environment = {});
@@ -43,20 +47,21 @@ public:
     // status.
     int Execute(const std::vector<std::string>& arguments);
     // The job as the control file described it, once it has been read.
-    const ControlSettings& Job() const { return Settings; }
+    const korvaten::Job& Job() const { return Described; }
 
 private:
     void Initialize();
     void Disassemble(const std::string& controlFileName);
     // The control file, the opcode table and the image; returns the paths of
-    // the run's inputs, which no output may overwrite.
+    // the run's inputs, which no output may overwrite. The symbol tables
+    // start with the names, table words and entry points of the job.
     std::vector<std::filesystem::path> ReadInputs(const std::string& controlFileName);
     // Pass 1: traces the code, and looks for the code it cannot reach when
     // the control file asks for hints.
     std::optional<CodeHints> FindCode(FlowTracer& tracer, const AddressSet& keptAsData);
     // Pass 2: the source file, then the symbols and hints files asked for.
-    void WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size_t namedByControlFile,
-                    const std::optional<CodeHints>& hints, CodeTargetQueue& targets);
+    void WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
+                    CodeTargetQueue& targets);
     // A file name from the command line or the control file, as opened. An
     // empty name names no file.
     std::filesystem::path ResolvePath(const std::string& name) const;
@@ -66,7 +71,7 @@ private:
     RunEnvironment Environment;
 
     TargetMemory Memory;
-    ControlSettings Settings;
+    korvaten::Job Described;
     OpcodeTable Opcodes;
     SymbolTables Symbols;
 };

@@ -12,33 +12,6 @@ namespace korvaten {
 
 namespace {
 
-enum Command {
-    CommandNone,
-    CommandEntry,
-    CommandLoad,
-    CommandInput,
-    CommandOutput,
-    CommandLabel,
-    CommandAddresses,
-    CommandIndirect,
-    CommandOpcodes,
-    CommandAscii,
-    CommandInclude,
-    CommandComment,
-    CommandWord,
-    CommandData,
-    CommandSymbols,
-    CommandCode,
-    CommandHints,
-    CommandSyntax,
-};
-
-constexpr std::string_view CommandTable[] = {
-    "ENTRY", "LOAD",    "INPUT",   "OUTPUT", "LABEL", "ADDRESSES", "INDIRECT",
-    "OPCODES", "ASCII", "INCLUDE", "COMMENT", "WORD", "DATA",      "SYMBOLS",
-    "CODE",    "HINTS", "SYNTAX",
-};
-
 // Reads one line: LF, CR and CR LF all end it. Of a longer line only the
 // first 255 characters are kept. False at the end of the file.
 bool ReadLine(std::FILE* file, std::string& line)
@@ -62,41 +35,136 @@ bool ReadLine(std::FILE* file, std::string& line)
 
 }  // namespace
 
-void ControlFileReader::ReadControlFile(const std::filesystem::path& path, ControlSettings& settings)
+std::span<const ControlFileCommand> ControlFileCommands()
 {
-    settings.InputSeen = false;
-    settings.OutputSeen = false;
-    settings.AddressesFlag = false;
-    settings.OpcodesFlag = false;
-    settings.AsciiFlag = false;
-    settings.Syntax = SourceSyntax::Asxxxx;
-    settings.LoadAddress = 0;
-    settings.IncludedFiles.clear();
-    settings.Comments.clear();
-    settings.WordTables.clear();
-    settings.DataRanges.clear();
-    settings.SymbolsFileName.clear();
-    settings.SymbolsFileOpenName.clear();
-    settings.CodeStarts.clear();
-    settings.HintsFileName.clear();
-    settings.HintsFileOpenName.clear();
-    Symbols.Clear();
+    return ControlFileReader::Commands();
+}
+
+std::span<const ControlFileCommand> ControlFileReader::Commands()
+{
+    using Path = std::filesystem::path;
+    static constexpr ControlFileCommand commands[] = {
+        {"INPUT", "file", "the image to read (required)",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.TakeFileName(job.Settings.ImageFileName, job.Settings.ImageFileOpenName);
+             reader.InputSeen = true;
+         }},
+        {"OUTPUT", "file", "the source file to write (required)",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.TakeFileName(job.Settings.OutputFileName, job.Settings.OutputFileOpenName);
+             reader.OutputSeen = true;
+         }},
+        {"LOAD", "address", "target address of the image's first byte",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             job.Settings.LoadAddress = ParseHex(reader.NextToken());
+         }},
+        {"ENTRY", "address", "start tracing here (up to 32; default: LOAD)",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             if (job.EntryPoints.size() >= Job::EntryCapacity) {
+                 reader.Console << "\n\n*** Warning: Too many ENTRY commands.\n";
+                 return;
+             }
+             job.EntryPoints.push_back(ParseHex(reader.NextToken()));
+         }},
+        {"LABEL", "address name", "name an address",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const uint16_t address = ParseHex(reader.NextToken());
+             reader.AddLabel(job, {address, reader.NextToken(), LabelCommand::Label});
+         }},
+        {"INDIRECT", "address name", "the word at the address points to code; name it",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const uint16_t address = ParseHex(reader.NextToken());
+             reader.AddIndirect(job, {address, reader.NextToken()});
+         }},
+        {"ADDRESSES", "", "begin every output line with its address",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.AddressesFlag = true; }},
+        {"OPCODES", "", "precede instructions and table words with their bytes",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.OpcodesFlag = true; }},
+        {"ASCII", "", "write printable data bytes as text",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.AsciiFlag = true; }},
+        {"INCLUDE", "file", "read another control file in place of this line",
+         [](ControlFileReader& reader, Job& job, const Path& file) {
+             if (reader.NextToken().empty()) {
+                 reader.Console << "\n\n*** Warning: INCLUDE needs a file name.\n";
+                 return;
+             }
+             reader.Include(reader.LastTokenAsWritten, file, job);
+         }},
+        {"COMMENT", "address text", "a comment line before the line at the address",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const std::string address = reader.NextToken();
+             if (address.empty()) {
+                 reader.Console << "\n\n*** Warning: COMMENT needs an address.\n";
+                 return;
+             }
+             const std::string& rest = reader.LineAsWritten.Text;
+             const std::size_t start = rest.find_first_not_of(" \t");
+             job.Comments.push_back({ParseHex(address), start == std::string::npos ? "" : rest.substr(start)});
+         }},
+        {"WORD", "address [count]", "pointers to data: .word lines, targets labelled",
+         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("WORD", job.WordTables, 2); }},
+        {"DATA", "address [count]", "bytes that stay data: no traced path enters them",
+         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("DATA", job.DataRanges, 1); }},
+        {"SYMBOLS", "file", "write every label to the file as LABEL lines",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.TakeNeededFileName("SYMBOLS", job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
+         }},
+        {"CODE", "address [name]", "code starts here (beside the 32 entry points)",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const std::string address = reader.NextToken();
+             if (address.empty()) {
+                 reader.Console << "\n\n*** Warning: CODE needs an address.\n";
+                 return;
+             }
+             const JobLabel label{ParseHex(address), reader.NextToken(), LabelCommand::Code};
+             // A name comment (";") is no name.
+             if (!label.Name.empty() && label.Name.view().front() != ';')
+                 reader.AddLabel(job, label);
+             job.CodeStarts.push_back(label.Address);
+         }},
+        {"HINTS", "file", "write suggested code starts and traced fill",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.TakeNeededFileName("HINTS", job.Settings.HintsFileName, job.Settings.HintsFileOpenName);
+         }},
+        {"SYNTAX", "ASXXXX|GNU", "source for as6811 (the default) or for GNU as",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const std::string name = reader.NextToken();
+             if (name == "ASXXXX")
+                 job.Settings.Syntax = SourceSyntax::Asxxxx;
+             else if (name == "GNU")
+                 job.Settings.Syntax = SourceSyntax::Gnu;
+             else
+                 reader.Console << "\n\n*** Warning: Unrecognized SYNTAX in control file (ASXXXX or GNU): " << name
+                                << "\n";
+         }},
+    };
+    return commands;
+}
+
+Job ControlFileReader::ReadControlFile(const std::string& name, const std::filesystem::path& path)
+{
+    Job job;
+    AssignText(job.Settings.ControlFileName, UpperCase(name));
+    job.Settings.ControlFileOpenName = name;
+    InputSeen = false;
+    OutputSeen = false;
+    Labelled.reset();
     OpenFiles.clear();
 
     Progress(Console, "Reading Control File...");
-    ReadLines(path, settings.ControlFileName, settings);
+    ReadLines(path, job.Settings.ControlFileName, job);
 
-    if (!settings.InputSeen || !settings.OutputSeen)
+    if (!InputSeen || !OutputSeen)
         Fatal(Console, "\n\n*** Error: Input and Output files MUST be specified in control file.\n");
 
-    if (Symbols.EntryList.empty() && Symbols.Indirects().empty())
-        Symbols.EntryList.push_back(settings.LoadAddress);
+    if (job.EntryPoints.empty() && job.IndirectWords.empty())
+        job.EntryPoints.push_back(job.Settings.LoadAddress);
 
-    PrintSummary(settings);
+    PrintSummary(job);
+    return job;
 }
 
-void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::string& shownName,
-                                  ControlSettings& settings)
+void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::string& shownName, Job& job)
 {
     const char* kind = OpenFiles.empty() ? "Control File" : "Include File";
     // Closed however the reading ends: an error in a file it includes ends
@@ -108,14 +176,13 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
     OpenFiles.push_back(path);
     std::string line;
     while (ReadLine(file.get(), line))
-        ParseControlLine(line, settings, path);
+        ParseControlLine(line, job, path);
     OpenFiles.pop_back();
     if (std::ferror(file.get()) != 0)
         Fatal(Console, std::string("\n\n*** Error: Reading ") + kind + ": " + shownName + "\n");
 }
 
-void ControlFileReader::Include(const std::string& name, const std::filesystem::path& includer,
-                                ControlSettings& settings)
+void ControlFileReader::Include(const std::string& name, const std::filesystem::path& includer, Job& job)
 {
     namespace fs = std::filesystem;
     std::string shownName;
@@ -139,8 +206,66 @@ void ControlFileReader::Include(const std::string& name, const std::filesystem::
     if (OpenFiles.size() > IncludeDepth)
         Fatal(Console, "\n\n*** Error: Include Files nested more than " + std::to_string(IncludeDepth) +
                            " deep: " + shownName + "\n");
-    settings.IncludedFiles.push_back(path);
-    ReadLines(path, shownName, settings);
+    job.IncludedFiles.push_back(path);
+    ReadLines(path, shownName, job);
+}
+
+void ControlFileReader::TakeFileName(std::string& shownName, std::string& openName)
+{
+    AssignText(shownName, NextToken());
+    openName = LastTokenAsWritten;
+}
+
+void ControlFileReader::TakeNeededFileName(const char* keyword, std::string& shownName, std::string& openName)
+{
+    const std::string name = NextToken();
+    if (name.empty()) {
+        Console << "\n\n*** Warning: " << keyword << " needs a file name.\n";
+        return;
+    }
+    AssignText(shownName, name);
+    openName = LastTokenAsWritten;
+}
+
+void ControlFileReader::AddLabel(Job& job, const JobLabel& label)
+{
+    if (Labelled.test(label.Address)) {
+        Console << "\n\n*** Warning: Duplicate Label Definition.\n";
+        return;
+    }
+    if (job.Labels.size() >= Job::LabelCapacity) {
+        Console << "    *** Warning: Label buffer full.\n";
+        return;
+    }
+    job.Labels.push_back(label);
+    Labelled.set(label.Address);
+}
+
+void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
+{
+    // Few enough to look through one by one: at most 512.
+    for (const NamedAddress& held : job.IndirectWords) {
+        if (held.Address == record.Address)
+            return;
+    }
+    if (job.IndirectWords.size() >= Job::IndirectCapacity) {
+        Console << "    *** Warning: Indirect buffer full.\n";
+        return;
+    }
+    job.IndirectWords.push_back(record);
+}
+
+void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>& ranges, uint32_t unit)
+{
+    const std::string token = NextToken();
+    if (token.empty()) {
+        Console << "\n\n*** Warning: " << keyword << " needs an address.\n";
+        return;
+    }
+    AddressRange range{ParseHex(token), NextCount()};
+    KeepBelowTop(keyword, range.Address, range.Count, unit);
+    if (range.Count > 0)
+        ranges.push_back(range);
 }
 
 uint32_t ControlFileReader::NextCount()
@@ -164,180 +289,47 @@ std::string ControlFileReader::NextToken()
     return Line.NextToken();
 }
 
-void ControlFileReader::ParseControlLine(const std::string& line, ControlSettings& settings,
-                                         const std::filesystem::path& file)
+void ControlFileReader::ParseControlLine(const std::string& line, Job& job, const std::filesystem::path& file)
 {
     LineAsWritten.Text = line;
     Line.Text = UpperCase(line);
     const std::string keyword = NextToken();
     if (keyword.empty() || keyword.front() == ';')
         return;
-
-    int command = CommandNone;
-    for (std::size_t i = 0; i < std::size(CommandTable); ++i) {
-        if (keyword == CommandTable[i]) {
-            command = static_cast<int>(i) + 1;
-            break;
-        }
-    }
-
-    SymbolTables& symbols = Symbols;
-    switch (command) {
-    case CommandEntry:
-        if (symbols.EntryList.size() >= SymbolTables::EntryCapacity) {
-            Console << "\n\n*** Warning: Too many ENTRY commands.\n";
+    for (const ControlFileCommand& command : Commands()) {
+        if (keyword == command.Keyword) {
+            command.Interpret(*this, job, file);
             return;
         }
-        symbols.EntryList.push_back(ParseHex(NextToken()));
-        break;
-    case CommandLoad:
-        settings.LoadAddress = ParseHex(NextToken());
-        break;
-    case CommandInput:
-        AssignText(settings.SourceFileName, NextToken());
-        settings.SourceFileOpenName = LastTokenAsWritten;
-        settings.InputSeen = true;
-        break;
-    case CommandOutput:
-        AssignText(settings.OutputFileName, NextToken());
-        settings.OutputFileOpenName = LastTokenAsWritten;
-        settings.OutputSeen = true;
-        break;
-    case CommandLabel: {
-        LabelRecord label;
-        label.Address = ParseHex(NextToken());
-        label.Name = NextToken();
-        AddLabel(label);
-        break;
     }
-    case CommandAddresses:
-        settings.AddressesFlag = true;
-        break;
-    case CommandIndirect: {
-        LabelRecord record;
-        record.Address = ParseHex(NextToken());
-        record.Name = NextToken();
-        if (symbols.AddIndirect(record) == Added::Full)
-            Console << "    *** Warning: Indirect buffer full.\n";
-        break;
-    }
-    case CommandOpcodes:
-        settings.OpcodesFlag = true;
-        break;
-    case CommandAscii:
-        settings.AsciiFlag = true;
-        break;
-    case CommandInclude: {
-        const std::string name = NextToken();
-        if (name.empty()) {
-            Console << "\n\n*** Warning: INCLUDE needs a file name.\n";
-            break;
-        }
-        Include(LastTokenAsWritten, file, settings);
-        break;
-    }
-    case CommandComment: {
-        const std::string address = NextToken();
-        if (address.empty()) {
-            Console << "\n\n*** Warning: COMMENT needs an address.\n";
-            break;
-        }
-        const std::string& rest = LineAsWritten.Text;
-        const std::size_t start = rest.find_first_not_of(" \t");
-        settings.Comments.push_back({ParseHex(address), start == std::string::npos ? "" : rest.substr(start)});
-        break;
-    }
-    case CommandWord:
-    case CommandData: {
-        const char* name = command == CommandWord ? "WORD" : "DATA";
-        const std::string token = NextToken();
-        if (token.empty()) {
-            Console << "\n\n*** Warning: " << name << " needs an address.\n";
-            break;
-        }
-        AddressRange range{ParseHex(token), NextCount()};
-        KeepBelowTop(name, range.Address, range.Count, command == CommandWord ? 2 : 1);
-        if (range.Count > 0)
-            (command == CommandWord ? settings.WordTables : settings.DataRanges).push_back(range);
-        break;
-    }
-    case CommandSymbols:
-    case CommandHints: {
-        const bool symbols = command == CommandSymbols;
-        const std::string name = NextToken();
-        if (name.empty()) {
-            Console << "\n\n*** Warning: " << (symbols ? "SYMBOLS" : "HINTS") << " needs a file name.\n";
-            break;
-        }
-        AssignText(symbols ? settings.SymbolsFileName : settings.HintsFileName, name);
-        (symbols ? settings.SymbolsFileOpenName : settings.HintsFileOpenName) = LastTokenAsWritten;
-        break;
-    }
-    case CommandCode: {
-        const std::string address = NextToken();
-        if (address.empty()) {
-            Console << "\n\n*** Warning: CODE needs an address.\n";
-            break;
-        }
-        LabelRecord label;
-        label.Address = ParseHex(address);
-        label.Name = NextToken();
-        // A name comment (";") is no name.
-        if (!label.Name.view().empty() && label.Name.view().front() != ';')
-            AddLabel(label);
-        settings.CodeStarts.push_back(label.Address);
-        break;
-    }
-    case CommandSyntax: {
-        const std::string name = NextToken();
-        if (name == "ASXXXX")
-            settings.Syntax = SourceSyntax::Asxxxx;
-        else if (name == "GNU")
-            settings.Syntax = SourceSyntax::Gnu;
-        else
-            Console << "\n\n*** Warning: Unrecognized SYNTAX in control file (ASXXXX or GNU): " << name << "\n";
-        break;
-    }
-    default:
-        Console << "\n\n*** Warning: Unrecognized command in control file.\n";
-        break;
-    }
+    Console << "\n\n*** Warning: Unrecognized command in control file.\n";
 }
 
-void ControlFileReader::AddLabel(const LabelRecord& label)
+void ControlFileReader::PrintSummary(const Job& job)
 {
-    const Added added = Symbols.AddLabel(label);
-    if (added == Added::Taken)
-        Console << "\n\n*** Warning: Duplicate Label Definition.\n";
-    else if (added == Added::Full)
-        Console << "    *** Warning: Label buffer full.\n";
-}
-
-void ControlFileReader::PrintSummary(const ControlSettings& settings)
-{
-    const SymbolTables& symbols = Symbols;
+    const JobSettings& settings = job.Settings;
     std::ostream& out = Console;
     out << '\n';
     out << "        Load Address: 0x" << HexString(settings.LoadAddress, 4) << '\n';
-    out << "        " << symbols.EntryList.size() << " Entry Points: \n";
-    for (uint16_t entry : symbols.EntryList)
+    out << "        " << job.EntryPoints.size() << " Entry Points: \n";
+    for (uint16_t entry : job.EntryPoints)
         out << "                0x" << HexString(entry, 4) << '\n';
-    out << "        Source File: " << settings.SourceFileName << '\n';
+    out << "        Source File: " << settings.ImageFileName << '\n';
     out << "        Destination File: " << settings.OutputFileName << '\n';
-    out << "        " << symbols.Labels().size() << " Labels Defined:\n";
-    for (const LabelRecord& label : symbols.Labels())
+    out << "        " << job.Labels.size() << " Labels Defined:\n";
+    for (const JobLabel& label : job.Labels)
         out << "                0x" << HexString(label.Address, 4) << '=' << label.Name << ":\n";
     // The commands beyond the first nine, one line each where they occur.
-    if (!settings.IncludedFiles.empty())
-        out << "        " << settings.IncludedFiles.size() << " Included Files\n";
-    if (!settings.Comments.empty())
-        out << "        " << settings.Comments.size() << " Comments\n";
-    if (!settings.WordTables.empty())
-        out << "        " << settings.WordTables.size() << " Word Tables\n";
-    if (!settings.DataRanges.empty())
-        out << "        " << settings.DataRanges.size() << " Data Ranges\n";
-    if (!settings.CodeStarts.empty())
-        out << "        " << settings.CodeStarts.size() << " Code Starts\n";
+    if (!job.IncludedFiles.empty())
+        out << "        " << job.IncludedFiles.size() << " Included Files\n";
+    if (!job.Comments.empty())
+        out << "        " << job.Comments.size() << " Comments\n";
+    if (!job.WordTables.empty())
+        out << "        " << job.WordTables.size() << " Word Tables\n";
+    if (!job.DataRanges.empty())
+        out << "        " << job.DataRanges.size() << " Data Ranges\n";
+    if (!job.CodeStarts.empty())
+        out << "        " << job.CodeStarts.size() << " Code Starts\n";
     if (!settings.SymbolsFileName.empty())
         out << "        Symbols File: " << settings.SymbolsFileName << '\n';
     if (!settings.HintsFileName.empty())

@@ -18,16 +18,16 @@ uint16_t MarkTableWord(TargetMemory& memory, uint16_t address)
 }  // namespace
 
 void MarkJumpTableWords(TargetMemory& memory, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets,
-                        const std::vector<LabelRecord>& words)
+                        const std::vector<NamedAddress>& words)
 {
     std::ostream& console = log.Stream();
     console << "Compiling Indirect Branch Table as specified in Control File...\n";
-    for (const LabelRecord& record : words) {
+    for (const NamedAddress& record : words) {
         if (!memory.IsLoadedWord(record.Address))
             continue;
         const uint16_t target = MarkTableWord(memory, record.Address);
         // A target that already has a label was named and queued before.
-        if (!AddLabelOrWarn(symbols, log, LabelRecord{record.Name, target}))
+        if (!AddLabelOrWarn(symbols, log, LabelRecord{record.Name, target, LabelOrigin::TableWordTarget}))
             continue;
         console << "   [0x" << HexString(record.Address, 4) << "] -> 0x" << HexString(target, 4) << " = "
                 << record.Name << '\n';

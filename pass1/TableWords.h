@@ -7,6 +7,7 @@
 
 #include "core/AddressSet.h"
 #include "core/Console.h"
+#include "core/Job.h"
 #include "core/Memory.h"
 #include "pass1/Tracer.h"
 #include "symbols/Tables.h"
@@ -17,7 +18,7 @@ namespace korvaten {
 // the record's name and queues the target for tracing, listing each on the
 // console.
 void MarkJumpTableWords(TargetMemory& memory, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets,
-                        const std::vector<LabelRecord>& words);
+                        const std::vector<NamedAddress>& words);
 
 // Marks the words of each table as table words that point to data: each
 // target gets a label, and none is traced. A table with words outside the

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/Decoder.h"
+#include "core/Job.h"
 #include "core/Memory.h"
 #include "core/Text.h"
-#include "input/ControlFile.h"
 #include "symbols/Tables.h"
 
 namespace korvaten {
@@ -30,7 +30,7 @@ enum class BranchOperand {
 
 class Dialect {
 public:
-    Dialect(const ControlSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
+    Dialect(const JobSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
             const SymbolTables& symbols);
 
     // Gives each label whose name GNU as reads as a register name (in any
@@ -114,7 +114,7 @@ private:
     bool Wraps() const;
     bool InWrappedPart(uint16_t address) const;
 
-    const ControlSettings& Settings;
+    const JobSettings& Settings;
     const TargetMemory& Memory;
     const SymbolTables& Symbols;
     const bool Gnu;

@@ -10,8 +10,8 @@
 
 #include <ostream>
 
+#include "core/Job.h"
 #include "core/Memory.h"
-#include "input/ControlFile.h"
 #include "input/Files.h"
 
 namespace korvaten {
@@ -22,7 +22,7 @@ namespace korvaten {
 // before it ended.
 class LineWriter {
 public:
-    LineWriter(const TargetMemory& memory, const ControlSettings& settings, std::ostream& console)
+    LineWriter(const TargetMemory& memory, const JobSettings& settings, std::ostream& console)
         : Memory(memory), Settings(settings), Console(console)
     {
     }
@@ -47,7 +47,7 @@ private:
     [[noreturn]] void WriteFailed();
 
     const TargetMemory& Memory;
-    const ControlSettings& Settings;
+    const JobSettings& Settings;
     std::ostream& Console;
     OutputFile File;
     uint16_t LineStart = 0;  // address at which the pending line begins

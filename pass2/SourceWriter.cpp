@@ -30,10 +30,10 @@ std::vector<uint16_t> LabelAddresses(const SymbolTables& symbols, Wanted wanted)
 }  // namespace
 
 SourceWriter::SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables& symbols,
-                           const ControlSettings& settings, ConsoleLog& log)
-    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(settings), Log(log),
-      Assembler(settings, memory, opcodes, symbols), Writer(memory, settings, log.Stream()),
-      Comments(settings.Comments), CommentWritten(settings.Comments.size())
+                           const Job& job, ConsoleLog& log)
+    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(job.Settings), Log(log),
+      Assembler(job.Settings, memory, opcodes, symbols), Writer(memory, job.Settings, log.Stream()),
+      Comments(job.Comments), CommentWritten(job.Comments.size())
 {
     std::stable_sort(Comments.begin(), Comments.end(),
                      [](const CommentRecord& a, const CommentRecord& b) { return a.Address < b.Address; });
@@ -69,7 +69,7 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
     EmitText(";  Veltrana Generated Source Code", 0);
     EmitText(";", 0);
     EmitText(";  For User Control File: " + Settings.ControlFileName, 0);
-    EmitText(";           Program File: " + Settings.SourceFileName, 0);
+    EmitText(";           Program File: " + Settings.ImageFileName, 0);
     EmitText(";  Disassembly into File: " + Settings.OutputFileName, 0);
     for (const std::string& line : Assembler.HeaderLines())
         EmitText(line, 0);

@@ -13,9 +13,9 @@
 #include "core/AddressSet.h"
 #include "core/Decoder.h"
 #include "core/InstructionSet.h"
+#include "core/Job.h"
 #include "core/Memory.h"
 #include "core/Text.h"
-#include "input/ControlFile.h"
 #include "pass1/LineLayout.h"
 #include "pass2/Dialect.h"
 #include "pass2/LineWriter.h"
@@ -25,8 +25,8 @@ namespace korvaten {
 
 class SourceWriter {
 public:
-    SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables& symbols,
-                 const ControlSettings& settings, ConsoleLog& log);
+    SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables& symbols, const Job& job,
+                 ConsoleLog& log);
 
     // Writes the source file at the output path; ends the run when it cannot.
     void WriteDisassembly(const std::filesystem::path& output, LineEffects& effects);
@@ -63,7 +63,7 @@ private:
     const TargetMemory& Memory;
     const OpcodeTable& Opcodes;
     const SymbolTables& Symbols;
-    const ControlSettings& Settings;
+    const JobSettings& Settings;
     ConsoleLog& Log;
     Dialect Assembler;  // the dialect of the assembler the source is for
     LineWriter Writer;

@@ -7,8 +7,7 @@
 
 namespace korvaten {
 
-std::string SymbolsFileText(const SymbolTables& symbols, std::size_t namedByControlFile,
-                            const std::string& controlFileName)
+std::string SymbolsFileText(const SymbolTables& symbols, const std::string& controlFileName)
 {
     std::vector<std::size_t> order(symbols.Labels().size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -21,7 +20,7 @@ std::string SymbolsFileText(const SymbolTables& symbols, std::size_t namedByCont
                        "; with \"; LABEL\" are names the control file gives: change them there.\n";
     for (std::size_t i : order) {
         const LabelRecord& label = symbols.Labels()[i];
-        if (i < namedByControlFile)
+        if (label.Origin != LabelOrigin::Automatic)
             text += "; ";
         text += "LABEL ";
         AppendHex(text, label.Address, 4);

@@ -10,13 +10,11 @@ namespace korvaten {
 
 // The file's text: a header naming the control file, then each label in
 // address order: "LABEL address NAME" for one that the run named itself,
-// and the same line commented out for one that the control file named (the
-// first `namedByControlFile` labels of the table: its LABEL and CODE names
-// and the names its INDIRECT words give their targets). Read back, the lines
-// then name only what the run named; a label given again to a table word's
-// target would keep that target from being traced, and one given again by
-// LABEL would draw the warning of a duplicate.
-std::string SymbolsFileText(const SymbolTables& symbols, std::size_t namedByControlFile,
-                            const std::string& controlFileName);
+// and the same line commented out for one that the control file named (its
+// LABEL and CODE names and the names its INDIRECT words give their targets).
+// Read back, the lines then name only what the run named; a label given
+// again to a table word's target would keep that target from being traced,
+// and one given again by LABEL would draw the warning of a duplicate.
+std::string SymbolsFileText(const SymbolTables& symbols, const std::string& controlFileName);
 
 }  // namespace korvaten

@@ -7,8 +7,6 @@ namespace korvaten {
 SymbolTables::SymbolTables() : LabelSlot(0x10000, 0)
 {
     LabelTable.reserve(LabelCapacity);
-    IndirectTable.reserve(IndirectCapacity);
-    EntryList.reserve(EntryCapacity);
 }
 
 void SymbolTables::Clear()
@@ -16,8 +14,6 @@ void SymbolTables::Clear()
     for (const LabelRecord& record : LabelTable)
         LabelSlot[record.Address] = 0;
     LabelTable.clear();
-    IndirectTable.clear();
-    EntryList.clear();
 }
 
 Added SymbolTables::AddLabel(const LabelRecord& label)
@@ -28,26 +24,6 @@ Added SymbolTables::AddLabel(const LabelRecord& label)
         return Added::Full;
     LabelTable.push_back(label);
     LabelSlot[label.Address] = static_cast<uint16_t>(LabelTable.size());
-    return Added::Yes;
-}
-
-const LabelRecord* SymbolTables::FindIndirect(uint16_t address) const
-{
-    // At most 512 records, looked up only while the control file is read.
-    for (const LabelRecord& record : IndirectTable) {
-        if (record.Address == address)
-            return &record;
-    }
-    return nullptr;
-}
-
-Added SymbolTables::AddIndirect(const LabelRecord& record)
-{
-    if (FindIndirect(record.Address))
-        return Added::Taken;
-    if (IndirectTable.size() >= IndirectCapacity)
-        return Added::Full;
-    IndirectTable.push_back(record);
     return Added::Yes;
 }
 

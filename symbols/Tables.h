@@ -1,5 +1,5 @@
-// The label table and the table-word records: the names of a run. The tables
-// only hold names; announcing new ones on the console is up to the caller.
+// The label table: the names of a run. It only holds names; announcing new
+// ones on the console is up to the caller.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,14 @@
 
 namespace korvaten {
 
+// Who gave a label its name: the control file (LABEL, CODE), an INDIRECT
+// record of the control file (the target of its table word), or the run.
+enum class LabelOrigin : uint8_t { ControlFile, TableWordTarget, Automatic };
+
 struct LabelRecord {
     korvaten::LabelName Name;
     uint16_t Address = 0;
+    LabelOrigin Origin = LabelOrigin::Automatic;
 };
 
 // What adding a name came to.
@@ -26,8 +31,6 @@ enum class Added {
 class SymbolTables {
 public:
     static constexpr std::size_t LabelCapacity = 4096;
-    static constexpr std::size_t IndirectCapacity = 512;
-    static constexpr std::size_t EntryCapacity = 32;
 
     SymbolTables();
 
@@ -47,18 +50,11 @@ public:
         return static_cast<std::size_t>(&label - LabelTable.data());
     }
     Added AddLabel(const LabelRecord& label);
-    // The indirect record of the table word at the address, or null.
-    const LabelRecord* FindIndirect(uint16_t address) const;
-    Added AddIndirect(const LabelRecord& record);
 
     const std::vector<LabelRecord>& Labels() const { return LabelTable; }
-    const std::vector<LabelRecord>& Indirects() const { return IndirectTable; }
-
-    std::vector<uint16_t> EntryList;
 
 private:
     std::vector<LabelRecord> LabelTable;
-    std::vector<LabelRecord> IndirectTable;
     // The label's position + 1 by address (0: none).
     std::vector<uint16_t> LabelSlot;
 };

@@ -13,10 +13,9 @@ protected:
     bool Read(const std::string& content, const std::string& name = "JOB.CTL")
     {
         Dir.Write(name, content);
-        Settings.ControlFileName = UpperCase(name);
-        return Fails([&] { ControlFileReader(Console, Symbols).ReadControlFile(Dir / name, Settings); });
+        return Fails([&] { Job = ControlFileReader(Console).ReadControlFile(name, Dir / name); });
     }
-    std::vector<uint16_t> Entries() const { return Symbols.EntryList; }
+    std::vector<uint16_t> Entries() const { return Job.EntryPoints; }
 };
 
 TEST_F(ControlFileTest, SummaryOfTheExampleJob)
@@ -44,15 +43,16 @@ TEST_F(ControlFileTest, SummaryOfTheExampleJob)
               "                0xE000=START:\n"
               "                0x0040=COUNTE:\n"
               "Writing program counter addresses to disassembly file.\n");
-    const ControlSettings& s = Settings;
-    EXPECT_EQ(s.SourceFileOpenName, "board.bin");
+    const JobSettings& s = Job.Settings;
+    EXPECT_EQ(s.ControlFileName, "JOB.CTL");
+    EXPECT_EQ(s.ImageFileOpenName, "board.bin");
     EXPECT_EQ(s.OutputFileOpenName, "board.asm");
     EXPECT_TRUE(s.AddressesFlag);
     EXPECT_TRUE(s.AsciiFlag);
     EXPECT_FALSE(s.OpcodesFlag);
-    ASSERT_EQ(Symbols.Indirects().size(), 1u);
-    EXPECT_EQ(Symbols.Indirects()[0].Name, "TIMINT");
-    EXPECT_EQ(Symbols.Indirects()[0].Address, 0xFFF0);
+    ASSERT_EQ(Job.IndirectWords.size(), 1u);
+    EXPECT_EQ(Job.IndirectWords[0].Name, "TIMINT");
+    EXPECT_EQ(Job.IndirectWords[0].Address, 0xFFF0);
 }
 
 TEST_F(ControlFileTest, MissingInputOrOutputIsFatalAfterTheWarnings)
@@ -69,8 +69,7 @@ TEST_F(ControlFileTest, MissingInputOrOutputIsFatalAfterTheWarnings)
 
 TEST_F(ControlFileTest, AMissingFileIsFatal)
 {
-    Settings.ControlFileName = "ABSENT.CTL";
-    EXPECT_TRUE(Fails([&] { ControlFileReader(Console, Symbols).ReadControlFile(Dir / "absent.ctl", Settings); }));
+    EXPECT_TRUE(Fails([&] { ControlFileReader(Console).ReadControlFile("absent.ctl", Dir / "absent.ctl"); }));
     EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n*** Error: Opening Control File: ABSENT.CTL\n");
 }
 
@@ -85,13 +84,13 @@ TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
                       "load 12345\n"
                       "label 2000\n"
                       "opcodes\n"));
-    const ControlSettings& s = Settings;
-    EXPECT_EQ(s.SourceFileName, "ROM.BIN");
-    EXPECT_EQ(s.SourceFileOpenName, "Rom.Bin");
+    const JobSettings& s = Job.Settings;
+    EXPECT_EQ(s.ImageFileName, "ROM.BIN");
+    EXPECT_EQ(s.ImageFileOpenName, "Rom.Bin");
     EXPECT_EQ(s.OutputFileName, "OUT/ROM.ASM");
     EXPECT_EQ(s.OutputFileOpenName, "out/Rom.asm");
     EXPECT_TRUE(s.OpcodesFlag);
-    EXPECT_EQ(Settings.LoadAddress, 0x2345);
+    EXPECT_EQ(s.LoadAddress, 0x2345);
     EXPECT_EQ(Entries(), std::vector<uint16_t>{0x0000});
     EXPECT_EQ(TakeConsole(),
               "Reading Control File...\n"
@@ -108,7 +107,7 @@ TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
 TEST_F(ControlFileTest, AKeywordWithACommentGluedOnIsUnrecognized)
 {
     EXPECT_FALSE(Read("ASCII;text please\nINPUT a\nOUTPUT b\n"));
-    EXPECT_FALSE(Settings.AsciiFlag);
+    EXPECT_FALSE(Job.Settings.AsciiFlag);
     EXPECT_NE(TakeConsole().find("*** Warning: Unrecognized command in control file."), std::string::npos);
 }
 
@@ -134,9 +133,9 @@ TEST_F(ControlFileTest, SyntaxChoosesTheDialectAndAnUnknownNameLeavesItAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         // The settings of the run before are no default for this one.
-        Settings.Syntax = SourceSyntax::Gnu;
+        Job.Settings.Syntax = SourceSyntax::Gnu;
         EXPECT_FALSE(Read(std::string("INPUT a\nOUTPUT b\n") + c.lines));
-        EXPECT_EQ(Settings.Syntax, c.syntax);
+        EXPECT_EQ(Job.Settings.Syntax, c.syntax);
         EXPECT_EQ(TakeConsole(), "Reading Control File..." + c.warnings + summary);
     }
 }
@@ -170,24 +169,72 @@ TEST_F(ControlFileTest, DuplicatesKeepTheFirstDefinition)
     EXPECT_FALSE(Read("INPUT a\nOUTPUT b\n"
                       "LABEL 1000 FIRST\nLABEL 1000 SECOND\nLABEL 2000 FIRST\n"
                       "INDIRECT FFFE RESET\nINDIRECT FFFE OTHER\n"));
-    ASSERT_EQ(Symbols.Labels().size(), 2u);
-    EXPECT_EQ(Symbols.Labels()[0].Name, "FIRST");
-    EXPECT_EQ(Symbols.Labels()[1].Address, 0x2000);
-    ASSERT_EQ(Symbols.Indirects().size(), 1u);
-    EXPECT_EQ(Symbols.Indirects()[0].Name, "RESET");
+    ASSERT_EQ(Job.Labels.size(), 2u);
+    EXPECT_EQ(Job.Labels[0].Name, "FIRST");
+    EXPECT_EQ(Job.Labels[1].Address, 0x2000);
+    ASSERT_EQ(Job.IndirectWords.size(), 1u);
+    EXPECT_EQ(Job.IndirectWords[0].Name, "RESET");
     const std::string console = TakeConsole();
     EXPECT_EQ(console.rfind("Reading Control File...\n\n*** Warning: Duplicate Label Definition.\n\n        Load", 0),
               0u);
+}
+
+TEST_F(ControlFileTest, LabelAndCodeNameAddressesAlikeAndEachLabelKeepsItsCommand)
+{
+    EXPECT_FALSE(Read("INPUT a\nOUTPUT b\n"
+                      "CODE 1000 START\nLABEL 1000 OTHER\n"
+                      "LABEL 2000 TABLE\nCODE 2000 AGAIN\n"
+                      "CODE 3000 ; a comment, no name\nCODE 3000\nLABEL 3000 LATER\n"));
+    struct Expected {
+        uint16_t address;
+        const char* name;
+        LabelCommand command;
+    };
+    const Expected expected[] = {
+        {0x1000, "START", LabelCommand::Code},
+        {0x2000, "TABLE", LabelCommand::Label},
+        {0x3000, "LATER", LabelCommand::Label},
+    };
+    ASSERT_EQ(Job.Labels.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(Job.Labels[i].Address, expected[i].address);
+        EXPECT_EQ(Job.Labels[i].Name, expected[i].name);
+        EXPECT_EQ(Job.Labels[i].Command, expected[i].command);
+    }
+    // A CODE line whose name is refused still starts code.
+    EXPECT_EQ(Job.CodeStarts, (std::vector<uint16_t>{0x1000, 0x2000, 0x3000, 0x3000}));
+    const std::string duplicate = "\n\n*** Warning: Duplicate Label Definition.\n";
+    EXPECT_EQ(TakeConsole(), "Reading Control File..." + duplicate + duplicate +
+                                 "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
+                                 "        Source File: A\n        Destination File: B\n        3 Labels Defined:\n"
+                                 "                0x1000=START:\n                0x2000=TABLE:\n"
+                                 "                0x3000=LATER:\n        4 Code Starts\n");
+}
+
+TEST_F(ControlFileTest, LinesParsedAfterTheFileJoinItsJob)
+{
+    Dir.Write("job.ctl", "INPUT a\nOUTPUT b\nLABEL 1000 FIRST\n");
+    ControlFileReader reader(Console);
+    korvaten::Job job;
+    EXPECT_FALSE(Fails([&] { job = reader.ReadControlFile("job.ctl", Dir / "job.ctl"); }));
+    TakeConsole();
+    reader.ParseControlLine("code 1000 again", job);
+    reader.ParseControlLine("CODE 2000 second", job);
+    EXPECT_EQ(TakeConsole(), "\n\n*** Warning: Duplicate Label Definition.\n");
+    ASSERT_EQ(job.Labels.size(), 2u);
+    EXPECT_EQ(job.Labels[1].Name, "SECOND");
+    EXPECT_EQ(job.CodeStarts, (std::vector<uint16_t>{0x1000, 0x2000}));
 }
 
 TEST_F(ControlFileTest, LineEndsOfEveryKindAndOverlongLines)
 {
     EXPECT_FALSE(Read("INPUT rom.bin\r\nOUTPUT rom.asm\rLOAD " + std::string(251, ' ') + "E000\n" +
                       "ENTRY " + std::string(249, '0') + "F000 and more\n"));
-    EXPECT_EQ(Settings.SourceFileOpenName, "rom.bin");
-    EXPECT_EQ(Settings.OutputFileOpenName, "rom.asm");
+    EXPECT_EQ(Job.Settings.ImageFileOpenName, "rom.bin");
+    EXPECT_EQ(Job.Settings.OutputFileOpenName, "rom.asm");
     // The first 255 characters hold "LOAD", 251 blanks: no address.
-    EXPECT_EQ(Settings.LoadAddress, 0x0000);
+    EXPECT_EQ(Job.Settings.LoadAddress, 0x0000);
     // ... and "ENTRY ", 249 zeros: the address was cut off too.
     EXPECT_EQ(Entries(), std::vector<uint16_t>{0x0000});
 }
@@ -200,8 +247,8 @@ TEST_F(ControlFileTest, FullTablesWarnWithoutTheDuplicateWarning)
     for (int i = 0; i <= 512; ++i)
         content += "INDIRECT " + HexString(static_cast<uint16_t>(2 * i), 4) + " T\n";
     EXPECT_FALSE(Read(content));
-    EXPECT_EQ(Symbols.Labels().size(), 4096u);
-    EXPECT_EQ(Symbols.Indirects().size(), 512u);
+    EXPECT_EQ(Job.Labels.size(), 4096u);
+    EXPECT_EQ(Job.IndirectWords.size(), 512u);
     const std::string console = TakeConsole();
     EXPECT_EQ(console.rfind("Reading Control File...    *** Warning: Label buffer full.\n"
                             "    *** Warning: Indirect buffer full.\n\n        Load Address: 0x0000\n",
@@ -221,19 +268,18 @@ TEST_F(ControlFileTest, AnIncludedFileIsTakenBesideItsIncluderElseFromTheDataDir
     Dir.Write("job/sub/b.ctl", "LABEL 1000 BESIDE\n");
     Dir.Write("share/b.ctl", "LABEL 1000 SHARED\n");
     Dir.Write("share/c.ctl", "LABEL 2000 FROMDD\n");
-    Settings.ControlFileName = "JOB.CTL";
     EXPECT_FALSE(Fails([&] {
-        ControlFileReader(Console, Symbols, Dir / "share").ReadControlFile(Dir / "job" / "job.ctl", Settings);
+        Job = ControlFileReader(Console, Dir / "share").ReadControlFile("job.ctl", Dir / "job" / "job.ctl");
     }));
-    ASSERT_EQ(Symbols.Labels().size(), 2u);
-    EXPECT_EQ(Symbols.Labels()[0].Name, "BESIDE");
-    EXPECT_EQ(Symbols.Labels()[1].Name, "FROMDD");
-    EXPECT_EQ(Settings.IncludedFiles,
+    ASSERT_EQ(Job.Labels.size(), 2u);
+    EXPECT_EQ(Job.Labels[0].Name, "BESIDE");
+    EXPECT_EQ(Job.Labels[1].Name, "FROMDD");
+    EXPECT_EQ(Job.IncludedFiles,
               (std::vector<std::filesystem::path>{Dir / "job" / "sub/a.ctl", Dir / "job" / "sub" / "b.ctl",
                                                   Dir / "share" / "c.ctl"}));
 
     // Without a data directory, c.ctl is nowhere.
-    EXPECT_TRUE(Fails([&] { ControlFileReader(Console, Symbols).ReadControlFile(Dir / "job" / "job.ctl", Settings); }));
+    EXPECT_TRUE(Fails([&] { ControlFileReader(Console).ReadControlFile("job.ctl", Dir / "job" / "job.ctl"); }));
     EXPECT_NE(TakeConsole().find("*** Error: Opening Include File: C.CTL\n"), std::string::npos);
 }
 

@@ -229,7 +229,7 @@ TEST_F(Pass1Test, IndirectTableWords)
     Image(0x8000, bytes);
     Symbols.AddLabel({"USER", 0x8012});
     MarkJumpTableWords(Memory, Symbols, Log, Tracer().Targets(),
-                       {{"FIRST", 0x8000}, {"AGAIN", 0x8002}, {"THIRD", 0x8004}, {"AWAY", 0x8006}, {"HALF", 0x801F}});
+                       {{0x8000, "FIRST"}, {0x8002, "AGAIN"}, {0x8004, "THIRD"}, {0x8006, "AWAY"}, {0x801F, "HALF"}});
     EXPECT_EQ(TakeConsole(),
               "Compiling Indirect Branch Table as specified in Control File...\n"
               "   [0x8000] -> 0x8010 = FIRST\n"
@@ -276,17 +276,17 @@ TEST_F(Pass1Test, TextMarking)
     Memory.SetAttr(0xFFFD, AttrCode);
     Memory.SetAttr(0x0003, AttrTableWord);
     Memory.PutByte(0x0008, 'Q');  // outside the range
-    MarkAscii(Memory, Settings.AsciiFlag);
+    MarkAscii(Memory, Job.Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0xFFFC, 8), "DCDDDDDI");  // flag clear: nothing but the marks above changes
-    Settings.AsciiFlag = true;
-    MarkAscii(Memory, Settings.AsciiFlag);
+    Job.Settings.AsciiFlag = true;
+    MarkAscii(Memory, Job.Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0xFFFC, 8), "ACDDDAAI");
     EXPECT_EQ(Attrs(0x0008, 1), "D");
 
     // A size of 0 walks every address: an empty image is all zeros.
     Memory.SourceSize = 0;
     Memory.Wrapped = false;
-    MarkAscii(Memory, Settings.AsciiFlag);
+    MarkAscii(Memory, Job.Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0x0008, 1), "A");
 }
 

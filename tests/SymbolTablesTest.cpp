@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "pass2/SymbolsFile.h"
 #include "symbols/Tables.h"
 
 namespace korvaten::test {
@@ -31,12 +32,6 @@ TEST_F(SymbolTablesTest, AnAddressKeepsItsFirstName)
     ASSERT_NE(Symbols().FindLabel(0x1234), nullptr);
     EXPECT_EQ(Symbols().FindLabel(0x1234)->Name, "FIRST");
     EXPECT_EQ(Symbols().FindLabel(0x5678)->Address, 0x5678);
-
-    EXPECT_EQ(Symbols().FindIndirect(0xFFFE), nullptr);
-    EXPECT_EQ(Symbols().AddIndirect({"RESET", 0xFFFE}), Added::Yes);
-    EXPECT_EQ(Symbols().AddIndirect({"AGAIN", 0xFFFE}), Added::Taken);
-    ASSERT_NE(Symbols().FindIndirect(0xFFFE), nullptr);
-    EXPECT_EQ(Symbols().FindIndirect(0xFFFE)->Name, "RESET");
 }
 
 TEST_F(SymbolTablesTest, NewLabelNamesNineToALine)
@@ -62,6 +57,24 @@ TEST_F(SymbolTablesTest, AFullLabelTableWarnsAndGoesOn)
               "    *** Warning: Label buffer full.\nLE000  "
               "    *** Warning: Label buffer full.\nLE001  ");
     EXPECT_EQ(Symbols().FindLabel(0xE000), nullptr);
+}
+
+// Only the names the run made stand as LABEL lines; the ones the control
+// file gave, itself or through a table word, wherever they are in the table.
+TEST_F(SymbolTablesTest, TheSymbolsFileCommentsOutTheNamesTheControlFileGave)
+{
+    Symbols().AddLabel({"LE000", 0xE000});
+    Symbols().AddLabel({"START", 0xE100, LabelOrigin::ControlFile});
+    Symbols().AddLabel({"RESET", 0x8000, LabelOrigin::TableWordTarget});
+    MakeAutomaticLabel(Symbols(), Log, 0x0040);
+    EXPECT_EQ(SymbolsFileText(Symbols(), "JOB.CTL"),
+              "; Labels of the run of JOB.CTL, in address order.\n"
+              "; INCLUDE this file to keep them; rename any here first. The lines\n"
+              "; with \"; LABEL\" are names the control file gives: change them there.\n"
+              "LABEL 0040 L0040\n"
+              "; LABEL 8000 RESET\n"
+              "LABEL E000 LE000\n"
+              "; LABEL E100 START\n");
 }
 
 }  // namespace

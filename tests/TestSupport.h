@@ -54,7 +54,7 @@ std::string Golden(const std::string& name);
 
 #include "core/Console.h"
 #include "core/InstructionSet.h"
-#include "input/ControlFile.h"
+#include "core/Job.h"
 #include "symbols/Tables.h"
 
 namespace korvaten::test {
@@ -83,7 +83,7 @@ public:
     TargetMemory Memory;
     ConsoleLog Log{Console};
     SymbolTables Symbols;
-    ControlSettings Settings;
+    korvaten::Job Job;
     OpcodeTable Opcodes;
 };
 

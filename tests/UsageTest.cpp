@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "driver/Run.h"
+#include "driver/Usage.h"
+#include "input/Commands.h"
 
 namespace korvaten::test {
 namespace {
@@ -13,7 +18,12 @@ const std::string Banner =
     "Code-seeking disassembler for 68HC11 programs\n"
     "\n";
 
-const std::string Help =
+const std::string ExitStatuses = "\nExit status: 0 complete, 1 error, 2 usage message.\n";
+
+// The whole answer to --help as users see it, from a program whose data is
+// installed in /opt/k/share/korvaten.
+const std::string InstalledHelp =
+    Banner +
     "Usage: korvaten <control file>\n"
     "       korvaten --help | --version\n"
     "\n"
@@ -38,9 +48,16 @@ const std::string Help =
     "  CODE address [name]    code starts here (beside the 32 entry points)\n"
     "  HINTS file             write suggested code starts and traced fill\n"
     "  SYNTAX ASXXXX|GNU      source for as6811 (the default) or for GNU as\n"
-    "\n";
-
-const std::string ExitStatuses = "\nExit status: 0 complete, 1 error, 2 usage message.\n";
+    "\n"
+    "Opcode table: KORVATEN.OP in the current directory,\n"
+    "else /opt/k/share/korvaten/KORVATEN.OP (installed with the program).\n"
+    "Included control files: beside the file that includes them,\n"
+    "else in /opt/k/share/korvaten.\n" +
+    ExitStatuses;
+// Its text after the banner up to the lines about files, which is the same
+// wherever the data is installed.
+const std::string HelpBeforeFiles =
+    InstalledHelp.substr(Banner.size(), InstalledHelp.find("Opcode table: ") - Banner.size());
 
 struct Case {
     std::vector<std::string> Arguments;
@@ -58,15 +75,9 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
         "*** Error: Input and Output files MUST be specified in control file.\n";
     const std::string noJob = "Initializing...\nReading Control File...\n\n*** Error: Opening Control File: ";
     const Case cases[] = {
-        {{"--help"},
-         "/opt/k/share/korvaten",
-         Help + "Opcode table: KORVATEN.OP in the current directory,\n"
-                "else /opt/k/share/korvaten/KORVATEN.OP (installed with the program).\n"
-                "Included control files: beside the file that includes them,\n"
-                "else in /opt/k/share/korvaten.\n" + ExitStatuses,
-         ExitComplete},
-        {{"--help"}, "", Help + "Opcode table: KORVATEN.OP in the current directory.\n" +
-                                "Included control files: beside the file that includes them.\n" + ExitStatuses, ExitComplete},
+        {{"--help"}, "/opt/k/share/korvaten", InstalledHelp.substr(Banner.size()), ExitComplete},
+        {{"--help"}, "", HelpBeforeFiles + "Opcode table: KORVATEN.OP in the current directory.\n" +
+                             "Included control files: beside the file that includes them.\n" + ExitStatuses, ExitComplete},
         {{"--version"}, "/opt/k/share/korvaten", "", ExitComplete},
         {{"./--help"}, "", readJob, ExitFatal},
         {{"--help", "more"}, "", readJob, ExitFatal},
@@ -94,6 +105,44 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
         EXPECT_EQ(console.str(), Banner + c.Console) << shown;
         // An answer is given before any memory is obtained.
         EXPECT_EQ(blocks > 0, c.Status == ExitFatal) << shown;
+    }
+}
+
+// The commands --help lists are the table's, in its order, each with its
+// arguments and its line, the lines in one column.
+TEST(Usage, HelpListsTheCommandTable)
+{
+    std::ostringstream console;
+    ASSERT_EQ(AnswerInformationRequest({"--help"}, "", console), ExitComplete);
+    const std::string text = console.str();
+    const std::string heading = "Control file commands, one a line (';' starts a comment, addresses in hex):\n";
+    const std::size_t start = text.find(heading);
+    ASSERT_NE(start, std::string::npos);
+    std::vector<std::string> lines;
+    std::istringstream list(text.substr(start + heading.size()));
+    for (std::string line; std::getline(list, line) && !line.empty();)
+        lines.push_back(line);
+
+    const std::span<const ControlFileCommand> commands = ControlFileCommands();
+    ASSERT_EQ(lines.size(), commands.size());
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const ControlFileCommand& command = commands[i];
+        SCOPED_TRACE(command.Keyword);
+        std::string synopsis = "  " + std::string(command.Keyword);
+        if (!command.Arguments.empty())
+            synopsis += " " + std::string(command.Arguments);
+        const std::string& line = lines[i];
+        ASSERT_EQ(line.rfind(synopsis, 0), 0u) << line;
+        ASSERT_GE(line.size(), synopsis.size() + command.Summary.size());
+        const std::size_t summary = line.size() - command.Summary.size();
+        EXPECT_EQ(line.substr(summary), command.Summary);
+        // At least two blanks between, and every summary at the same column.
+        EXPECT_GE(summary, synopsis.size() + 2) << line;
+        EXPECT_EQ(line.find_first_not_of(' ', synopsis.size()), summary) << line;
+        if (i == 0)
+            column = summary;
+        EXPECT_EQ(summary, column) << line;
     }
 }
 

@@ -181,15 +181,16 @@ void RunJob(const std::vector<JobFile>& files)
 
     // The files of the job: the inputs of this run stay as they were, and so
     // does every other file but the output of a complete run.
-    const ControlSettings& settings = run.Job();
+    const Job& job = run.Job();
+    const JobSettings& settings = job.Settings;
     const std::string& output = settings.OutputFileOpenName;
     // The files besides the output that a complete run writes.
     std::set<std::string> alsoWritten;
     for (const std::string* name : {&settings.SymbolsFileOpenName, &settings.HintsFileOpenName})
         if (!name->empty())
             alsoWritten.insert(*name);
-    std::set<std::string> inputs = {files.front().Name, TableName, settings.SourceFileOpenName};
-    for (const fs::path& included : settings.IncludedFiles)
+    std::set<std::string> inputs = {files.front().Name, TableName, settings.ImageFileOpenName};
+    for (const fs::path& included : job.IncludedFiles)
         inputs.insert(included.filename().string());
     std::set<std::string> expected;
     for (const JobFile& file : files) {

@@ -26,6 +26,7 @@
 #include "core/Console.h"
 #include "core/Decoder.h"
 #include "core/Memory.h"
+#include "driver/Run.h"
 #include "input/ControlFile.h"
 #include "input/OpcodeFile.h"
 #include "input/ImageFile.h"
@@ -118,12 +119,11 @@ int Probe(const std::vector<std::string>& arguments)
     memory.Clear();
     ConsoleLog log(console);
     SymbolTables symbols;
-    ControlSettings settings;
     OpcodeTable opcodes;
     try {
-        AssignText(settings.ControlFileName, UpperCase(control.filename().string()));
-        ControlFileReader reader(console, symbols);
-        reader.ReadControlFile(control, settings);
+        ControlFileReader reader(console);
+        Job job = reader.ReadControlFile(control.filename().string(), control);
+        const JobSettings& settings = job.Settings;
         // The hints file's lines, read as an INCLUDE at the end would read
         // them: its CODE lines join the code starts.
         if (!codeFile.empty()) {
@@ -131,18 +131,19 @@ int Probe(const std::vector<std::string>& arguments)
             if (!file)
                 throw std::runtime_error("cannot read " + codeFile.string());
             for (std::string line; std::getline(file, line);)
-                reader.ParseControlLine(line, settings, codeFile);
+                reader.ParseControlLine(line, job, codeFile);
         }
+        SeedSymbolTables(job, symbols);
         OpcodeFileReader(console).ReadOpcodesFile(table, opcodes);
-        ReadImageFile({directory / settings.SourceFileOpenName, settings.SourceFileName, settings.LoadAddress},
-                       symbols.EntryList, memory, console);
+        ReadImageFile({directory / settings.ImageFileOpenName, settings.ImageFileName, settings.LoadAddress},
+                      job.EntryPoints, memory, console);
         FlowTracer tracer(memory, opcodes, symbols, log);
-        MarkJumpTableWords(memory, symbols, log, tracer.Targets(), symbols.Indirects());
+        MarkJumpTableWords(memory, symbols, log, tracer.Targets(), job.IndirectWords);
         if (!lengths.empty())
             WriteLengths(lengths, memory, opcodes);
         // As the run traces: the code starts beside the table targets.
-        tracer.AddCodeStarts(settings.CodeStarts);
-        tracer.TraceEntryPoints(symbols.EntryList);
+        tracer.AddCodeStarts(job.CodeStarts);
+        tracer.TraceEntryPoints(job.EntryPoints);
         tracer.TraceQueuedTargets();
         if (!mapTraced.empty())
             WriteMap(mapTraced, memory, opcodes);

@@ -1,0 +1,86 @@
+// One disassembly job: everything its control file says, as one value that
+// the reader returns and the phases read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/AddressSet.h"
+#include "core/Text.h"
+
+namespace korvaten {
+
+// A comment line for the source, before the line at its address.
+struct CommentRecord {
+    uint16_t Address = 0;
+    std::string Text;  // as written
+};
+
+// The assembler dialect the source is written in.
+enum class SourceSyntax { Asxxxx, Gnu };
+
+// An address and a name for it: an INDIRECT record names the target of the
+// table word at its address.
+struct NamedAddress {
+    uint16_t Address = 0;
+    LabelName Name;
+};
+
+// The command that gives a label its name.
+enum class LabelCommand { Label, Code };
+
+struct JobLabel {
+    uint16_t Address = 0;
+    LabelName Name;
+    LabelCommand Command = LabelCommand::Label;
+};
+
+// The files and options of the job.
+struct JobSettings {
+    // Names as shown on the console and in the output header: upper case.
+    std::string ControlFileName;
+    std::string ImageFileName;
+    std::string OutputFileName;
+    // Names as typed, under which the files are opened (file names on this
+    // host distinguish upper and lower case).
+    std::string ControlFileOpenName;
+    std::string ImageFileOpenName;
+    std::string OutputFileOpenName;
+    std::string SymbolsFileName;      // as shown; empty when none
+    std::string SymbolsFileOpenName;  // as written, relative to the job
+    std::string HintsFileName;        // as shown; empty when none
+    std::string HintsFileOpenName;
+    uint16_t LoadAddress = 0;
+    bool AddressesFlag = false;
+    bool OpcodesFlag = false;
+    bool AsciiFlag = false;
+    SourceSyntax Syntax = SourceSyntax::Asxxxx;
+};
+
+struct Job {
+    // The most of each list that a job holds; the lines beyond are refused
+    // with a warning.
+    static constexpr std::size_t LabelCapacity = 4096;
+    static constexpr std::size_t IndirectCapacity = 512;
+    static constexpr std::size_t EntryCapacity = 32;
+
+    JobSettings Settings;
+    // At most one name an address, the first one given.
+    std::vector<JobLabel> Labels;
+    // At most one record a table word, the first one given.
+    std::vector<NamedAddress> IndirectWords;
+    // In the order given, repeats kept.
+    std::vector<uint16_t> EntryPoints;
+    // Code starts beyond the entry points, without their limit.
+    std::vector<uint16_t> CodeStarts;
+    std::vector<AddressRange> WordTables;  // counts in words
+    std::vector<AddressRange> DataRanges;  // counts in bytes
+    std::vector<CommentRecord> Comments;
+    // The files that INCLUDE read, as opened: inputs of the run, too.
+    std::vector<std::filesystem::path> IncludedFiles;
+};
+
+}  // namespace korvaten
