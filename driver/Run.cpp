@@ -34,9 +34,9 @@ std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
 
 // The job holds no more labels than the table does, so that seeding it
 // refuses nothing and warns of nothing.
-static_assert(Job::LabelCapacity <= SymbolTables::LabelCapacity);
+static_assert(Job::LabelCapacity <= LabelTable::LabelCapacity);
 
-void SeedSymbolTables(const Job& job, SymbolTables& symbols)
+void SeedSymbolTables(const Job& job, LabelTable& symbols)
 {
     symbols.Clear();
     for (const JobLabel& label : job.Labels)

@@ -15,7 +15,7 @@
 #include "core/Memory.h"
 #include "pass1/CodeHintSearch.h"
 #include "pass1/Tracer.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
@@ -37,7 +37,7 @@ struct RunEnvironment {
 
 // Empties the tables and gives them the job's names (LABEL and CODE, in
 // their order), table words and entry points.
-void SeedSymbolTables(const Job& job, SymbolTables& symbols);
+void SeedSymbolTables(const Job& job, LabelTable& symbols);
 
 class Run {
 public:
@@ -73,7 +73,7 @@ private:
     TargetMemory Memory;
     korvaten::Job Described;
     OpcodeTable Opcodes;
-    SymbolTables Symbols;
+    LabelTable Symbols;
 };
 
 }  // namespace korvaten

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/Console.h"
+#include "core/Messages.h"
 #include "input/Files.h"
 
 namespace korvaten {
@@ -61,7 +62,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
         {"ENTRY", "address", "start tracing here (up to 32; default: LOAD)",
          [](ControlFileReader& reader, Job& job, const Path&) {
              if (job.EntryPoints.size() >= Job::EntryCapacity) {
-                 reader.Console << "\n\n*** Warning: Too many ENTRY commands.\n";
+                 Warning(reader.Console, "Too many ENTRY commands.");
                  return;
              }
              job.EntryPoints.push_back(ParseHex(reader.NextToken()));
@@ -85,7 +86,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
         {"INCLUDE", "file", "read another control file in place of this line",
          [](ControlFileReader& reader, Job& job, const Path& file) {
              if (reader.NextToken().empty()) {
-                 reader.Console << "\n\n*** Warning: INCLUDE needs a file name.\n";
+                 Warning(reader.Console, "INCLUDE needs a file name.");
                  return;
              }
              reader.Include(reader.LastTokenAsWritten, file, job);
@@ -94,7 +95,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          [](ControlFileReader& reader, Job& job, const Path&) {
              const std::string address = reader.NextToken();
              if (address.empty()) {
-                 reader.Console << "\n\n*** Warning: COMMENT needs an address.\n";
+                 Warning(reader.Console, "COMMENT needs an address.");
                  return;
              }
              const std::string& rest = reader.LineAsWritten.Text;
@@ -113,7 +114,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          [](ControlFileReader& reader, Job& job, const Path&) {
              const std::string address = reader.NextToken();
              if (address.empty()) {
-                 reader.Console << "\n\n*** Warning: CODE needs an address.\n";
+                 Warning(reader.Console, "CODE needs an address.");
                  return;
              }
              const JobLabel label{ParseHex(address), reader.NextToken(), LabelCommand::Code};
@@ -134,8 +135,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              else if (name == "GNU")
                  job.Settings.Syntax = SourceSyntax::Gnu;
              else
-                 reader.Console << "\n\n*** Warning: Unrecognized SYNTAX in control file (ASXXXX or GNU): " << name
-                                << "\n";
+                 Warning(reader.Console, "Unrecognized SYNTAX in control file (ASXXXX or GNU): " + name);
          }},
     };
     return commands;
@@ -155,7 +155,7 @@ Job ControlFileReader::ReadControlFile(const std::string& name, const std::files
     ReadLines(path, job.Settings.ControlFileName, job);
 
     if (!InputSeen || !OutputSeen)
-        Fatal(Console, "\n\n*** Error: Input and Output files MUST be specified in control file.\n");
+        InputError(Console, "Input and Output files MUST be specified in control file.");
 
     if (job.EntryPoints.empty() && job.IndirectWords.empty())
         job.EntryPoints.push_back(job.Settings.LoadAddress);
@@ -171,7 +171,7 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
     // the run from inside the loop.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile(path), &std::fclose);
     if (!file)
-        Fatal(Console, std::string("\n\n*** Error: Opening ") + kind + ": " + shownName + "\n");
+        InputError(Console, std::string("Opening ") + kind + ": " + shownName);
 
     OpenFiles.push_back(path);
     std::string line;
@@ -179,7 +179,7 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
         ParseControlLine(line, job, path);
     OpenFiles.pop_back();
     if (std::ferror(file.get()) != 0)
-        Fatal(Console, std::string("\n\n*** Error: Reading ") + kind + ": " + shownName + "\n");
+        InputError(Console, std::string("Reading ") + kind + ": " + shownName);
 }
 
 void ControlFileReader::Include(const std::string& name, const std::filesystem::path& includer, Job& job)
@@ -201,11 +201,10 @@ void ControlFileReader::Include(const std::string& name, const std::filesystem::
     for (const fs::path& open : OpenFiles) {
         std::error_code error;
         if (fs::equivalent(path, open, error) && !error)
-            Fatal(Console, "\n\n*** Error: Include File includes itself: " + shownName + "\n");
+            InputError(Console, "Include File includes itself: " + shownName);
     }
     if (OpenFiles.size() > IncludeDepth)
-        Fatal(Console, "\n\n*** Error: Include Files nested more than " + std::to_string(IncludeDepth) +
-                           " deep: " + shownName + "\n");
+        InputError(Console, "Include Files nested more than " + std::to_string(IncludeDepth) + " deep: " + shownName);
     job.IncludedFiles.push_back(path);
     ReadLines(path, shownName, job);
 }
@@ -220,7 +219,7 @@ void ControlFileReader::TakeNeededFileName(const char* keyword, std::string& sho
 {
     const std::string name = NextToken();
     if (name.empty()) {
-        Console << "\n\n*** Warning: " << keyword << " needs a file name.\n";
+        Warning(Console, std::string(keyword) + " needs a file name.");
         return;
     }
     AssignText(shownName, name);
@@ -230,11 +229,11 @@ void ControlFileReader::TakeNeededFileName(const char* keyword, std::string& sho
 void ControlFileReader::AddLabel(Job& job, const JobLabel& label)
 {
     if (Labelled.test(label.Address)) {
-        Console << "\n\n*** Warning: Duplicate Label Definition.\n";
+        Warning(Console, "Duplicate Label Definition.");
         return;
     }
     if (job.Labels.size() >= Job::LabelCapacity) {
-        Console << "    *** Warning: Label buffer full.\n";
+        TableFullWarning(Console, "Label");
         return;
     }
     job.Labels.push_back(label);
@@ -249,7 +248,7 @@ void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
             return;
     }
     if (job.IndirectWords.size() >= Job::IndirectCapacity) {
-        Console << "    *** Warning: Indirect buffer full.\n";
+        TableFullWarning(Console, "Indirect");
         return;
     }
     job.IndirectWords.push_back(record);
@@ -259,7 +258,7 @@ void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>&
 {
     const std::string token = NextToken();
     if (token.empty()) {
-        Console << "\n\n*** Warning: " << keyword << " needs an address.\n";
+        Warning(Console, std::string(keyword) + " needs an address.");
         return;
     }
     AddressRange range{ParseHex(token), NextCount()};
@@ -279,7 +278,7 @@ void ControlFileReader::KeepBelowTop(const char* keyword, uint16_t address, uint
 {
     if (address + count * unit <= 0x10000)
         return;
-    Console << "\n\n*** Warning: " << keyword << " range runs past 0xFFFF, cut there.\n";
+    Warning(Console, std::string(keyword) + " range runs past 0xFFFF, cut there.");
     count = (0x10000 - address) / unit;
 }
 
@@ -302,7 +301,7 @@ void ControlFileReader::ParseControlLine(const std::string& line, Job& job, cons
             return;
         }
     }
-    Console << "\n\n*** Warning: Unrecognized command in control file.\n";
+    Warning(Console, "Unrecognized command in control file.");
 }
 
 void ControlFileReader::PrintSummary(const Job& job)

@@ -8,7 +8,7 @@
 namespace korvaten {
 
 CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
-                         SymbolTables& symbols, ConsoleLog& log, const AddressSet& keptAsData)
+                         LabelTable& symbols, ConsoleLog& log, const AddressSet& keptAsData)
 {
     CodeHints hints;
     // Which suggested start each byte was traced from, for the bytes that
@@ -78,7 +78,7 @@ std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const Opcod
     // Every target of the run's own trace has been traced: the scratch
     // tables need only what the search adds.
     SilentLog quiet;
-    SymbolTables symbols;
+    LabelTable symbols;
     FlowTracer tracer(scratch, opcodes, symbols, quiet, keptAsData);
     return TraceCodeHints(tracer, scratch, opcodes, symbols, quiet, keptAsData);
 }

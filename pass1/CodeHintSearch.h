@@ -12,7 +12,7 @@
 #include "core/Memory.h"
 #include "pass1/CodeHints.h"
 #include "pass1/Tracer.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
@@ -26,7 +26,7 @@ struct CodeHints {
 // new. The tracer must work on the memory and the symbol tables given, which
 // keep what it traced: labels and code targets for the starts, and their code.
 CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
-                         SymbolTables& symbols, ConsoleLog& log, const AddressSet& keptAsData = NoAddresses());
+                         LabelTable& symbols, ConsoleLog& log, const AddressSet& keptAsData = NoAddresses());
 
 // The same on a copy of the traced image, whose blocks come from the
 // allocator, so that the run's own trace, labels and console stay as they

@@ -12,13 +12,13 @@ void MarkInstruction(TargetMemory& memory, const DecodedInstruction& instruction
         memory.SetAttr(static_cast<uint16_t>(instruction.Address + i), AttrCode);
 }
 
-void MakeCodeLabel(uint16_t address, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets)
+void MakeCodeLabel(uint16_t address, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets)
 {
     MakeAutomaticLabel(symbols, log, address);
     targets.Add(address);
 }
 
-void RecordReference(const DecodedOperand& operand, SymbolTables& symbols, ConsoleLog& log,
+void RecordReference(const DecodedOperand& operand, LabelTable& symbols, ConsoleLog& log,
                      CodeTargetQueue& targets)
 {
     if (operand.Refers == Reference::Label)

@@ -9,7 +9,7 @@
 #include "core/Decoder.h"
 #include "core/Memory.h"
 #include "pass1/Tracer.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
@@ -18,16 +18,16 @@ namespace korvaten {
 void MarkInstruction(TargetMemory& memory, const DecodedInstruction& instruction);
 
 // An automatic label for the address, and the address becomes a code target.
-void MakeCodeLabel(uint16_t address, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets);
+void MakeCodeLabel(uint16_t address, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets);
 
 // Labels the address the operand refers to, as its reference asks: a label,
 // or a label and a code target to trace.
-void RecordReference(const DecodedOperand& operand, SymbolTables& symbols, ConsoleLog& log,
+void RecordReference(const DecodedOperand& operand, LabelTable& symbols, ConsoleLog& log,
                      CodeTargetQueue& targets);
 
 // RecordReference for each operand, where it has something to do: most
 // references are to addresses already labelled and queued.
-inline void AnalyseOperands(const DecodedInstruction& instruction, SymbolTables& symbols, ConsoleLog& log,
+inline void AnalyseOperands(const DecodedInstruction& instruction, LabelTable& symbols, ConsoleLog& log,
                             CodeTargetQueue& targets)
 {
     for (const DecodedOperand& operand : instruction.Operands) {

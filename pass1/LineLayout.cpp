@@ -24,7 +24,7 @@ void LineEffects::Apply(const BodyLine& line)
     }
 }
 
-LineWalk::LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables* symbols,
+LineWalk::LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable* symbols,
                    const AddressSet& commented, bool splitsAtTop, LineEffects* effects)
     : Memory(memory), Opcodes(opcodes), Symbols(symbols), Commented(commented), SplitsAtTop(splitsAtTop),
       Effects(effects), Loaded(memory.LoadedCount()), Cursor(memory.LoadAddress)

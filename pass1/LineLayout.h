@@ -13,7 +13,7 @@
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
 #include "pass1/Tracer.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
@@ -47,7 +47,7 @@ struct BodyLine {
 // the cut-off bytes of a statement become data.
 class LineEffects {
 public:
-    LineEffects(TargetMemory& memory, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets)
+    LineEffects(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets)
         : Memory(memory), Symbols(symbols), Log(log), Targets(targets)
     {
     }
@@ -55,7 +55,7 @@ public:
 
 private:
     TargetMemory& Memory;
-    SymbolTables& Symbols;
+    LabelTable& Symbols;
     ConsoleLog& Log;
     CodeTargetQueue& Targets;
 };
@@ -70,7 +70,7 @@ public:
     // 0xFFFF are a section of their own) no line crosses 0xFFFF, and no
     // statement runs past the end of the image. `effects`, when given, are
     // applied to each line before it is handed out: the walk of pass 2.
-    LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables* symbols,
+    LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable* symbols,
              const AddressSet& commented = NoAddresses(), bool splitsAtTop = false, LineEffects* effects = nullptr);
 
     // The next line; false once the lines have covered every loaded address
@@ -88,7 +88,7 @@ private:
 
     const TargetMemory& Memory;
     const OpcodeTable& Opcodes;
-    const SymbolTables* Symbols;
+    const LabelTable* Symbols;
     const AddressSet& Commented;
     const bool SplitsAtTop;
     LineEffects* Effects;

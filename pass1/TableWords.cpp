@@ -17,7 +17,7 @@ uint16_t MarkTableWord(TargetMemory& memory, uint16_t address)
 
 }  // namespace
 
-void MarkJumpTableWords(TargetMemory& memory, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets,
+void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
                         const std::vector<NamedAddress>& words)
 {
     std::ostream& console = log.Stream();
@@ -35,7 +35,7 @@ void MarkJumpTableWords(TargetMemory& memory, SymbolTables& symbols, ConsoleLog&
     }
 }
 
-void MarkWordTables(TargetMemory& memory, SymbolTables& symbols, ConsoleLog& log,
+void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
                     const std::vector<AddressRange>& tables)
 {
     for (const AddressRange& table : tables) {

@@ -10,20 +10,20 @@
 #include "core/Job.h"
 #include "core/Memory.h"
 #include "pass1/Tracer.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
 // Marks each declared word of the image as a table word, gives its target
 // the record's name and queues the target for tracing, listing each on the
 // console.
-void MarkJumpTableWords(TargetMemory& memory, SymbolTables& symbols, ConsoleLog& log, CodeTargetQueue& targets,
+void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
                         const std::vector<NamedAddress>& words);
 
 // Marks the words of each table as table words that point to data: each
 // target gets a label, and none is traced. A table with words outside the
 // image draws one warning, and those words stay as they are.
-void MarkWordTables(TargetMemory& memory, SymbolTables& symbols, ConsoleLog& log,
+void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
                     const std::vector<AddressRange>& tables);
 
 }  // namespace korvaten

@@ -9,7 +9,7 @@
 #include "core/Decoder.h"
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
@@ -43,7 +43,7 @@ private:
 class FlowTracer {
 public:
     // No path enters the addresses of `keptAsData`.
-    FlowTracer(TargetMemory& memory, const OpcodeTable& opcodes, SymbolTables& symbols, ConsoleLog& log,
+    FlowTracer(TargetMemory& memory, const OpcodeTable& opcodes, LabelTable& symbols, ConsoleLog& log,
                const AddressSet& keptAsData = NoAddresses())
         : Memory(memory), Opcodes(opcodes), Symbols(symbols), Log(log), KeptAsData(keptAsData), Queue(memory, log)
     {
@@ -72,7 +72,7 @@ private:
 
     TargetMemory& Memory;
     const OpcodeTable& Opcodes;
-    SymbolTables& Symbols;
+    LabelTable& Symbols;
     ConsoleLog& Log;
     const AddressSet& KeptAsData;
     CodeTargetQueue Queue;

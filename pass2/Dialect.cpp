@@ -28,7 +28,7 @@ std::string Hex(uint16_t value)
 }  // namespace
 
 Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
-                 const SymbolTables& symbols)
+                 const LabelTable& symbols)
     : Settings(settings), Memory(memory), Symbols(symbols), Gnu(settings.Syntax == SourceSyntax::Gnu),
       ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1)
 {

@@ -18,7 +18,7 @@
 #include "core/Job.h"
 #include "core/Memory.h"
 #include "core/Text.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
@@ -31,7 +31,7 @@ enum class BranchOperand {
 class Dialect {
 public:
     Dialect(const JobSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
-            const SymbolTables& symbols);
+            const LabelTable& symbols);
 
     // Gives each label whose name GNU as reads as a register name (in any
     // case) a name with "_" appended, one that no label has, and shows each
@@ -116,7 +116,7 @@ private:
 
     const JobSettings& Settings;
     const TargetMemory& Memory;
-    const SymbolTables& Symbols;
+    const LabelTable& Symbols;
     const bool Gnu;
     std::map<std::string, std::string, std::less<>> Renames;  // old name -> new name
     // Per record: an extended operand below 0x100 would come back in direct

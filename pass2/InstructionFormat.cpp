@@ -13,7 +13,7 @@ bool AsksForComment(const DecodedOperand& operand)
     return operand.Refers == Reference::Undetermined;
 }
 
-void AppendNameOrNumber(FixedText& line, const SymbolTables& symbols, const Dialect& dialect, uint16_t address,
+void AppendNameOrNumber(FixedText& line, const LabelTable& symbols, const Dialect& dialect, uint16_t address,
                         int digits)
 {
     if (const LabelRecord* label = symbols.FindLabel(address)) {
@@ -34,7 +34,7 @@ void AppendDisplacement(FixedText& line, const DecodedOperand& operand)
     line.append(std::to_string(displacement < 0 ? -displacement : displacement));
 }
 
-void AppendOperand(FixedText& line, const SymbolTables& symbols, const Dialect& dialect, const DecodedOperand& operand,
+void AppendOperand(FixedText& line, const LabelTable& symbols, const Dialect& dialect, const DecodedOperand& operand,
                    BranchOperand branch)
 {
     const uint8_t b1 = operand.B1;
@@ -88,7 +88,7 @@ void AppendOperand(FixedText& line, const SymbolTables& symbols, const Dialect& 
 
 }  // namespace
 
-void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const SymbolTables& symbols,
+void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const LabelTable& symbols,
                        const Dialect& dialect, BranchOperand branch)
 {
     const OpcodeRecord& record = *instruction.Record;

@@ -5,14 +5,14 @@
 #include "core/Decoder.h"
 #include "core/Text.h"
 #include "pass2/Dialect.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
 // Appends the instruction's text to the line, naming each address that has a
 // label by its name in the dialect, and giving a relative branch's target as
 // `branch` says.
-void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const SymbolTables& symbols,
+void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const LabelTable& symbols,
                        const Dialect& dialect, BranchOperand branch = BranchOperand::Target);
 
 }  // namespace korvaten

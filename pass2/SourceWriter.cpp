@@ -16,7 +16,7 @@ namespace {
 
 // The addresses of the labels that `wanted` picks, in ascending order.
 template <typename Wanted>
-std::vector<uint16_t> LabelAddresses(const SymbolTables& symbols, Wanted wanted)
+std::vector<uint16_t> LabelAddresses(const LabelTable& symbols, Wanted wanted)
 {
     std::vector<uint16_t> addresses;
     for (const LabelRecord& label : symbols.Labels()) {
@@ -29,7 +29,7 @@ std::vector<uint16_t> LabelAddresses(const SymbolTables& symbols, Wanted wanted)
 
 }  // namespace
 
-SourceWriter::SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables& symbols,
+SourceWriter::SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable& symbols,
                            const Job& job, ConsoleLog& log)
     : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(job.Settings), Log(log),
       Assembler(job.Settings, memory, opcodes, symbols), Writer(memory, job.Settings, log.Stream()),

@@ -19,13 +19,13 @@
 #include "pass1/LineLayout.h"
 #include "pass2/Dialect.h"
 #include "pass2/LineWriter.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
 class SourceWriter {
 public:
-    SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const SymbolTables& symbols, const Job& job,
+    SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable& symbols, const Job& job,
                  ConsoleLog& log);
 
     // Writes the source file at the output path; ends the run when it cannot.
@@ -62,7 +62,7 @@ private:
 
     const TargetMemory& Memory;
     const OpcodeTable& Opcodes;
-    const SymbolTables& Symbols;
+    const LabelTable& Symbols;
     const JobSettings& Settings;
     ConsoleLog& Log;
     Dialect Assembler;  // the dialect of the assembler the source is for

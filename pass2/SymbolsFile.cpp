@@ -7,7 +7,7 @@
 
 namespace korvaten {
 
-std::string SymbolsFileText(const SymbolTables& symbols, const std::string& controlFileName)
+std::string SymbolsFileText(const LabelTable& symbols, const std::string& controlFileName)
 {
     std::vector<std::size_t> order(symbols.Labels().size());
     for (std::size_t i = 0; i < order.size(); ++i)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
@@ -15,6 +15,6 @@ namespace korvaten {
 // Read back, the lines then name only what the run named; a label given
 // again to a table word's target would keep that target from being traced,
 // and one given again by LABEL would draw the warning of a duplicate.
-std::string SymbolsFileText(const SymbolTables& symbols, const std::string& controlFileName);
+std::string SymbolsFileText(const LabelTable& symbols, const std::string& controlFileName);
 
 }  // namespace korvaten

@@ -55,7 +55,7 @@ std::string Golden(const std::string& name);
 #include "core/Console.h"
 #include "core/InstructionSet.h"
 #include "core/Job.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten::test {
 
@@ -82,7 +82,7 @@ public:
     std::ostringstream Console;
     TargetMemory Memory;
     ConsoleLog Log{Console};
-    SymbolTables Symbols;
+    LabelTable Symbols;
     korvaten::Job Job;
     OpcodeTable Opcodes;
 };

@@ -34,7 +34,7 @@
 #include "pass2/HintsFile.h"
 #include "pass1/Tracer.h"
 #include "pass1/TableWords.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ int Probe(const std::vector<std::string>& arguments)
         throw std::bad_alloc();
     memory.Clear();
     ConsoleLog log(console);
-    SymbolTables symbols;
+    LabelTable symbols;
     OpcodeTable opcodes;
     try {
         ControlFileReader reader(console);

@@ -2,12 +2,12 @@
 
 #include "TestSupport.h"
 #include "pass2/SymbolsFile.h"
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten::test {
 namespace {
 
-class SymbolTablesTest : public PhaseFixture, public ::testing::Test {
+class LabelTableTest : public PhaseFixture, public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -19,10 +19,10 @@ protected:
     {
         return Symbols().AddLabel({name, address}) == Added::Yes;
     }
-    SymbolTables& Symbols() { return PhaseFixture::Symbols; }
+    LabelTable& Symbols() { return PhaseFixture::Symbols; }
 };
 
-TEST_F(SymbolTablesTest, AnAddressKeepsItsFirstName)
+TEST_F(LabelTableTest, AnAddressKeepsItsFirstName)
 {
     EXPECT_EQ(Symbols().FindLabel(0x1234), nullptr);
     EXPECT_TRUE(Add(0x1234, "FIRST"));
@@ -34,7 +34,7 @@ TEST_F(SymbolTablesTest, AnAddressKeepsItsFirstName)
     EXPECT_EQ(Symbols().FindLabel(0x5678)->Address, 0x5678);
 }
 
-TEST_F(SymbolTablesTest, NewLabelNamesNineToALine)
+TEST_F(LabelTableTest, NewLabelNamesNineToALine)
 {
     Add(0xE005, "USER");
     for (uint16_t a = 0xE000; a < 0xE00B; ++a)
@@ -46,7 +46,7 @@ TEST_F(SymbolTablesTest, NewLabelNamesNineToALine)
     EXPECT_EQ(Symbols().Labels()[0].Name, "USER");
 }
 
-TEST_F(SymbolTablesTest, AFullLabelTableWarnsAndGoesOn)
+TEST_F(LabelTableTest, AFullLabelTableWarnsAndGoesOn)
 {
     for (int i = 0; i < 4096; ++i)
         ASSERT_TRUE(Add(static_cast<uint16_t>(0x1000 + i), "N"));
@@ -61,7 +61,7 @@ TEST_F(SymbolTablesTest, AFullLabelTableWarnsAndGoesOn)
 
 // Only the names the run made stand as LABEL lines; the ones the control
 // file gave, itself or through a table word, wherever they are in the table.
-TEST_F(SymbolTablesTest, TheSymbolsFileCommentsOutTheNamesTheControlFileGave)
+TEST_F(LabelTableTest, TheSymbolsFileCommentsOutTheNamesTheControlFileGave)
 {
     Symbols().AddLabel({"LE000", 0xE000});
     Symbols().AddLabel({"START", 0xE100, LabelOrigin::ControlFile});

@@ -1,33 +1,33 @@
-#include "symbols/Tables.h"
+#include "symbols/LabelTable.h"
 
 #include "core/Messages.h"
 
 namespace korvaten {
 
-SymbolTables::SymbolTables() : LabelSlot(0x10000, 0)
+LabelTable::LabelTable() : LabelSlot(0x10000, 0)
 {
-    LabelTable.reserve(LabelCapacity);
+    Records.reserve(LabelCapacity);
 }
 
-void SymbolTables::Clear()
+void LabelTable::Clear()
 {
-    for (const LabelRecord& record : LabelTable)
+    for (const LabelRecord& record : Records)
         LabelSlot[record.Address] = 0;
-    LabelTable.clear();
+    Records.clear();
 }
 
-Added SymbolTables::AddLabel(const LabelRecord& label)
+Added LabelTable::AddLabel(const LabelRecord& label)
 {
     if (FindLabel(label.Address))
         return Added::Taken;
-    if (LabelTable.size() >= LabelCapacity)
+    if (Records.size() >= LabelCapacity)
         return Added::Full;
-    LabelTable.push_back(label);
-    LabelSlot[label.Address] = static_cast<uint16_t>(LabelTable.size());
+    Records.push_back(label);
+    LabelSlot[label.Address] = static_cast<uint16_t>(Records.size());
     return Added::Yes;
 }
 
-bool AddLabelOrWarn(SymbolTables& symbols, ConsoleLog& log, const LabelRecord& label)
+bool AddLabelOrWarn(LabelTable& symbols, ConsoleLog& log, const LabelRecord& label)
 {
     const Added added = symbols.AddLabel(label);
     if (added == Added::Full) {
@@ -37,7 +37,7 @@ bool AddLabelOrWarn(SymbolTables& symbols, ConsoleLog& log, const LabelRecord& l
     return added != Added::Taken;
 }
 
-bool AddAutomaticLabel(SymbolTables& symbols, ConsoleLog& log, uint16_t address)
+bool AddAutomaticLabel(LabelTable& symbols, ConsoleLog& log, uint16_t address)
 {
     LabelRecord label;
     label.Address = address;

@@ -28,11 +28,11 @@ enum class Added {
     Full,   // the table has no room: the address stays without a name
 };
 
-class SymbolTables {
+class LabelTable {
 public:
     static constexpr std::size_t LabelCapacity = 4096;
 
-    SymbolTables();
+    LabelTable();
 
     // Empties the tables.
     void Clear();
@@ -41,35 +41,35 @@ public:
     const LabelRecord* FindLabel(uint16_t address) const
     {
         const uint16_t slot = LabelSlot[address];
-        return slot == 0 ? nullptr : &LabelTable[slot - 1];
+        return slot == 0 ? nullptr : &Records[slot - 1];
     }
     // Where the label stands in the table, which only grows: the order in
     // which the names were given.
     std::size_t PositionOf(const LabelRecord& label) const
     {
-        return static_cast<std::size_t>(&label - LabelTable.data());
+        return static_cast<std::size_t>(&label - Records.data());
     }
     Added AddLabel(const LabelRecord& label);
 
-    const std::vector<LabelRecord>& Labels() const { return LabelTable; }
+    const std::vector<LabelRecord>& Labels() const { return Records; }
 
 private:
-    std::vector<LabelRecord> LabelTable;
+    std::vector<LabelRecord> Records;
     // The label's position + 1 by address (0: none).
     std::vector<uint16_t> LabelSlot;
 };
 
 // Adds the label, warning on the console when the table is full. False when
 // the address has a name already.
-bool AddLabelOrWarn(SymbolTables& symbols, ConsoleLog& log, const LabelRecord& label);
+bool AddLabelOrWarn(LabelTable& symbols, ConsoleLog& log, const LabelRecord& label);
 
 // Names the address "L" and its four hex digits, and announces the new name.
 // True when the address has a label now.
-bool AddAutomaticLabel(SymbolTables& symbols, ConsoleLog& log, uint16_t address);
+bool AddAutomaticLabel(LabelTable& symbols, ConsoleLog& log, uint16_t address);
 
 // The same unless the address has a label: true when it has one now that it
 // did not have before.
-inline bool MakeAutomaticLabel(SymbolTables& symbols, ConsoleLog& log, uint16_t address)
+inline bool MakeAutomaticLabel(LabelTable& symbols, ConsoleLog& log, uint16_t address)
 {
     // The common case in pass 2: the label exists, and no name is built.
     if (symbols.FindLabel(address)) [[likely]]
