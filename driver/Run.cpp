@@ -36,7 +36,7 @@ std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
 // refuses nothing and warns of nothing.
 static_assert(Job::LabelCapacity <= LabelTable::LabelCapacity);
 
-void SeedSymbolTables(const Job& job, LabelTable& symbols)
+void SeedLabelTable(const Job& job, LabelTable& symbols)
 {
     symbols.Clear();
     for (const JobLabel& label : job.Labels)
@@ -97,7 +97,7 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
 {
     const std::filesystem::path controlPath = ResolvePath(controlFileName);
     Described = ControlFileReader(Console, Environment.DataDirectory).ReadControlFile(controlFileName, controlPath);
-    SeedSymbolTables(Described, Symbols);
+    SeedLabelTable(Described, Symbols);
     const JobSettings& settings = Described.Settings;
 
     // A table in the job's directory wins over the one installed with the

@@ -37,7 +37,7 @@ struct RunEnvironment {
 
 // Empties the tables and gives them the job's names (LABEL and CODE, in
 // their order), table words and entry points.
-void SeedSymbolTables(const Job& job, LabelTable& symbols);
+void SeedLabelTable(const Job& job, LabelTable& symbols);
 
 class Run {
 public:

@@ -133,7 +133,7 @@ int Probe(const std::vector<std::string>& arguments)
             for (std::string line; std::getline(file, line);)
                 reader.ParseControlLine(line, job, codeFile);
         }
-        SeedSymbolTables(job, symbols);
+        SeedLabelTable(job, symbols);
         OpcodeFileReader(console).ReadOpcodesFile(table, opcodes);
         ReadImageFile({directory / settings.ImageFileOpenName, settings.ImageFileName, settings.LoadAddress},
                       job.EntryPoints, memory, console);
