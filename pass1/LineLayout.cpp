@@ -6,7 +6,7 @@
 
 namespace korvaten {
 
-void LineEffects::Apply(const BodyLine& line)
+void LineEffects::Apply(const BodyLine& line, uint32_t left)
 {
     switch (line.Kind) {
     case LineKind::Instruction:
@@ -18,8 +18,11 @@ void LineEffects::Apply(const BodyLine& line)
         break;
     }
     if (line.Cut) {
-        const int length = line.Kind == LineKind::TableWord ? 2 : line.Instruction.Length;
-        for (int i = static_cast<uint16_t>(line.End - line.Start); i < length; ++i)
+        // The bytes after the cut that the walk has yet to reach; those past
+        // the end of a whole address space are the image's first bytes,
+        // written already.
+        const uint32_t length = line.Kind == LineKind::TableWord ? 2u : line.Instruction.Length;
+        for (uint32_t i = static_cast<uint16_t>(line.End - line.Start); i < length && i < left; ++i)
             Memory.SetAttr(static_cast<uint16_t>(line.Start + i), AttrData);
     }
 }
@@ -31,12 +34,15 @@ LineWalk::LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const
 {
 }
 
-inline void LineWalk::Measure(BodyLine& line, uint32_t room) const
+inline void LineWalk::Measure(BodyLine& line, uint32_t room)
 {
     const uint16_t start = line.Start;
     switch (Memory.GetAttr(start)) {
     case AttrCode: {
-        line.Instruction = DecodeInstruction(Memory, Opcodes, start);
+        if (Reuse && Reused < Reuse->size() && (*Reuse)[Reused].Address == start)
+            line.Instruction = (*Reuse)[Reused++];
+        else
+            line.Instruction = DecodeInstruction(Memory, Opcodes, start);
         if (!line.Instruction.Matched()) {
             line.Kind = LineKind::Unmatched;
             line.End = static_cast<uint16_t>(start + 1);
@@ -85,10 +91,11 @@ bool LineWalk::Next(BodyLine& line)
     line.Start = Cursor;
     line.AfterWrap = Cursor == 0 && Covered != 0;
     line.Cut = false;
-    line.LabelsBefore = Symbols ? Symbols->Labels().size() : 0;
     Measure(line, room);
     if (Effects)
-        Effects->Apply(line);
+        Effects->Apply(line, left);
+    if (Keep && line.Kind == LineKind::Instruction)
+        Keep->push_back(line.Instruction);
     Covered += static_cast<uint16_t>(line.End - line.Start);
     Cursor = line.End;
     return true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/AddressSet.h"
 #include "core/Console.h"
@@ -35,9 +36,6 @@ struct BodyLine {
     bool Cut = false;
     // The first line at 0x0000 after the walk has passed 0xFFFF.
     bool AfterWrap = false;
-    // How many labels the run had when the line began: a label made by the
-    // line's own instruction is not one it can define at its start.
-    std::size_t LabelsBefore = 0;
     DecodedInstruction Instruction;  // Instruction and Unmatched lines
 };
 
@@ -51,7 +49,8 @@ public:
         : Memory(memory), Symbols(symbols), Log(log), Targets(targets)
     {
     }
-    void Apply(const BodyLine& line);
+    // `left`: the bytes the walk had yet to cover when the line began.
+    void Apply(const BodyLine& line, uint32_t left);
 
 private:
     TargetMemory& Memory;
@@ -76,11 +75,17 @@ public:
     // The next line; false once the lines have covered every loaded address
     // or the walk reaches an address outside the image.
     bool Next(BodyLine& line);
+
+    // A walk that keeps its instruction lines' decoded instructions, and a
+    // later walk of the same lines that takes them instead of decoding again:
+    // the instruction lines of both are the same, in the same order.
+    void KeepInstructions(std::vector<DecodedInstruction>& kept) { Keep = &kept; }
+    void ReuseInstructions(const std::vector<DecodedInstruction>& kept) { Reuse = &kept; }
     // The address after the last line.
     uint16_t Address() const { return Cursor; }
 
 private:
-    [[gnu::always_inline]] inline void Measure(BodyLine& line, uint32_t room) const;
+    [[gnu::always_inline]] inline void Measure(BodyLine& line, uint32_t room);
     bool EndsRun(uint16_t address) const
     {
         return (Symbols && Symbols->FindLabel(address)) || Commented.Contains(address);
@@ -92,6 +97,9 @@ private:
     const AddressSet& Commented;
     const bool SplitsAtTop;
     LineEffects* Effects;
+    std::vector<DecodedInstruction>* Keep = nullptr;
+    const std::vector<DecodedInstruction>* Reuse = nullptr;
+    std::size_t Reused = 0;
     const uint32_t Loaded;
     uint32_t Covered = 0;
     uint16_t Cursor;

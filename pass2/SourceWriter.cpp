@@ -63,6 +63,19 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
     Writer.SetInBody(false);
     Writer.Open(output);
     Assembler.RenameRegisterLabels(Log.Stream());
+    // A first walk of the body applies what its lines do: the labels of
+    // references that pass 1 did not decode, bytes that become data. Every
+    // label is then known before the first line is written, so that a label
+    // is placed the same way whether the run made it here or the control
+    // file named it.
+    std::vector<DecodedInstruction> instructions;
+    {
+        LineWalk walk(Memory, Opcodes, &Symbols, Commented, Assembler.SplitsAtTop(), &effects);
+        walk.KeepInstructions(instructions);
+        BodyLine line;
+        while (walk.Next(line)) {
+        }
+    }
 
     // The header lines all count as lines at address 0.
     EmitText(";", 0);
@@ -85,7 +98,8 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
     EmitText("", load);
 
     Writer.SetInBody(true);
-    LineWalk walk(Memory, Opcodes, &Symbols, Commented, Assembler.SplitsAtTop(), &effects);
+    LineWalk walk(Memory, Opcodes, &Symbols, Commented, Assembler.SplitsAtTop());
+    walk.ReuseInstructions(instructions);
     BodyLine line;
     while (walk.Next(line)) {
         if (line.AfterWrap)
@@ -199,8 +213,7 @@ void SourceWriter::WarnOfDroppedComments()
 
 void SourceWriter::AppendLabelField(const BodyLine& line)
 {
-    const LabelRecord* label = Symbols.FindLabel(line.Start);
-    if (label && Symbols.PositionOf(*label) < line.LabelsBefore) {
+    if (const LabelRecord* label = Symbols.FindLabel(line.Start)) {
         Assembler.AppendName(Line, *label);
         Line.push_back(':');
         Defined[line.Start] = true;

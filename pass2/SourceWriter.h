@@ -57,7 +57,7 @@ private:
     // comment: all of them where the assembler would write its extended
     // operand in direct mode, those it keeps where it is cut.
     void AppendKeptBytes(const DecodedInstruction& instruction, int count);
-    // The label of the line's first address, when the line can define it.
+    // The label of the line's first address, if it has one.
     void AppendLabelField(const BodyLine& line);
 
     const TargetMemory& Memory;

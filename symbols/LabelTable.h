@@ -43,12 +43,6 @@ public:
         const uint16_t slot = LabelSlot[address];
         return slot == 0 ? nullptr : &Records[slot - 1];
     }
-    // Where the label stands in the table, which only grows: the order in
-    // which the names were given.
-    std::size_t PositionOf(const LabelRecord& label) const
-    {
-        return static_cast<std::size_t>(&label - Records.data());
-    }
     Added AddLabel(const LabelRecord& label);
 
     const std::vector<LabelRecord>& Labels() const { return Records; }
