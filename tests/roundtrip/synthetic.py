@@ -33,6 +33,10 @@ without it plus the address column, and in the ASxxxx form that column must
 give every body line its address; the round trip reads the output written
 without it.
 
+Each case also makes the SYMBOLS round trip in both dialects: the run writes
+its symbols file, every name the run made is renamed there, and a run that
+INCLUDEs the renamed file must write the same source but for the names.
+
 A case passes when korvaten completes and both forms pass every check.
 
 A case is a function of the seed and its number alone: "--seed S --case N
@@ -48,6 +52,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -652,7 +657,54 @@ def run_case(case, args, env, table, work):
             elif asxxxx_rule.strip_address_column(with_column)[0] != report.texts[dialect]:
                 outcome.add("addresses", "the GNU form with ADDRESSES without its column differs "
                                          "from the GNU form written without ADDRESSES")
+    if report.texts:
+        check_symbols_round_trip(case, args, work, outcome)
     return outcome
+
+
+# The run's own names, renamed by the SYMBOLS round trip: "Q_" and the four
+# hex digits of the address, a name no case gives.
+AUTOMATIC_LINE = re.compile(r"^LABEL ([0-9A-F]{4}) (L[0-9A-F]{4})$")
+RENAMED = re.compile(r"\bQ_([0-9A-F]{4})\b")
+
+
+def check_symbols_round_trip(case, args, work, outcome):
+    """Write the symbols file, rename every name the run made, INCLUDE it and
+    run again: the source must be the same but for the names."""
+    for dialect, extra in (("asxxxx", ""), ("gnu", "SYNTAX GNU\n")):
+        first = os.path.join(work, "symbols-" + dialect)
+        second = os.path.join(work, "renamed-" + dialect)
+        for directory in (first, second):
+            os.makedirs(directory, exist_ok=True)
+            shutil.copyfile(args.opcodes, os.path.join(directory, "KORVATEN.OP"))
+            with open(os.path.join(directory, "CASE.BIN"), "wb") as f:
+                f.write(case.image)
+        status, _, written = run_korvaten(args.tool, first, case.control(False) + extra + "SYMBOLS CASE.SYM\n",
+                                          args.timeout)
+        if status != 0 or written is None:
+            outcome.add("symbols", "%s: the run with SYMBOLS ended with exit status %d" % (dialect, status))
+            continue
+        with open(os.path.join(first, "CASE.SYM"), encoding="latin-1") as f:
+            symbols = f.read().splitlines()
+        renamed = []
+        for line in symbols:
+            match = AUTOMATIC_LINE.match(line)
+            renamed.append("LABEL %s Q_%s" % (match.group(1), match.group(1)) if match else line)
+        with open(os.path.join(second, "RENAMED.SYM"), "w", encoding="latin-1") as f:
+            f.write("\n".join(renamed) + "\n")
+        status, _, again = run_korvaten(args.tool, second, case.control(False) + extra + "INCLUDE RENAMED.SYM\n",
+                                        args.timeout)
+        if status != 0 or again is None:
+            outcome.add("symbols", "%s: the run with the renamed symbols ended with exit status %d" %
+                        (dialect, status))
+            continue
+        back = RENAMED.sub(lambda m: "L" + m.group(1), again)
+        if back != written:
+            wanted, got = written.splitlines(), back.splitlines()
+            at = next((i for i, (a, b) in enumerate(zip(wanted, got)) if a != b), min(len(wanted), len(got)))
+            outcome.add("symbols", "%s: with the renamed symbols file the source differs at line %d: %r, "
+                                   "not %r" % (dialect, at + 1, got[at] if at < len(got) else None,
+                                               wanted[at] if at < len(wanted) else None))
 
 
 def replay_command(args, seed, number):
