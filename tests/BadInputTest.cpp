@@ -847,6 +847,17 @@ std::vector<BadInput> InfoFileCases()
          .Setup = withLines("SYMBOLS nodir/labels.ctl\n"),
          .Console = ReadingControl + Summary() + "        Symbols File: NODIR/LABELS.CTL\n" + GoodRest +
                     "\n*** Error Opening Symbols File: NODIR/LABELS.CTL\n"},
+        // A directory of the name is refused as it is opened: the earlier
+        // source stays.
+        {.Name = "SymbolsIsADirectory",
+         .Setup =
+             [](Job& job) {
+                 job.Write("JOB.CTL", Control + "SYMBOLS sub\n");
+                 job.MakeDirectory("sub");
+                 job.Write("OUT.ASM", "an earlier listing\n");
+             },
+         .Console = ReadingControl + Summary() + "        Symbols File: SUB\n" + GoodRest +
+                    "\n*** Error Opening Symbols File: SUB\n"},
     };
 }
 
