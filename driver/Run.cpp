@@ -112,7 +112,7 @@ std::optional<CodeHints> Run::FindCode()
     std::optional<CodeHints> hints;
     if (!Settings.HintsFileName.empty()) {
         // On a copy of the traced image: the source stays as it would be.
-        hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData);
+        hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData, &tracer);
         if (!hints)
             Fatal(Console, "\n\nNot enough memory\n");
         Symbols.EndLabelLine();

@@ -69,7 +69,8 @@ protected:
 }  // namespace
 
 std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
-                                         const BlockAllocator& allocator, const AddressSet& keptAsData)
+                                         const BlockAllocator& allocator, const AddressSet& keptAsData,
+                                         const FlowTracer* traced)
 {
     TargetMemory scratch;
     if (!scratch.Obtain(allocator))
@@ -92,6 +93,8 @@ std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const Opcod
     std::ostream quiet(&discard);
     SymbolTables symbols(quiet, scratch);
     FlowTracer tracer(scratch, opcodes, symbols, keptAsData);
+    if (traced)
+        tracer.Continue(*traced);
     return TraceCodeHints(tracer, scratch, opcodes, symbols, keptAsData);
 }
 

@@ -1,6 +1,7 @@
 // Follows execution from the entry points and from every code target found.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -23,8 +24,8 @@ public:
     }
 
     // Decodes one path from the address until an instruction stops it, it
-    // meets code traced before or an address kept as data, or it leaves the
-    // loaded image. Returns the address after the path's last instruction
+    // meets the first byte of an instruction traced before or an address
+    // kept as data, or it leaves the loaded image. Returns the address after the path's last instruction
     // (the address itself when nothing was decoded).
     uint16_t TraceFrom(uint16_t address);
     // Warns of the entry points and table-word targets that lie in data
@@ -36,14 +37,30 @@ public:
     void AddCodeStarts(const std::vector<uint16_t>& starts, std::ostream& console);
     void TraceEntryPoints();
     void TraceBranches();
+    // Takes over what a tracer of the memory this one works on a copy of
+    // knows of the instructions it traced.
+    void Continue(const FlowTracer& earlier)
+    {
+        Begins = earlier.Begins;
+        Inside = earlier.Inside;
+    }
 
 private:
     bool EntersData(const DecodedInstruction& instruction) const;
+    // A path ends at code that begins a traced instruction, and at code of
+    // which this tracer knows no more (traced before it or by another);
+    // inside an instruction it traced, a new instruction stream begins.
+    bool EndsAt(uint16_t address) const
+    {
+        return Memory.GetAttr(address) == AttrCode && (Begins[address] || !Inside[address]);
+    }
 
     TargetMemory& Memory;
     const OpcodeTable& Opcodes;
     SymbolTables& Symbols;
     const AddressSet& KeptAsData;
+    std::bitset<0x10000> Begins;  // the first bytes of the instructions traced
+    std::bitset<0x10000> Inside;  // their other bytes
 };
 
 }  // namespace korvaten

@@ -44,13 +44,13 @@ D_:	rts
 IY_	=	.+1
 L000C:	cpx	#0x8601
 	rts	
+L0011	=	.+1
 	ldaa	#0xCE
-	bra	.-3		; L0011
+	bra	L0011
 	rts	
 ; 0015: 53,61,79,20,22,68,69,22
 	.ascii	"Say \"hi\""
 	.word	D_
 	.word	R7_
 	.word	R8
-L0011	=	0x0011
 ;	.end
