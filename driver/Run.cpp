@@ -26,6 +26,14 @@ std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
 }
 
+// Whether the path names the file that the standard output is, by any name
+// (/dev/stdout, or the file it is redirected to).
+bool NamesStandardOutput(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(path, "/proc/self/fd/1", error) && !error;
+}
+
 }  // namespace
 
 Run::Run(std::ostream& console, RunEnvironment environment)
@@ -148,7 +156,8 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, std::size
     std::optional<TextFileWriter> hintsFile;
     openTextFile(symbolsFile, "Symbols File", Settings.SymbolsFileName, Settings.SymbolsFileOpenName);
     openTextFile(hintsFile, "Hints File", Settings.HintsFileName, Settings.HintsFileOpenName);
-    SourceWriter(Memory, Opcodes, Symbols, Settings, Console).WriteDisassembly(outputPath, inputs);
+    const bool throughConsole = Environment.ConsoleIsStandardOutput && NamesStandardOutput(outputPath);
+    SourceWriter(Memory, Opcodes, Symbols, Settings, Console).WriteDisassembly(outputPath, inputs, throughConsole);
     if (symbolsFile)
         symbolsFile->Write(SymbolsFileText(Symbols, namedByControlFile, Settings.ControlFileName));
     if (hintsFile)

@@ -20,7 +20,7 @@ namespace korvaten {
 // The output file. A regular file (or a name not yet taken) is written to a
 // temporary file beside it and renamed over it only once complete, so a
 // failed run never leaves a truncated file in place of a good one. A device
-// or FIFO is written directly.
+// or FIFO is written directly, and so is a stream.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -29,6 +29,8 @@ public:
     ~OutputFile() { Abort(); }
 
     bool Open(const std::filesystem::path& path);
+    // Writes to the stream instead, which stays open.
+    bool Open(std::ostream& stream);
     // A device, a FIFO or a name under /dev or /proc: written directly, so
     // opening it already writes to it.
     static bool WritesInPlace(const std::filesystem::path& path);
@@ -47,6 +49,7 @@ private:
     bool Flush();
 
     std::FILE* File = nullptr;
+    std::ostream* Stream = nullptr;
     std::filesystem::path FinalPath;
     std::filesystem::path TemporaryPath;  // empty when writing directly
     std::unique_ptr<char[]> Buffer;
@@ -69,8 +72,9 @@ public:
     {
     }
 
-    // Ends the run when the file cannot be opened.
-    void Open(const std::filesystem::path& path);
+    // Ends the run when the file cannot be opened; through the console, the
+    // path is not opened.
+    void Open(const std::filesystem::path& path, bool throughConsole = false);
     // Lines of the body get their dumps; lines outside it do not.
     void SetInBody(bool inBody) { InBody = inBody; }
     // Writes the line, after its dump when one is due, and moves the line

@@ -86,12 +86,12 @@ void SourceWriter::EmitText(std::string_view text, uint16_t end)
 }
 
 void SourceWriter::OpenOutputFile(const std::filesystem::path& output,
-                                  const std::vector<std::filesystem::path>& inputs)
+                                  const std::vector<std::filesystem::path>& inputs, bool throughConsole)
 {
     // A run never overwrites its own inputs, however they are spelled.
     if (IsOneOf(output, inputs))
         Fatal(Console, "\n*** Error: Output File would overwrite an input file: " + Settings.OutputFileName + "\n");
-    Writer.Open(output);
+    Writer.Open(output, throughConsole);
 }
 
 inline void SourceWriter::DefineLabelsInside(uint16_t start, uint16_t end)
@@ -106,10 +106,10 @@ inline void SourceWriter::DefineLabelsInside(uint16_t start, uint16_t end)
 }
 
 void SourceWriter::WriteDisassembly(const std::filesystem::path& output,
-                                    const std::vector<std::filesystem::path>& inputs)
+                                    const std::vector<std::filesystem::path>& inputs, bool throughConsole)
 {
     Writer.SetInBody(false);
-    OpenOutputFile(output, inputs);
+    OpenOutputFile(output, inputs, throughConsole);
     Assembler.RenameRegisterLabels(Console);
 
     // The header lines all count as lines at address 0.

@@ -26,11 +26,13 @@ public:
                  const ControlSettings& settings, std::ostream& console);
 
     // Writes the source file at the output path, which must be none of the
-    // input paths.
-    void WriteDisassembly(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);
+    // input paths; through the console instead when asked to.
+    void WriteDisassembly(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs,
+                          bool throughConsole = false);
 
 private:
-    void OpenOutputFile(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);
+    void OpenOutputFile(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs,
+                        bool throughConsole);
     void EmitText(std::string_view text, uint16_t end);
     void WriteEquates();
     // The equates of the labels that no line has defined by the end of the

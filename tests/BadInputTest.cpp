@@ -216,6 +216,12 @@ Snapshot TakeSnapshot(const fs::path& root)
     return snapshot;
 }
 
+ino_t Node(const fs::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 // The entries that differ, by name; empty when none does.
 std::string Differences(const Snapshot& before, const Snapshot& after)
 {
@@ -238,8 +244,10 @@ std::string Differences(const Snapshot& before, const Snapshot& after)
 // Running the tool.
 
 // The built program in a child process, with the scratch directory as its
-// working directory; its standard output is returned as the console.
-RunResult RunChild(const ScratchDirectory& dir, const std::vector<std::string>& arguments)
+// working directory; its standard output, a pipe or the file named (in the
+// directory, there already), is returned as the console.
+RunResult RunChild(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
+                   const std::string& standardOutput = "")
 {
     std::vector<std::string> words = {KORVATEN_BINARY};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -251,9 +259,10 @@ RunResult RunChild(const ScratchDirectory& dir, const std::vector<std::string>& 
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return {};
+    const int file = standardOutput.empty() ? -1 : ::open((dir / standardOutput).c_str(), O_WRONLY);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::dup2(file >= 0 ? file : pipeEnds[1], STDOUT_FILENO);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
         if (::chdir(dir.Path().c_str()) == 0)
@@ -269,6 +278,10 @@ RunResult RunChild(const ScratchDirectory& dir, const std::vector<std::string>& 
     int status = 0;
     if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
         result.Status = WEXITSTATUS(status);
+    if (file >= 0) {
+        ::close(file);
+        result.Console = dir.Read(standardOutput);
+    }
     return result;
 }
 
@@ -332,6 +345,9 @@ struct BadInput {
     std::optional<fs::perms> OutputPermissions{};
     std::vector<std::string> Arguments = {"JOB.CTL"};
     bool InChildProcess = false;
+    // The file that the child's standard output is, made by Setup; it must
+    // stay that file.
+    std::string StandardOutput{};
     std::optional<mode_t> RunUmask{};
     std::optional<rlim_t> RunFileSizeLimit{};
 };
@@ -620,6 +636,8 @@ std::vector<BadInput> OutputCases()
     };
     const std::string openError = " Opening Output File: ";
     const std::string writeError = " Writing Output File: ";
+    const std::string toStandardOutput = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN", "/DEV/STDOUT") +
+                                         GoodRest + GoodOutput("/DEV/STDOUT") + Complete;
     return {
         {.Name = "OutputInADirectoryThatDoesNotExist",
          .Setup = outputNamed("nodir/OUT.ASM"),
@@ -728,6 +746,21 @@ std::vector<BadInput> OutputCases()
          .Status = ExitComplete,
          .Output = "",
          .InChildProcess = true},
+        // Standard output redirected to a file: the listing goes through the
+        // console stream all the same, in order with the console, into the
+        // same file.
+        {.Name = "OutputToStandardOutputThatIsAFile",
+         .Setup =
+             [outputNamed](Job& job) {
+                 outputNamed("/dev/stdout")(job);
+                 job.Write("console.log", "");
+             },
+         .Console = toStandardOutput,
+         .Status = ExitComplete,
+         .Output = "console.log",
+         .OutputContent = [toStandardOutput] { return Banner + toStandardOutput; },
+         .InChildProcess = true,
+         .StandardOutput = "console.log"},
     };
 }
 
@@ -884,6 +917,7 @@ TEST_P(BadInputRun, GivesItsMessagesAndStatusAndChangesNoOtherFile)
         GTEST_SKIP() << job.Skip;
 
     const Snapshot before = TakeSnapshot(dir.Path());
+    const ino_t standardOutputNode = input.StandardOutput.empty() ? 0 : Node(dir / input.StandardOutput);
     RunResult result;
     {
         std::optional<Umask> mask;
@@ -892,9 +926,13 @@ TEST_P(BadInputRun, GivesItsMessagesAndStatusAndChangesNoOtherFile)
         std::optional<FileSizeLimit> limit;
         if (input.RunFileSizeLimit)
             limit.emplace(*input.RunFileSizeLimit);
-        result = input.InChildProcess ? RunChild(dir, input.Arguments) : RunTool(dir, input.Arguments);
+        result = input.InChildProcess ? RunChild(dir, input.Arguments, input.StandardOutput)
+                                      : RunTool(dir, input.Arguments);
     }
     const Snapshot after = TakeSnapshot(dir.Path());
+    if (!input.StandardOutput.empty()) {
+        EXPECT_EQ(Node(dir / input.StandardOutput), standardOutputNode) << "replaced: " << input.StandardOutput;
+    }
 
     std::string console = input.Console;
     Replace(console, "@DIR@", UpperCaseAscii(dir.Path().string()));
