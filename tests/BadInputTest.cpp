@@ -805,6 +805,29 @@ std::vector<BadInput> InfoFileCases()
                  job.MakeDirectory("x");
              },
          .Console = ReadingControl + "\n\n*** Error: Include File includes itself: ./X/../JOB.CTL\n"},
+        {.Name = "IncludeCycleThroughTwoOtherFiles",
+         .Setup =
+             [](Job& job) {
+                 job.Write("JOB.CTL", Control + "INCLUDE a.ctl\n");
+                 job.Write("a.ctl", "INCLUDE b.ctl\n");
+                 job.Write("b.ctl", "INCLUDE a.ctl\n");
+             },
+         .Console = ReadingControl + "\n\n*** Error: Include File includes itself: A.CTL\n"},
+        // A file read to its end is no longer open: it may be included again,
+        // and includes one after another do not nest.
+        {.Name = "IncludesSideBySide",
+         .Setup =
+             [](Job& job) {
+                 std::string lines = "INCLUDE same.ctl\nINCLUDE same.ctl\n";
+                 for (int i = 1; i <= 9; ++i) {
+                     lines += "INCLUDE next" + std::to_string(i) + ".ctl\n";
+                     job.Write("next" + std::to_string(i) + ".ctl", "; one of nine\n");
+                 }
+                 job.Write("JOB.CTL", Control + lines);
+                 job.Write("same.ctl", "; included twice\n");
+             },
+         .Console = GoodSummary + "        11 Included Files\n" + GoodRest + Complete,
+         .Status = ExitComplete},
         // Eight levels of includes are read; a ninth ends the run.
         {.Name = "IncludesEightDeep",
          .Setup = includeChain(8),
@@ -832,6 +855,15 @@ std::vector<BadInput> InfoFileCases()
                     "        1 Word Tables\n        2 Data Ranges\n" + OpcodesRead(4) + SourceRead +
                     "     *** Warning:  Data Range: 0xFFF0-0xFFFF runs outside of Loaded Source File.\n"
                     "     *** Warning:  Data Range: 0x0100-0x0100 runs outside of Loaded Source File.\n" +
+                    Compiling + Pass1 +
+                    "     *** Warning:  Word Table: 0xFFFE-0xFFFF runs outside of Loaded Source File.\n"
+                    "LE006  \n" + Pass2 + Complete,
+         .Status = ExitComplete},
+        // Ranges that end at 0xFFFF itself are not cut.
+        {.Name = "RangesEndingAtTheTop",
+         .Setup = withLines("DATA FFF0 10\nWORD FFFE\n"),
+         .Console = ReadingControl + Summary() + "        1 Word Tables\n        1 Data Ranges\n" + OpcodesRead(4) +
+                    SourceRead + "     *** Warning:  Data Range: 0xFFF0-0xFFFF runs outside of Loaded Source File.\n" +
                     Compiling + Pass1 +
                     "     *** Warning:  Word Table: 0xFFFE-0xFFFF runs outside of Loaded Source File.\n"
                     "LE006  \n" + Pass2 + Complete,
