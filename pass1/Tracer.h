@@ -25,8 +25,9 @@ public:
 
     // Decodes one path from the address until an instruction stops it, it
     // meets the first byte of an instruction traced before or an address
-    // kept as data, or it leaves the loaded image. Returns the address after the path's last instruction
-    // (the address itself when nothing was decoded).
+    // kept as data, or it leaves the loaded image. Returns the address after
+    // the path's last instruction (the address itself when nothing was
+    // decoded).
     uint16_t TraceFrom(uint16_t address);
     // Warns of the entry points and table-word targets that lie in data
     // ranges and so are not traced. Called before any tracing, when the
