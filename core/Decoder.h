@@ -44,6 +44,13 @@ struct DecodedOperand {
     uint16_t Address = 0;       // the address it names
 };
 
+// The signed displacement of a relative operand, as its bytes give it.
+inline int Displacement(const DecodedOperand& operand)
+{
+    return operand.Form == OperandForm::Relative8 ? static_cast<int8_t>(operand.B1)
+                                                  : static_cast<int16_t>(operand.B1 << 8 | operand.B2);
+}
+
 struct DecodedInstruction {
     uint16_t Address = 0;
     int16_t RecordIndex = 0;  // 0: no opcode matched

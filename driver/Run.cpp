@@ -30,6 +30,14 @@ std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
 }
 
+// Whether the path names the file that the standard output is, by any name
+// (/dev/stdout, or the file it is redirected to).
+bool NamesStandardOutput(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(path, "/proc/self/fd/1", error) && !error;
+}
+
 }  // namespace
 
 // The job holds no more labels than the table does, so that seeding it
@@ -125,7 +133,7 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
     std::optional<CodeHints> hints;
     if (!Described.Settings.HintsFileName.empty()) {
         // On a copy of the traced image: the source stays as it would be.
-        hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData);
+        hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData, &tracer);
         if (!hints)
             OutOfMemory(Console);
         Log.EndLabelLine();
@@ -164,8 +172,9 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
     // A run never overwrites its own inputs, however they are spelled.
     if (IsOneOf(outputPath, inputs))
         OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFileName);
+    const bool throughConsole = Environment.ConsoleIsStandardOutput && NamesStandardOutput(outputPath);
     LineEffects effects(Memory, Symbols, Log, targets);
-    SourceWriter(Memory, Opcodes, Symbols, Described, Log).WriteDisassembly(outputPath, effects);
+    SourceWriter(Memory, Opcodes, Symbols, Described, Log).WriteDisassembly(outputPath, effects, throughConsole);
     if (symbolsFile)
         symbolsFile->Write(SymbolsFileText(Symbols, settings.ControlFileName));
     if (hintsFile)

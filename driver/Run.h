@@ -33,6 +33,9 @@ struct RunEnvironment {
     // The data installed with the program: the opcode table is read from here
     // when the job's directory holds none. Empty means nowhere else.
     std::filesystem::path DataDirectory;
+    // The console is the process's standard output: an output file that is
+    // the standard output too is written through the console, in order.
+    bool ConsoleIsStandardOutput = false;
 };
 
 // Empties the tables and gives them the job's names (LABEL and CODE, in

@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     try {
         korvaten::RunEnvironment environment;
         environment.DataDirectory = korvaten::InstalledDataDirectory();
+        environment.ConsoleIsStandardOutput = true;
         korvaten::Run run(std::cout, environment);
         return run.Execute(arguments);
     } catch (const std::bad_alloc&) {

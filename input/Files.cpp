@@ -105,6 +105,16 @@ bool OutputFile::Open(const fs::path& path)
     return true;
 }
 
+bool OutputFile::Open(std::ostream& stream)
+{
+    Abort();
+    Failed = false;
+    if (!Buffer)
+        Buffer.reset(new char[FlushSize + MaxLine]);
+    Stream = &stream;
+    return true;
+}
+
 bool OutputFile::Written(std::size_t count)
 {
     Used += count;
@@ -115,7 +125,9 @@ bool OutputFile::Written(std::size_t count)
 
 bool OutputFile::Flush()
 {
-    if (Used != 0 && !Failed && std::fwrite(Buffer.get(), 1, Used, File) != Used)
+    if (Used != 0 && !Failed && Stream)
+        Failed = !Stream->write(Buffer.get(), static_cast<std::streamsize>(Used));
+    else if (Used != 0 && !Failed && std::fwrite(Buffer.get(), 1, Used, File) != Used)
         Failed = true;
     Used = 0;
     return !Failed;
@@ -123,6 +135,11 @@ bool OutputFile::Flush()
 
 bool OutputFile::Commit()
 {
+    if (Stream) {
+        const bool ok = Flush() && Stream->flush();
+        Stream = nullptr;
+        return ok;
+    }
     if (!File)
         return false;
     bool ok = Flush();
@@ -142,6 +159,7 @@ bool OutputFile::Commit()
 
 void OutputFile::Abort()
 {
+    Stream = nullptr;
     if (File) {
         std::fclose(File);
         File = nullptr;

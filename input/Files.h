@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace korvaten {
@@ -17,7 +18,7 @@ std::FILE* OpenInputFile(const std::filesystem::path& path);
 // The output file. A regular file (or a name not yet taken) is written to a
 // temporary file beside it and renamed over it only once complete, so a
 // failed run never leaves a truncated file in place of a good one. A device
-// or FIFO is written directly.
+// or FIFO is written directly, and so is a stream.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -26,6 +27,8 @@ public:
     ~OutputFile() { Abort(); }
 
     bool Open(const std::filesystem::path& path);
+    // Writes to the stream instead, which stays open.
+    bool Open(std::ostream& stream);
     // A device, a FIFO or a name under /dev or /proc: written directly, so
     // opening it already writes to it.
     static bool WritesInPlace(const std::filesystem::path& path);
@@ -44,6 +47,7 @@ private:
     bool Flush();
 
     std::FILE* File = nullptr;
+    std::ostream* Stream = nullptr;
     std::filesystem::path FinalPath;
     std::filesystem::path TemporaryPath;  // empty when writing directly
     std::unique_ptr<char[]> Buffer;

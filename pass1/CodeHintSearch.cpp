@@ -58,7 +58,8 @@ CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const O
 }
 
 std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
-                                         const BlockAllocator& allocator, const AddressSet& keptAsData)
+                                         const BlockAllocator& allocator, const AddressSet& keptAsData,
+                                         const FlowTracer* traced)
 {
     TargetMemory scratch;
     if (!scratch.Obtain(allocator))
@@ -80,6 +81,8 @@ std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const Opcod
     SilentLog quiet;
     LabelTable symbols;
     FlowTracer tracer(scratch, opcodes, symbols, quiet, keptAsData);
+    if (traced)
+        tracer.Continue(*traced);
     return TraceCodeHints(tracer, scratch, opcodes, symbols, quiet, keptAsData);
 }
 

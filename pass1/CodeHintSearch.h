@@ -33,8 +33,11 @@ CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const O
 // were: the source written is the one the run would write without hints.
 // Nothing when the copy cannot be obtained.
 // No start is suggested in, and no path enters, the addresses kept as data.
+// `traced`, the tracer of the memory, tells the copy's tracer where the
+// instructions it traced begin.
 std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
                                          const BlockAllocator& allocator,
-                                         const AddressSet& keptAsData = NoAddresses());
+                                         const AddressSet& keptAsData = NoAddresses(),
+                                         const FlowTracer* traced = nullptr);
 
 }  // namespace korvaten

@@ -40,7 +40,7 @@ bool FlowTracer::EntersData(const DecodedInstruction& instruction) const
 
 uint16_t FlowTracer::TraceFrom(uint16_t address)
 {
-    if (Memory.GetAttr(address) == AttrCode)
+    if (EndsAt(address))
         return address;  // traced before
     const bool keepsData = !KeptAsData.IsEmpty();
     for (;;) {
@@ -49,10 +49,17 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
         // before it, as a byte that matches no opcode would.
         if (keepsData && EntersData(instruction))
             return address;
+        // Such a byte inside a traced instruction stays code.
+        if (!instruction.Matched() && Memory.GetAttr(address) == AttrCode)
+            return address;
         MarkInstruction(Memory, instruction);
+        if (instruction.Matched())
+            Begins.set(address);
+        for (int i = 1; i < instruction.Length; ++i)
+            Inside.set(static_cast<uint16_t>(address + i));
         AnalyseOperands(instruction, Symbols, Log, Queue);
         address = instruction.Next();
-        if (instruction.Stops() || Memory.GetAttr(address) == AttrCode || !Memory.IsLoaded(address))
+        if (instruction.Stops() || EndsAt(address) || !Memory.IsLoaded(address))
             return address;
     }
 }

@@ -1,6 +1,7 @@
 // Follows execution from the entry points and from every code target found.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -52,9 +53,10 @@ public:
     CodeTargetQueue& Targets() { return Queue; }
 
     // Decodes one path from the address until an instruction stops it, it
-    // meets code traced before or an address kept as data, or it leaves the
-    // loaded image. Returns the address after the path's last instruction
-    // (the address itself when nothing was decoded).
+    // meets the first byte of an instruction traced before or an address
+    // kept as data, or it leaves the loaded image. Returns the address after
+    // the path's last instruction (the address itself when nothing was
+    // decoded).
     uint16_t TraceFrom(uint16_t address);
     // Warns of the entry points and table-word targets that lie in data
     // ranges and so are not traced. Called before any tracing, when the
@@ -66,9 +68,23 @@ public:
     void TraceEntryPoints(const std::vector<uint16_t>& entryPoints);
     // Traces every queued target, and those that tracing them queues.
     void TraceQueuedTargets();
+    // Takes over what a tracer of the memory this one works on a copy of
+    // knows of the instructions it traced.
+    void Continue(const FlowTracer& earlier)
+    {
+        Begins = earlier.Begins;
+        Inside = earlier.Inside;
+    }
 
 private:
     bool EntersData(const DecodedInstruction& instruction) const;
+    // A path ends at code that begins a traced instruction, and at code of
+    // which this tracer knows no more (traced before it or by another);
+    // inside an instruction it traced, a new instruction stream begins.
+    bool EndsAt(uint16_t address) const
+    {
+        return Memory.GetAttr(address) == AttrCode && (Begins[address] || !Inside[address]);
+    }
 
     TargetMemory& Memory;
     const OpcodeTable& Opcodes;
@@ -76,6 +92,8 @@ private:
     ConsoleLog& Log;
     const AddressSet& KeptAsData;
     CodeTargetQueue Queue;
+    std::bitset<0x10000> Begins;  // the first bytes of the instructions traced
+    std::bitset<0x10000> Inside;  // their other bytes
 };
 
 }  // namespace korvaten

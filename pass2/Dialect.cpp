@@ -134,12 +134,16 @@ BranchOperand Dialect::GnuBranchFor(const DecodedInstruction& instruction, const
         if (!IsRelative(operand.Form))
             continue;
         const uint16_t target = operand.Address;
+        // A branch across 0xFFFF/0x0000 reaches its target only modulo 64 KB,
+        // which GNU as does not count: so even where one section holds it all.
+        const int reached = instruction.Address + instruction.Length + Displacement(operand);
         // A label outside the image is an equate; one that is not defined yet
         // and lies behind the walk gets an equate after the body.
         const bool located = Symbols.FindLabel(target) && Memory.IsLoaded(target) &&
                              InWrappedPart(target) == InWrappedPart(instruction.Address) &&
                              (defined[target] || WalkOffset(target) > WalkOffset(instruction.Address));
-        return located ? BranchOperand::Target : BranchOperand::Displacement;
+        const bool crossesWrap = reached < 0 || reached > 0xFFFF;
+        return located && !crossesWrap ? BranchOperand::Target : BranchOperand::Displacement;
     }
     return BranchOperand::Target;
 }

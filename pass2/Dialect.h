@@ -90,7 +90,8 @@ public:
     // another section into a jump; so in its dialect a branch names its
     // target only when that is a label that a line of the same section
     // defines: one that is already defined, or that the walk has still to
-    // reach. `defined` tells the labels that lines have defined so far.
+    // reach; and only when it does not reach it across 0xFFFF/0x0000.
+    // `defined` tells the labels that lines have defined so far.
     BranchOperand BranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const
     {
         return Gnu ? GnuBranchFor(instruction, defined) : BranchOperand::Target;

@@ -28,8 +28,7 @@ void AppendNameOrNumber(FixedText& line, const LabelTable& symbols, const Dialec
 // end of the instruction, as the image's bytes give it.
 void AppendDisplacement(FixedText& line, const DecodedOperand& operand)
 {
-    const int displacement =
-        operand.Form == OperandForm::Relative8 ? SignExtend8(operand.B1) : static_cast<int16_t>(operand.B1 << 8 | operand.B2);
+    const int displacement = Displacement(operand);
     line.append(displacement < 0 ? ".-" : ".+");
     line.append(std::to_string(displacement < 0 ? -displacement : displacement));
 }

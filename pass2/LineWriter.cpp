@@ -16,9 +16,9 @@ constexpr int BytesPerDumpLine = 8;
 }  // namespace
 
 
-void LineWriter::Open(const fs::path& path)
+void LineWriter::Open(const fs::path& path, bool throughConsole)
 {
-    if (path.empty() || !File.Open(path))
+    if (throughConsole ? !File.Open(Console) : path.empty() || !File.Open(path))
         OutputError(Console, " Opening Output File: " + Settings.OutputFileName);
 }
 

@@ -27,8 +27,9 @@ public:
     {
     }
 
-    // Ends the run when the file cannot be opened.
-    void Open(const std::filesystem::path& path);
+    // Ends the run when the file cannot be opened; through the console, the
+    // path is not opened.
+    void Open(const std::filesystem::path& path, bool throughConsole = false);
     // Lines of the body get their dumps; lines outside it do not.
     void SetInBody(bool inBody) { InBody = inBody; }
     // Writes the line, after its dump when one is due, and moves the line

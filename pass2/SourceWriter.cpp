@@ -58,10 +58,10 @@ inline void SourceWriter::DefineLabelsInside(uint16_t start, uint16_t end)
     }
 }
 
-void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEffects& effects)
+void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEffects& effects, bool throughConsole)
 {
     Writer.SetInBody(false);
-    Writer.Open(output);
+    Writer.Open(output, throughConsole);
     Assembler.RenameRegisterLabels(Log.Stream());
     // A first walk of the body applies what its lines do: the labels of
     // references that pass 1 did not decode, bytes that become data. Every

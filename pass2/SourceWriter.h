@@ -28,8 +28,9 @@ public:
     SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable& symbols, const Job& job,
                  ConsoleLog& log);
 
-    // Writes the source file at the output path; ends the run when it cannot.
-    void WriteDisassembly(const std::filesystem::path& output, LineEffects& effects);
+    // Writes the source file at the output path, or through the console
+    // instead when asked to; ends the run when it cannot.
+    void WriteDisassembly(const std::filesystem::path& output, LineEffects& effects, bool throughConsole = false);
 
 private:
     void EmitText(std::string_view text, uint16_t end);

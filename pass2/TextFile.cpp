@@ -22,7 +22,9 @@ void TextFileWriter::Open(const std::filesystem::path& path)
     if (nameable && OutputFile::WritesInPlace(path)) {
         std::error_code error;
         const std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
-        if (!std::filesystem::is_directory(directory, error))
+        // A directory in the file's place is refused now, not once the
+        // source has been written.
+        if (!std::filesystem::is_directory(directory, error) || std::filesystem::is_directory(path, error))
             Failed("Opening");
         InPlace = path;
         return;

@@ -14,7 +14,8 @@ namespace korvaten {
 // in place only when complete. It is opened before the source is written,
 // so that a name that cannot be written ends the run before either file is;
 // a device or the like, which opening would already touch, only when the
-// source is complete, after a check of its name and directory.
+// source is complete, after a check of its name and directory (a directory
+// in its place is refused at once).
 class TextFileWriter {
 public:
     // `kind` names the file in the error lines ("Symbols File"), followed by

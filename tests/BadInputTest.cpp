@@ -216,6 +216,12 @@ Snapshot TakeSnapshot(const fs::path& root)
     return snapshot;
 }
 
+ino_t Node(const fs::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 // The entries that differ, by name; empty when none does.
 std::string Differences(const Snapshot& before, const Snapshot& after)
 {
@@ -238,8 +244,10 @@ std::string Differences(const Snapshot& before, const Snapshot& after)
 // Running the tool.
 
 // The built program in a child process, with the scratch directory as its
-// working directory; its standard output is returned as the console.
-RunResult RunChild(const ScratchDirectory& dir, const std::vector<std::string>& arguments)
+// working directory; its standard output, a pipe or the file named (in the
+// directory, there already), is returned as the console.
+RunResult RunChild(const ScratchDirectory& dir, const std::vector<std::string>& arguments,
+                   const std::string& standardOutput = "")
 {
     std::vector<std::string> words = {KORVATEN_BINARY};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -251,9 +259,10 @@ RunResult RunChild(const ScratchDirectory& dir, const std::vector<std::string>& 
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return {};
+    const int file = standardOutput.empty() ? -1 : ::open((dir / standardOutput).c_str(), O_WRONLY);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::dup2(file >= 0 ? file : pipeEnds[1], STDOUT_FILENO);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
         if (::chdir(dir.Path().c_str()) == 0)
@@ -269,6 +278,10 @@ RunResult RunChild(const ScratchDirectory& dir, const std::vector<std::string>& 
     int status = 0;
     if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
         result.Status = WEXITSTATUS(status);
+    if (file >= 0) {
+        ::close(file);
+        result.Console = dir.Read(standardOutput);
+    }
     return result;
 }
 
@@ -332,6 +345,9 @@ struct BadInput {
     std::optional<fs::perms> OutputPermissions{};
     std::vector<std::string> Arguments = {"JOB.CTL"};
     bool InChildProcess = false;
+    // The file that the child's standard output is, made by Setup; it must
+    // stay that file.
+    std::string StandardOutput{};
     std::optional<mode_t> RunUmask{};
     std::optional<rlim_t> RunFileSizeLimit{};
 };
@@ -620,6 +636,8 @@ std::vector<BadInput> OutputCases()
     };
     const std::string openError = " Opening Output File: ";
     const std::string writeError = " Writing Output File: ";
+    const std::string toStandardOutput = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN", "/DEV/STDOUT") +
+                                         GoodRest + GoodOutput("/DEV/STDOUT") + Complete;
     return {
         {.Name = "OutputInADirectoryThatDoesNotExist",
          .Setup = outputNamed("nodir/OUT.ASM"),
@@ -728,6 +746,21 @@ std::vector<BadInput> OutputCases()
          .Status = ExitComplete,
          .Output = "",
          .InChildProcess = true},
+        // Standard output redirected to a file: the listing goes through the
+        // console stream all the same, in order with the console, into the
+        // same file.
+        {.Name = "OutputToStandardOutputThatIsAFile",
+         .Setup =
+             [outputNamed](Job& job) {
+                 outputNamed("/dev/stdout")(job);
+                 job.Write("console.log", "");
+             },
+         .Console = toStandardOutput,
+         .Status = ExitComplete,
+         .Output = "console.log",
+         .OutputContent = [toStandardOutput] { return Banner + toStandardOutput; },
+         .InChildProcess = true,
+         .StandardOutput = "console.log"},
     };
 }
 
@@ -772,6 +805,29 @@ std::vector<BadInput> InfoFileCases()
                  job.MakeDirectory("x");
              },
          .Console = ReadingControl + "\n\n*** Error: Include File includes itself: ./X/../JOB.CTL\n"},
+        {.Name = "IncludeCycleThroughTwoOtherFiles",
+         .Setup =
+             [](Job& job) {
+                 job.Write("JOB.CTL", Control + "INCLUDE a.ctl\n");
+                 job.Write("a.ctl", "INCLUDE b.ctl\n");
+                 job.Write("b.ctl", "INCLUDE a.ctl\n");
+             },
+         .Console = ReadingControl + "\n\n*** Error: Include File includes itself: A.CTL\n"},
+        // A file read to its end is no longer open: it may be included again,
+        // and includes one after another do not nest.
+        {.Name = "IncludesSideBySide",
+         .Setup =
+             [](Job& job) {
+                 std::string lines = "INCLUDE same.ctl\nINCLUDE same.ctl\n";
+                 for (int i = 1; i <= 9; ++i) {
+                     lines += "INCLUDE next" + std::to_string(i) + ".ctl\n";
+                     job.Write("next" + std::to_string(i) + ".ctl", "; one of nine\n");
+                 }
+                 job.Write("JOB.CTL", Control + lines);
+                 job.Write("same.ctl", "; included twice\n");
+             },
+         .Console = GoodSummary + "        11 Included Files\n" + GoodRest + Complete,
+         .Status = ExitComplete},
         // Eight levels of includes are read; a ninth ends the run.
         {.Name = "IncludesEightDeep",
          .Setup = includeChain(8),
@@ -799,6 +855,15 @@ std::vector<BadInput> InfoFileCases()
                     "        1 Word Tables\n        2 Data Ranges\n" + OpcodesRead(4) + SourceRead +
                     "     *** Warning:  Data Range: 0xFFF0-0xFFFF runs outside of Loaded Source File.\n"
                     "     *** Warning:  Data Range: 0x0100-0x0100 runs outside of Loaded Source File.\n" +
+                    Compiling + Pass1 +
+                    "     *** Warning:  Word Table: 0xFFFE-0xFFFF runs outside of Loaded Source File.\n"
+                    "LE006  \n" + Pass2 + Complete,
+         .Status = ExitComplete},
+        // Ranges that end at 0xFFFF itself are not cut.
+        {.Name = "RangesEndingAtTheTop",
+         .Setup = withLines("DATA FFF0 10\nWORD FFFE\n"),
+         .Console = ReadingControl + Summary() + "        1 Word Tables\n        1 Data Ranges\n" + OpcodesRead(4) +
+                    SourceRead + "     *** Warning:  Data Range: 0xFFF0-0xFFFF runs outside of Loaded Source File.\n" +
                     Compiling + Pass1 +
                     "     *** Warning:  Word Table: 0xFFFE-0xFFFF runs outside of Loaded Source File.\n"
                     "LE006  \n" + Pass2 + Complete,
@@ -847,6 +912,17 @@ std::vector<BadInput> InfoFileCases()
          .Setup = withLines("SYMBOLS nodir/labels.ctl\n"),
          .Console = ReadingControl + Summary() + "        Symbols File: NODIR/LABELS.CTL\n" + GoodRest +
                     "\n*** Error Opening Symbols File: NODIR/LABELS.CTL\n"},
+        // A directory of the name is refused as it is opened: the earlier
+        // source stays.
+        {.Name = "SymbolsIsADirectory",
+         .Setup =
+             [](Job& job) {
+                 job.Write("JOB.CTL", Control + "SYMBOLS sub\n");
+                 job.MakeDirectory("sub");
+                 job.Write("OUT.ASM", "an earlier listing\n");
+             },
+         .Console = ReadingControl + Summary() + "        Symbols File: SUB\n" + GoodRest +
+                    "\n*** Error Opening Symbols File: SUB\n"},
     };
 }
 
@@ -873,6 +949,7 @@ TEST_P(BadInputRun, GivesItsMessagesAndStatusAndChangesNoOtherFile)
         GTEST_SKIP() << job.Skip;
 
     const Snapshot before = TakeSnapshot(dir.Path());
+    const ino_t standardOutputNode = input.StandardOutput.empty() ? 0 : Node(dir / input.StandardOutput);
     RunResult result;
     {
         std::optional<Umask> mask;
@@ -881,9 +958,13 @@ TEST_P(BadInputRun, GivesItsMessagesAndStatusAndChangesNoOtherFile)
         std::optional<FileSizeLimit> limit;
         if (input.RunFileSizeLimit)
             limit.emplace(*input.RunFileSizeLimit);
-        result = input.InChildProcess ? RunChild(dir, input.Arguments) : RunTool(dir, input.Arguments);
+        result = input.InChildProcess ? RunChild(dir, input.Arguments, input.StandardOutput)
+                                      : RunTool(dir, input.Arguments);
     }
     const Snapshot after = TakeSnapshot(dir.Path());
+    if (!input.StandardOutput.empty()) {
+        EXPECT_EQ(Node(dir / input.StandardOutput), standardOutputNode) << "replaced: " << input.StandardOutput;
+    }
 
     std::string console = input.Console;
     Replace(console, "@DIR@", UpperCaseAscii(dir.Path().string()));

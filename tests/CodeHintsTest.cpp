@@ -92,6 +92,7 @@ TEST_F(CodeHintsTest, RunsAreJudgedByTheRule)
         {"stx elsewhere is code", {Rts, Nop, StxExt, 0xFF, 0xFE, Rts}, {}, {}, RunVerdict::EndsPath, 3, 0x8006,
          "rts"},
         {"two swi in a row", {Rts, Nop, Swi, Swi, Rts}, {}, {}, RunVerdict::SwiTwice, 2, 0x8003, "swi"},
+        {"two swi apart", {Rts, Swi, Nop, Swi, Rts}, {}, {}, RunVerdict::EndsPath, 4, 0x8005, "rts"},
         {"an operand over a table word", {Rts, Nop, Nop, LdxImm, 0x12, 0x34, Rts}, {}, {0x8004},
          RunVerdict::Overlaps, 2, 0x8003, "ldx"},
         {"a run that starts on a table word", {Rts, Nop, Nop, Rts}, {}, {0x8001}, RunVerdict::Overlaps, 0, 0x8001,
@@ -226,6 +227,22 @@ TEST_F(CodeHintsTest, TheSearchOnACopyLeavesTheRunAsItWas)
         return ++blocks > 3 ? nullptr : std::make_unique<uint8_t[]>(size);
     };
     EXPECT_FALSE(SearchCodeHints(Memory, Opcodes, three).has_value());
+}
+
+TEST_F(CodeHintsTest, TheSearchGoesOnPastTheWrap)
+{
+    // FFFC to 0005: the traced code ends in the rts at 0001, past the wrap,
+    // and a start follows it.
+    Image({Nop, Nop, Nop, Nop, Nop, Rts, Nop, Inx, Rts, NoOpcode}, 0xFFFC);
+    Memory.Wrapped = true;
+    Trace(0xFFFC);
+    const BlockAllocator allocator = [](std::size_t size) { return std::make_unique<uint8_t[]>(size); };
+    const std::optional<CodeHints> hints = SearchCodeHints(Memory, Opcodes, allocator);
+    ASSERT_TRUE(hints.has_value());
+    ASSERT_EQ(hints->Starts.size(), 1u);
+    EXPECT_EQ(hints->Starts[0].Address, 0x0002);
+    EXPECT_EQ(hints->Starts[0].After, 0x0001);
+    EXPECT_EQ(hints->Starts[0].Instructions, 3);
 }
 
 TEST_F(CodeHintsTest, TracedFillIsFound)

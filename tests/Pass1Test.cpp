@@ -181,6 +181,33 @@ TEST_F(Pass1Test, PathsEnd)
     EXPECT_EQ(Attrs(0x4000, 2), "CD");
 }
 
+TEST_F(Pass1Test, InsideATracedInstructionAPathGoesOn)
+{
+    // 8000 cpx #0x2002, rts: its operand 20 02 is bra 8005 from 8001; 8002 is
+    // 02, which matches no opcode. 8005 ldaa #0x8C, whose operand begins the
+    // cpx #0x0101 at 8006 that a path traced first.
+    Image(0x8000, Bytes({0x8C, 0x20, 0x02, 0x39, 0x01, 0x86, 0x8C, 0x01, 0x01, 0x39}));
+    FlowTracer tracer = Tracer();
+    EXPECT_EQ(tracer.TraceFrom(0x8000), 0x8004);
+    // A target inside the cpx is a new stream; a tracer that knows nothing
+    // of the cpx takes it for code traced before, one that goes on from
+    // this one does not.
+    EXPECT_EQ(Tracer().TraceFrom(0x8001), 0x8001);
+    FlowTracer later = Tracer();
+    later.Continue(tracer);
+    EXPECT_EQ(later.TraceFrom(0x8001), 0x8003);
+    EXPECT_EQ(TakeConsole(), "L8005  ");
+    EXPECT_EQ(tracer.TraceFrom(0x8001), 0x8003);
+    EXPECT_EQ(tracer.TraceFrom(0x8001), 0x8001);  // it begins an instruction now
+    EXPECT_EQ(tracer.TraceFrom(0x8002), 0x8002);  // no opcode: nothing decoded, the byte stays code
+    EXPECT_EQ(Attrs(0x8000, 5), "CCCCD");
+
+    EXPECT_EQ(tracer.TraceFrom(0x8006), 0x800A);
+    // On through the cpx's operand, as two nops, to the rts the cpx ended at.
+    EXPECT_EQ(tracer.TraceFrom(0x8005), 0x8009);
+    EXPECT_EQ(Attrs(0x8005, 6), "CCCCCD");
+}
+
 TEST_F(Pass1Test, ReferenceCodeThreeLabelsTheAddressAndEndsThePath)
 {
     // A jump whose target is named but not traced: code 3 is a label with

@@ -149,7 +149,7 @@ int Probe(const std::vector<std::string>& arguments)
             WriteMap(mapTraced, memory, opcodes);
         // The hints as the program finds them, on a copy; then the search
         // once more on the run's own image, for its map.
-        const std::optional<CodeHints> hints = SearchCodeHints(memory, opcodes, allocator);
+        const std::optional<CodeHints> hints = SearchCodeHints(memory, opcodes, allocator, NoAddresses(), &tracer);
         if (!hints)
             throw std::bad_alloc();
         if (!hintsFile.empty())

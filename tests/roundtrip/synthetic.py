@@ -12,10 +12,11 @@ is easily wrong:
             that is also branched to (jsr, bsr, bne, ENTRY or a table word), so
             that a label falls inside the cpx or brn
   overlap   two paths traced so that pass 1 decodes pb..pb+n and pa..pa+1, and
-            pass 2, going on where the line at pa ends, decodes bytes that pass
-            1 never decoded: a byte that matches no opcode, a direct operand
-            that makes a label only then (outside the image, behind the walk, at
-            the line's own address), an extended operand
+            the path from pa, going on inside the instruction at pb, and pass 2,
+            going on where the line at pa ends, decode bytes that the path from
+            pb did not: a byte that matches no opcode, a direct operand that
+            makes a label (outside the image, behind the walk, at the line's own
+            address), an extended operand
   table     INDIRECT words whose second byte an instruction names, sometimes a
             word that overlaps the next one
   extended  extended operands, most of them to page 0, on mnemonics with a
@@ -365,8 +366,8 @@ class SkipPiece(Piece):
 
 
 class OverlapPiece(Piece):
-    """pa: 86 | pb: I1 | rts, traced from pb first: pass 2 writes ldaa #I1[0] at
-    pa and decodes I1[1:] as an instruction of its own."""
+    """pa: 86 | pb: I1 | rts, traced from pb first: the path from pa and pass 2
+    after ldaa #I1[0] at pa decode I1[1:] as an instruction of its own."""
 
     def __init__(self, case):
         super().__init__(case)

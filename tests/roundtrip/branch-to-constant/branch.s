@@ -1,5 +1,5 @@
 ; Relative branches whose target is a constant: an address outside the image,
-; which gets an equate, and the target of brn, which gets no label and is
+; below it or just past its end, which gets an equate, and the target of brn, which gets no label and is
 ; written as a number. In the ASxxxx form the branch operand is the target
 ; address; GNU as would take a constant branch operand for the displacement
 ; itself, so the GNU form writes these branches as .+K, K the displacement,
@@ -18,4 +18,5 @@ main:
         .byte   0x21, 0x01      ; brn, which makes no label: its target is a number
         inca
         bne     main            ; a branch to a label field comes back
+        .byte   0x27, 0x01      ; beq 0xC00C, the address after the image: an equate too
         rts

@@ -1,7 +1,7 @@
 ; One case of each construct that needs a line of its own form for the
 ; source to reassemble (README, "Reassembly"): a label inside an instruction
-; and inside a table word, a label made in pass 2, a byte that matches no
-; opcode in pass 2. MENDED.CTL disassembles it; both forms must give it back
+; and inside a table word, a label that only a path inside another
+; instruction meets, a byte that matches no opcode there. MENDED.CTL disassembles it; both forms must give it back
 ; byte for byte. A relative branch to a constant has a case of its own in
 ; ../branch-to-constant.
 ;
@@ -25,14 +25,15 @@ two:
         rts
 
 ; Two overlapping paths, traced from pb first and from pa second: pass 1
-; marks pa..pa+1 (ldaa #0xBD) and pb..pb+2 (jsr 0x4101); pass 2 writes
-; ldaa #0xBD at pa and goes on at pa+2, where 0x41 matches no opcode.
+; marks pa..pa+1 (ldaa #0xBD) and pb..pb+2 (jsr 0x4101), and the path from
+; pa goes on at pa+2, inside the jsr, where 0x41 matches no opcode; pass 2
+; writes ldaa #0xBD at pa and goes on there too.
 pa:     .byte   0x86
 pb:     .byte   0xBD, 0x41, 0x01
         rts
 
-; The same, but pass 2 goes on at qa+2 with ldaa *0x50: a label outside the
-; image that only pass 2 meets, after the equates were written.
+; The same, but at qa+2 the path from qa reads ldaa *0x50: a label outside
+; the image that the path from qb does not meet.
 qa:     .byte   0x86
 qb:     .byte   0xBD, 0x96, 0x50
         rts

@@ -21,6 +21,7 @@ C002	; The label inside the cpx: this comes before the cpx line.
 C002	LC003	=	.+1
 C002	; C002: 8C,86,02
 C002		cpx	#0x8602
+C005	; A tab before the text is no part of it.
 C005	; C005: 20,FC
 C005		bra	LC003
 C007	;

@@ -23,4 +23,8 @@ LE00C:	nop
 ; E00E: 39
 	.ascii	'9'
 	.word	VEC
+	nop	
+	.byte	0x86
+; E013: 41
+	.ascii	'A'
 ;	.end

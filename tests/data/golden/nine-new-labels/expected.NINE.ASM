@@ -11,6 +11,8 @@ L0000	=	0x0000
 L0001	=	0x0001
 L0010	=	0x0010
 L0020	=	0x0020
+ZPTOP	=	0x00FF
+PAGE1	=	0x0100
 PORTA	=	0x1000
 L1004	=	0x1004
 L1008	=	0x1008
@@ -30,5 +32,7 @@ LD013:	stx	*L0020
 	bne	LD01A
 	rts	
 LD01A:	clr	L1008
+	.byte	0xFE,0x00,0xFF		; ldx	ZPTOP
+	ldx	PAGE1
 	rts	
 ;	.end

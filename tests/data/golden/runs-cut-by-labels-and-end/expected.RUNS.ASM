@@ -32,8 +32,11 @@
 2065	; 2075: 4F,6B,21,21
 2065		.ascii	' bytes of data. Ok!!'
 2079		.byte	0x00
-207A	; 207A: 41,42,43,44
-207A		.ascii	'ABCD'
+207A	; 207A: 41,42
+207A		.ascii	'AB'
+207C	; A comment on the third character of ABCDEFGH
+207C	; 207C: 43,44
+207C		.ascii	'CD'
 207E	; 207E: 45,46,47,48
 207E	TEXT2:	.ascii	'EFGH'
 2082		.byte	0xF0,0xF1
