@@ -21,6 +21,9 @@ inline bool ReferenceAddress(OperandForm form, uint8_t b1, uint8_t b2, uint16_t 
     case OperandForm::DirectMask:
         address = b1;
         return true;
+    case OperandForm::MaskDirect:
+        address = b2;
+        return true;
     case OperandForm::Extended:
         address = static_cast<uint16_t>(b1 << 8 | b2);
         return true;

@@ -25,12 +25,14 @@ enum class OperandForm : uint8_t {
     IndexedYMask = 9,
     IndexedX = 10,     // an offset from X
     IndexedY = 11,
+    MaskDirect = 12,    // a mask, then a direct address
+    MaskIndexedX = 13,  // a mask, then an offset from X
 };
 
-// The table's numbers 12 to 15 mean no operand, like 0.
+// The table's numbers 14 and 15 mean no operand, like 0.
 constexpr OperandForm OperandFormFromTable(int number)
 {
-    return number >= 1 && number <= 11 ? static_cast<OperandForm>(number) : OperandForm::None;
+    return number >= 1 && number <= 13 ? static_cast<OperandForm>(number) : OperandForm::None;
 }
 
 // The operand bytes that a form takes.
@@ -49,6 +51,8 @@ constexpr int OperandBytes(OperandForm form)
     case OperandForm::DirectMask:
     case OperandForm::IndexedXMask:
     case OperandForm::IndexedYMask:
+    case OperandForm::MaskDirect:
+    case OperandForm::MaskIndexedX:
         return 2;
     case OperandForm::None:
         break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/AddressSet.h"
+#include "core/Cpu.h"
 #include "core/Text.h"
 
 namespace korvaten {
@@ -58,6 +59,8 @@ struct JobSettings {
     bool OpcodesFlag = false;
     bool AsciiFlag = false;
     SourceSyntax Syntax = SourceSyntax::Asxxxx;
+    // The processor, which selects the opcode table.
+    Cpu Processor = Cpu::M68HC11;
 };
 
 struct Job {

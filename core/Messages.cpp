@@ -31,6 +31,13 @@ void Warning(std::ostream& console, std::string_view text)
     console << "\n\n*** Warning: " << text << '\n';
 }
 
+void Warning(std::ostream& console, std::string_view text, std::string_view file, unsigned line)
+{
+    Warning(console, text);
+    if (!file.empty())
+        console << "             in " << file << ", line " << line << '\n';
+}
+
 void AddressWarning(std::ostream& console, std::string_view what, uint16_t address, std::string_view problem)
 {
     console << "     *** Warning:  " << what << ": 0x" << HexString(address, 4) << ' ' << problem << '\n';

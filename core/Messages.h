@@ -20,6 +20,9 @@ namespace korvaten {
 // A warning about the control file or the image as a whole, after an empty
 // line: "*** Warning: TEXT".
 void Warning(std::ostream& console, std::string_view text);
+// The same about one line of a control file, with a second line that says
+// where it is: "             in FILE, line N" (nothing when `file` is empty).
+void Warning(std::ostream& console, std::string_view text, std::string_view file, unsigned line);
 // A warning about one address: "     *** Warning:  WHAT: 0xAAAA PROBLEM".
 void AddressWarning(std::ostream& console, std::string_view what, uint16_t address, std::string_view problem);
 // The same about the addresses from `first` to `last`: "WHAT: 0xAAAA-0xBBBB PROBLEM".

@@ -108,17 +108,27 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
     SeedLabelTable(Described, Symbols);
     const JobSettings& settings = Described.Settings;
 
-    // A table in the job's directory wins over the one installed with the
-    // program.
+    // The CPU's table; one in the job's directory wins over the one
+    // installed with the program.
     const std::filesystem::path opcodesPath =
-        ChooseOpcodeTable(ResolvePath(OpcodesFileName), Environment.DataDirectory);
+        ChooseOpcodeTable(ResolvePath(OpcodeTableName(settings.Processor)), Environment.DataDirectory);
     OpcodeFileReader(Console).ReadOpcodesFile(opcodesPath, Opcodes);
+    // GNU as assembles the 68HC11's instructions: its table tells which of
+    // another CPU's instructions GNU as writes with the image's bytes.
+    std::filesystem::path assemblerPath;
+    AssemblerOpcodes.reset();
+    if (settings.Syntax == SourceSyntax::Gnu && settings.Processor != Cpu::M68HC11) {
+        assemblerPath = ChooseOpcodeTable(ResolvePath(OpcodesFileName), Environment.DataDirectory);
+        OpcodeFileReader(Console, false).ReadOpcodesFile(assemblerPath, AssemblerOpcodes.emplace());
+    }
 
     const std::filesystem::path imagePath = ResolvePath(settings.ImageFileOpenName);
     ReadImageFile({imagePath, settings.ImageFileName, settings.LoadAddress}, Described.EntryPoints, Memory, Console,
                   Described.DataRanges);
 
     std::vector<std::filesystem::path> inputs = {imagePath, controlPath, opcodesPath};
+    if (!assemblerPath.empty())
+        inputs.push_back(assemblerPath);
     inputs.insert(inputs.end(), Described.IncludedFiles.begin(), Described.IncludedFiles.end());
     return inputs;
 }
@@ -174,7 +184,8 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
         OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFileName);
     const bool throughConsole = Environment.ConsoleIsStandardOutput && NamesStandardOutput(outputPath);
     LineEffects effects(Memory, Symbols, Log, targets);
-    SourceWriter(Memory, Opcodes, Symbols, Described, Log).WriteDisassembly(outputPath, effects, throughConsole);
+    SourceWriter(Memory, Opcodes, AssemblerOpcodes ? *AssemblerOpcodes : Opcodes, Symbols, Described, Log)
+        .WriteDisassembly(outputPath, effects, throughConsole);
     if (symbolsFile)
         symbolsFile->Write(SymbolsFileText(Symbols, settings.ControlFileName));
     if (hintsFile)

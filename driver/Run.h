@@ -76,6 +76,9 @@ private:
     TargetMemory Memory;
     korvaten::Job Described;
     OpcodeTable Opcodes;
+    // The instructions the source's assembler knows, when they are not the
+    // CPU's: the 68HC11's, for GNU as.
+    std::optional<OpcodeTable> AssemblerOpcodes;
     LabelTable Symbols;
 };
 

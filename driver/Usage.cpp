@@ -15,8 +15,9 @@ constexpr const char* UsageText =
     "Usage: korvaten <control file>\n"
     "       korvaten --help | --version\n"
     "\n"
-    "Disassembles the 68HC11 image that the control file names into assembler\n"
-    "source, following the code from its entry points and jump tables.\n"
+    "Disassembles the 68HC11, 6800, 6801 or HD6301 image that the control file\n"
+    "names into assembler source, following the code from its entry points and\n"
+    "jump tables.\n"
     "\n"
     "Control file commands, one a line (';' starts a comment, addresses in hex):\n";
 
@@ -57,6 +58,7 @@ std::optional<int> AnswerInformationRequest(const std::vector<std::string>& argu
     if (!dataDirectory.empty())
         console << ",\nelse " << (dataDirectory / OpcodesFileName).string() << " (installed with the program)";
     console << ".\n"
+            << "With CPU 6800, 6801 or 6301: 6800.op, 6801.op or 6301.op, found the same way.\n"
             << "Included control files: beside the file that includes them";
     if (!dataDirectory.empty())
         console << ",\nelse in " << dataDirectory.string();

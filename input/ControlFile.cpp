@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/Console.h"
 #include "core/Messages.h"
@@ -137,6 +139,15 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              else
                  Warning(reader.Console, "Unrecognized SYNTAX in control file (ASXXXX or GNU): " + name);
          }},
+        {"CPU", "name", "6800, 6801, 6301 or 6811 (the default): the opcode table",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const std::string name = reader.NextToken();
+             if (const std::optional<Cpu> cpu = CpuNamed(name))
+                 job.Settings.Processor = *cpu;
+             else
+                 Warning(reader.Console, "Unrecognized CPU in control file (6800, 6801, 6301 or 6811): " + name,
+                         reader.ReadingFile, reader.ReadingLine);
+         }},
     };
     return commands;
 }
@@ -174,9 +185,17 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
         InputError(Console, std::string("Opening ") + kind + ": " + shownName);
 
     OpenFiles.push_back(path);
+    // An included file's lines are counted on their own; the includer's
+    // count goes on after them.
+    const std::string includerName = std::exchange(ReadingFile, shownName);
+    const unsigned includerLine = std::exchange(ReadingLine, 0);
     std::string line;
-    while (ReadLine(file.get(), line))
+    while (ReadLine(file.get(), line)) {
+        ++ReadingLine;
         ParseControlLine(line, job, path);
+    }
+    ReadingFile = includerName;
+    ReadingLine = includerLine;
     OpenFiles.pop_back();
     if (std::ferror(file.get()) != 0)
         InputError(Console, std::string("Reading ") + kind + ": " + shownName);
@@ -333,6 +352,8 @@ void ControlFileReader::PrintSummary(const Job& job)
         out << "        Symbols File: " << settings.SymbolsFileName << '\n';
     if (!settings.HintsFileName.empty())
         out << "        Hints File: " << settings.HintsFileName << '\n';
+    if (settings.Processor != Cpu::M68HC11)
+        out << "        CPU: " << CpuTitle(settings.Processor) << '\n';
     if (settings.AddressesFlag)
         out << "Writing program counter addresses to disassembly file.\n";
 }

@@ -70,6 +70,9 @@ private:
     std::ostream& Console;
     std::filesystem::path DataDirectory;
     std::vector<std::filesystem::path> OpenFiles;  // the top file, then each include
+    // The file whose line is being read, as shown, and the line's number.
+    std::string ReadingFile;
+    unsigned ReadingLine = 0;
     // Whether the job has an INPUT line, an OUTPUT line.
     bool InputSeen = false;
     bool OutputSeen = false;

@@ -126,10 +126,12 @@ uint8_t OpcodeFileReader::ReadByteField(const char* what)
 
 void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, OpcodeTable& table)
 {
-    Progress(Console, "Reading Opcodes File...");
+    if (Announce)
+        Progress(Console, "Reading Opcodes File...");
+    const std::string name = path.filename().string();
     File = OpenInputFile(path);
     if (!File)
-        InputError(Console, std::string("Opening Opcodes File: ") + OpcodesFileName);
+        InputError(Console, "Opening Opcodes File: " + name);
 
     table = OpcodeTable{};
     OpcodeRecord& unmatched = table.Records[0];
@@ -183,9 +185,10 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
     std::fclose(File);
     File = nullptr;
     if (readFailed)
-        InputError(Console, std::string("Reading Opcodes File: ") + OpcodesFileName);
+        InputError(Console, "Reading Opcodes File: " + name);
     table.IndexSecondBytes();
-    Console << table.OpcodeCount << " opcodes read.\n";
+    if (Announce)
+        Console << table.OpcodeCount << " opcodes read.\n";
 }
 
 }  // namespace korvaten

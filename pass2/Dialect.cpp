@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <tuple>
 
 namespace korvaten {
 
@@ -25,12 +26,45 @@ std::string Hex(uint16_t value)
     return "0x" + HexString(value, 4);
 }
 
+// The ASxxxx assembler of a CPU, and the directive that selects the CPU's
+// instructions where the assembler serves more than one.
+struct AsxxxxAssembler {
+    std::string_view Name;
+    std::string_view Directive;  // empty: none
+    std::string_view Instructions;  // whose instructions the directive selects
+};
+
+constexpr AsxxxxAssembler AsxxxxFor(Cpu cpu)
+{
+    switch (cpu) {
+    case Cpu::M6800:
+        return {"as6800", "", ""};
+    case Cpu::M6801:
+        return {"as6801", ".6801", "the 6801's"};
+    case Cpu::HD6301:
+        return {"as6801", ".hd6303", "the HD6303's"};
+    case Cpu::M68HC11:
+        break;
+    }
+    return {"as6811", "", ""};
+}
+
+// What an assembler matches a line's instruction by: its mnemonic and operand
+// forms, and the opcode it gives them.
+using InstructionKey = std::tuple<std::string, int16_t, int16_t, uint8_t, uint8_t>;
+
+InstructionKey KeyOf(const OpcodeRecord& record)
+{
+    return {record.Mnemonic, record.FormNumbers, record.OpcodeLength, record.OpcodeBytes[1],
+            record.OpcodeLength == 2 ? record.OpcodeBytes[2] : uint8_t{0}};
+}
+
 }  // namespace
 
 Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
-                 const LabelTable& symbols)
+                 const OpcodeTable& assemblerOpcodes, const LabelTable& symbols)
     : Settings(settings), Memory(memory), Symbols(symbols), Gnu(settings.Syntax == SourceSyntax::Gnu),
-      ShrinksToDirect(static_cast<std::size_t>(opcodes.OpcodeCount) + 1)
+      AsBytes(static_cast<std::size_t>(opcodes.OpcodeCount) + 1, ByteRule::Text)
 {
     std::set<std::string> direct;
     for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
@@ -38,10 +72,20 @@ Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const 
         if (record.HasForm(OperandForm::Direct))
             direct.insert(record.Mnemonic);
     }
+    std::set<InstructionKey> known;
+    if (&assemblerOpcodes != &opcodes) {
+        for (int r = 1; r <= assemblerOpcodes.OpcodeCount; ++r)
+            known.insert(KeyOf(assemblerOpcodes.Records[static_cast<std::size_t>(r)]));
+    }
     for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
         const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
-        ShrinksToDirect[static_cast<std::size_t>(r)] =
-            record.HasForm(OperandForm::Extended) && direct.contains(record.Mnemonic);
+        ByteRule& rule = AsBytes[static_cast<std::size_t>(r)];
+        if (&assemblerOpcodes != &opcodes && !known.contains(KeyOf(record))) {
+            rule = ByteRule::Bytes;
+            LacksInstructions = true;
+        } else if (record.HasForm(OperandForm::Extended) && direct.contains(record.Mnemonic)) {
+            rule = ByteRule::BytesForPageZero;
+        }
     }
 }
 
@@ -87,8 +131,16 @@ bool Dialect::InWrappedPart(uint16_t address) const
 
 std::vector<std::string> Dialect::HeaderLines() const
 {
-    if (!Gnu)
-        return {};
+    if (!Gnu) {
+        if (Settings.Processor == Cpu::M68HC11)
+            return {};
+        const AsxxxxAssembler assembler = AsxxxxFor(Settings.Processor);
+        std::string line = ";  Written for " + std::string(assembler.Name) + " (ASxxxx)";
+        if (!assembler.Directive.empty())
+            line += "; " + std::string(assembler.Directive) + " below selects " + std::string(assembler.Instructions) +
+                    " instructions";
+        return {";", line + "."};
+    }
     // The commands name the files without their folders: they are meant to
     // run in the folder of the source.
     const std::filesystem::path source = std::filesystem::path(Settings.OutputFileOpenName).filename();
@@ -111,13 +163,24 @@ std::vector<std::string> Dialect::HeaderLines() const
     lines.push_back(std::string(";      m68hc11-objcopy -O binary") +
                     (Wraps() ? " --change-section-lma .wrap+0x10000" : "") + " " + stem + ".elf " + stem +
                     ".rebuilt.bin");
+    if (LacksInstructions) {
+        lines.push_back(";  GNU as knows the 68HC11's instructions: those of the " +
+                        std::string(CpuTitle(Settings.Processor)) + " that it lacks");
+        lines.push_back(";  are .byte lines, each with its instruction in a comment.");
+    }
     return lines;
 }
 
 std::vector<std::string> Dialect::PlacementLines() const
 {
-    if (!Gnu)
-        return {"\t.area\tCODE1\t(ABS)", "\t.org\t" + Hex(Memory.LoadAddress)};
+    if (!Gnu) {
+        std::vector<std::string> lines;
+        if (const std::string_view directive = AsxxxxFor(Settings.Processor).Directive; !directive.empty())
+            lines.push_back("\t" + std::string(directive));
+        lines.push_back("\t.area\tCODE1\t(ABS)");
+        lines.push_back("\t.org\t" + Hex(Memory.LoadAddress));
+        return lines;
+    }
     return {"\t.section\t.image,\"ax\"\t\t; linked at " + Hex(Memory.LoadAddress)};
 }
 

@@ -1,9 +1,11 @@
 // What the assembler dialect changes in the source that pass 2 writes. The
-// ASxxxx (as6811) form is the default. For GNU as the writer gives labels
+// ASxxxx form (as6811, or the ASxxxx assembler of the job's CPU) is the
+// default. For GNU as the writer gives labels
 // that GNU as reads as registers names of their own, quotes text GNU as's
 // way, writes a relative branch that GNU as would misread relative to the
 // location counter, and places the image in sections that the linker puts at
-// the image's addresses.
+// the image's addresses; GNU as knows the 68HC11's instructions, so another
+// CPU's instructions that it lacks are written as their bytes.
 #pragma once
 
 #include <bitset>
@@ -30,8 +32,10 @@ enum class BranchOperand {
 
 class Dialect {
 public:
+    // `assemblerOpcodes` are the instructions the assembler knows: `opcodes`
+    // itself, or the 68HC11's for GNU as and another CPU.
     Dialect(const JobSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
-            const LabelTable& symbols);
+            const OpcodeTable& assemblerOpcodes, const LabelTable& symbols);
 
     // Gives each label whose name GNU as reads as a register name (in any
     // case) a name with "_" appended, one that no label has, and shows each
@@ -64,14 +68,17 @@ public:
     bool SplitsAtTop() const { return Gnu; }
 
     // Whether the instruction is written as its bytes, with its text in a
-    // comment: as6811 takes a plain operand below 0x100 in direct mode
-    // wherever the mnemonic has one, and has no way to ask for extended
-    // mode. GNU as never shrinks an operand, but the line is the same in both
-    // forms.
+    // comment: as6811 (and the other ASxxxx assemblers of the family) takes a
+    // plain operand below 0x100 in direct mode wherever the mnemonic has one,
+    // and has no way to ask for extended mode. GNU as never shrinks an
+    // operand, but the line is the same in both forms. And an instruction
+    // that the assembler does not know by its text is always its bytes.
     bool WritesAsBytes(const DecodedInstruction& instruction) const
     {
-        return ShrinksToDirect[static_cast<std::size_t>(instruction.RecordIndex)] &&
-               HasPageZeroExtendedOperand(instruction);
+        const ByteRule rule = AsBytes[static_cast<std::size_t>(instruction.RecordIndex)];
+        if (rule == ByteRule::Text) [[likely]]
+            return false;
+        return rule == ByteRule::Bytes || HasPageZeroExtendedOperand(instruction);
     }
 
     // The text of an .ascii line: the quote before and after it, and each
@@ -120,9 +127,17 @@ private:
     const LabelTable& Symbols;
     const bool Gnu;
     std::map<std::string, std::string, std::less<>> Renames;  // old name -> new name
-    // Per record: an extended operand below 0x100 would come back in direct
-    // mode, since the mnemonic has a direct form.
-    std::vector<bool> ShrinksToDirect;
+    enum class ByteRule : uint8_t {
+        Text,
+        // an extended operand below 0x100 would come back in direct mode,
+        // since the mnemonic has a direct form
+        BytesForPageZero,
+        // the assembler's own table gives the mnemonic with these operand
+        // forms another opcode, or none
+        Bytes,
+    };
+    std::vector<ByteRule> AsBytes;  // per record
+    bool LacksInstructions = false;  // some record is ByteRule::Bytes
 };
 
 }  // namespace korvaten

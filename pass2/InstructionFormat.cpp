@@ -74,6 +74,19 @@ void AppendOperand(FixedText& line, const LabelTable& symbols, const Dialect& di
         line.append(operand.Form == OperandForm::IndexedXMask ? ",x,#0x" : ",y,#0x");
         line.AppendHex(b2, 2);
         break;
+    case OperandForm::MaskDirect:
+        line.append("#0x");
+        line.AppendHex(b1, 2);
+        line.append(",*");
+        AppendNameOrNumber(line, symbols, dialect, operand.Address, 2);
+        break;
+    case OperandForm::MaskIndexedX:
+        line.append("#0x");
+        line.AppendHex(b1, 2);
+        line.append(",0x");
+        line.AppendHex(b2, 2);
+        line.append(",x");
+        break;
     case OperandForm::IndexedX:
     case OperandForm::IndexedY:
         line.append("0x");

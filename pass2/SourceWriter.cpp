@@ -29,10 +29,11 @@ std::vector<uint16_t> LabelAddresses(const LabelTable& symbols, Wanted wanted)
 
 }  // namespace
 
-SourceWriter::SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable& symbols,
-                           const Job& job, ConsoleLog& log)
+SourceWriter::SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes,
+                           const OpcodeTable& assemblerOpcodes, const LabelTable& symbols, const Job& job,
+                           ConsoleLog& log)
     : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(job.Settings), Log(log),
-      Assembler(job.Settings, memory, opcodes, symbols), Writer(memory, job.Settings, log.Stream()),
+      Assembler(job.Settings, memory, opcodes, assemblerOpcodes, symbols), Writer(memory, job.Settings, log.Stream()),
       Comments(job.Comments), CommentWritten(job.Comments.size())
 {
     std::stable_sort(Comments.begin(), Comments.end(),
@@ -84,6 +85,8 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
     EmitText(";  For User Control File: " + Settings.ControlFileName, 0);
     EmitText(";           Program File: " + Settings.ImageFileName, 0);
     EmitText(";  Disassembly into File: " + Settings.OutputFileName, 0);
+    if (Settings.Processor != Cpu::M68HC11)
+        EmitText(";                    CPU: " + std::string(CpuTitle(Settings.Processor)), 0);
     for (const std::string& line : Assembler.HeaderLines())
         EmitText(line, 0);
     EmitText(";", 0);

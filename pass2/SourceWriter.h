@@ -25,8 +25,10 @@ namespace korvaten {
 
 class SourceWriter {
 public:
-    SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable& symbols, const Job& job,
-                 ConsoleLog& log);
+    // `assemblerOpcodes` are the instructions that the source's assembler
+    // knows: the CPU's own (`opcodes`), or the 68HC11's for GNU as.
+    SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const OpcodeTable& assemblerOpcodes,
+                 const LabelTable& symbols, const Job& job, ConsoleLog& log);
 
     // Writes the source file at the output path, or through the console
     // instead when asked to; ends the run when it cannot.

@@ -505,6 +505,29 @@ std::vector<BadInput> OpcodeTableCases()
         GoodSummary + OpcodesRead(500) + SourceRead + Compiling + Pass1 + "LE006  \n" + Pass2 + Complete;
     return {
         {.Name = "TableMissing", .Setup = [](Job& job) { job.Remove("KORVATEN.OP"); }, .Console = openError},
+        // Another CPU's table is looked for under its own name, and the GNU
+        // form of its source needs the 68HC11's table too: GNU as knows only
+        // those instructions.
+        {.Name = "CpuTableMissing",
+         .Setup = [](Job& job) { job.Write("JOB.CTL", Control + "CPU 6801\n"); },
+         .Console = GoodSummary + "        CPU: 6801\nReading Opcodes File...\n\n*** Error: Opening Opcodes File: 6801.op\n"},
+        {.Name = "GnuFormOfAnotherCpuWithoutThe68HC11Table",
+         .Setup =
+             [](Job& job) {
+                 job.Write("JOB.CTL", Control + "CPU 6301\nSYNTAX GNU\n");
+                 job.Write("6301.op", Table);
+                 job.Remove("KORVATEN.OP");
+             },
+         .Console = GoodSummary + "        CPU: HD6301\n" + OpcodesRead(4) +
+                    "\n\n*** Error: Opening Opcodes File: KORVATEN.OP\n"},
+        {.Name = "OutputIsThe68HC11TableThatTheGnuFormReads",
+         .Setup =
+             [](Job& job) {
+                 job.Write("JOB.CTL", "INPUT IMAGE.BIN\nOUTPUT KORVATEN.OP\nLOAD E000\nCPU 6801\nSYNTAX GNU\n");
+                 job.Write("6801.op", Table);
+             },
+         .Console = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN", "KORVATEN.OP") + "        CPU: 6801\n" +
+                    GoodRest + "\n*** Error: Output File would overwrite an input file: KORVATEN.OP\n"},
         {.Name = "TableIsADirectory",
          .Setup =
              [](Job& job) {

@@ -140,6 +140,56 @@ TEST_F(ControlFileTest, SyntaxChoosesTheDialectAndAnUnknownNameLeavesItAsItWas)
     }
 }
 
+TEST_F(ControlFileTest, CpuChoosesTheProcessorAndAnUnknownNameSaysWhereItIs)
+{
+    const std::string warning = "\n\n*** Warning: Unrecognized CPU in control file (6800, 6801, 6301 or 6811): ";
+    struct Case {
+        const char* lines;
+        Cpu cpu;
+        std::string warnings;
+        const char* summary;  // the summary's CPU line
+    };
+    const Case cases[] = {
+        {"", Cpu::M68HC11, "", ""},
+        {"CPU 6811\n", Cpu::M68HC11, "", ""},
+        {"CPU 6800\n", Cpu::M6800, "", "        CPU: 6800\n"},
+        {"cpu 6802 ; with RAM on the chip\n", Cpu::M6800, "", "        CPU: 6800\n"},
+        {"CPU 6808\n", Cpu::M6800, "", "        CPU: 6800\n"},
+        {"CPU 6801\n", Cpu::M6801, "", "        CPU: 6801\n"},
+        {"CPU 6803\n", Cpu::M6801, "", "        CPU: 6801\n"},
+        {"CPU 6301\n", Cpu::HD6301, "", "        CPU: HD6301\n"},
+        {"CPU 6303\n", Cpu::HD6301, "", "        CPU: HD6301\n"},
+        {"CPU 6801\nCPU 6811\n", Cpu::M68HC11, "", ""},
+        {"CPU 6801\nCPU 6809\n", Cpu::M6801, warning + "6809\n             in JOB.CTL, line 4\n",
+         "        CPU: 6801\n"},
+        {"CPU HD6301\nCPU\n", Cpu::M68HC11,
+         warning + "HD6301\n             in JOB.CTL, line 3\n" + warning + "\n             in JOB.CTL, line 4\n", ""},
+    };
+    const std::string summary =
+        "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
+        "        Source File: A\n        Destination File: B\n        0 Labels Defined:\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        // The settings of the run before are no default for this one.
+        Job.Settings.Processor = Cpu::HD6301;
+        EXPECT_FALSE(Read(std::string("INPUT a\nOUTPUT b\n") + c.lines));
+        EXPECT_EQ(Job.Settings.Processor, c.cpu);
+        EXPECT_EQ(TakeConsole(), "Reading Control File..." + c.warnings + summary + c.summary);
+    }
+}
+
+TEST_F(ControlFileTest, TheLineOfAWarningInAnIncludedFileIsCountedInThatFile)
+{
+    Dir.Write("cpu.ctl", "; the processor\nCPU 6809\n");
+    EXPECT_FALSE(Read("INPUT a\nINCLUDE cpu.ctl\nOUTPUT b\nCPU Z80\n"));
+    const std::string warning = "\n\n*** Warning: Unrecognized CPU in control file (6800, 6801, 6301 or 6811): ";
+    EXPECT_EQ(TakeConsole(), "Reading Control File..." + warning + "6809\n             in CPU.CTL, line 2\n" + warning +
+                                 "Z80\n             in JOB.CTL, line 4\n"
+                                 "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
+                                 "        Source File: A\n        Destination File: B\n        0 Labels Defined:\n"
+                                 "        1 Included Files\n");
+}
+
 TEST_F(ControlFileTest, DefaultEntryOnlyWithoutEntryAndIndirect)
 {
     EXPECT_FALSE(Read("INPUT a\nOUTPUT b\nLOAD C000\n"));

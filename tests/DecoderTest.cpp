@@ -16,6 +16,7 @@ protected:
     void SetUp() override
     {
         Table = ReadTable(Dir, ShippedOpcodeTable());
+        Hd6301 = ReadTable(Dir, ReadFile(std::filesystem::path(KORVATEN_SOURCE_DIR) / "data" / "6301.op"));
         // Blocks of exactly their size, so that the sanitizers see a read
         // past the end of one.
         ASSERT_TRUE(Memory.Obtain([](std::size_t size) { return std::make_unique<uint8_t[]>(size); }));
@@ -33,6 +34,7 @@ protected:
 
     ScratchDirectory Dir;
     OpcodeTable Table;
+    OpcodeTable Hd6301;
     TargetMemory Memory;
 };
 
@@ -54,6 +56,7 @@ TEST_F(DecoderTest, InstructionsOfEveryShape)
         int length;
         Operand first, second;
         bool stops;
+        bool hd6301 = false;  // decoded by the HD6301's table, not the 68HC11's
     };
     const Case cases[] = {
         {"immediate", 0x8000, {0x86, 0x41}, "ldaa", 2, {}, {F::Immediate8, R::None, false, 0}, false},
@@ -74,12 +77,19 @@ TEST_F(DecoderTest, InstructionsOfEveryShape)
          {F::Extended, R::Label, true, 0x1234}, false},
         {"relative target past 0xFFFF", 0xFFFE, {0x20, 0x10}, "bra", 2, {}, {F::Relative8, R::CodeTarget, true, 0x0010},
          true},
+        {"mask, then a direct address", 0x8000, {0x71, 0xFE, 0x33}, "aim", 3, {},
+         {F::MaskDirect, R::Label, true, 0x0033}, false, true},
+        {"mask, then an offset from X", 0x8000, {0x6B, 0x80, 0x44}, "tim", 3, {},
+         {F::MaskIndexedX, R::None, false, 0}, false, true},
+        {"a 68HC11 prefix byte that is an HD6301 instruction", 0x8000, {0x18, 0xCE, 0x12, 0x34}, "xgdx", 1, {}, {},
+         false, true},
+        {"a 68HC11 instruction that the HD6301 lacks", 0x8000, {0x8F}, nullptr, 1, {}, {}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Memory.Clear();
         Place(c.at, c.bytes);
-        const DecodedInstruction decoded = DecodeInstruction(Memory, Table, c.at);
+        const DecodedInstruction decoded = DecodeInstruction(Memory, c.hd6301 ? Hd6301 : Table, c.at);
         EXPECT_EQ(decoded.Address, c.at);
         EXPECT_EQ(decoded.Matched(), c.mnemonic != nullptr);
         EXPECT_EQ(decoded.Record->Mnemonic, c.mnemonic ? c.mnemonic : "???");

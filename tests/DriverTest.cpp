@@ -102,6 +102,29 @@ TEST(Driver, AFailingPhaseEndsTheRunWithStatusOne)
     EXPECT_EQ(result.Status, ExitFatal);
 }
 
+// CPU 6811 names the default processor: its run is the run without a CPU
+// line, console and source, in both dialects.
+TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
+{
+    ScratchDirectory dir;
+    const std::filesystem::path examples = std::filesystem::path(KORVATEN_SOURCE_DIR) / "examples";
+    for (const char* name : {"monitor11.bin", "hc11-registers.ctl"})
+        dir.Write(name, ReadFile(examples / name));
+    dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+    const std::string control = ReadFile(examples / "monitor11.ctl");
+    for (const std::string syntax : {"", "SYNTAX GNU\n"}) {
+        SCOPED_TRACE(syntax);
+        dir.Write("job.ctl", control + syntax);
+        const RunResult without = RunTool(dir, {"job.ctl"});
+        const std::string source = dir.Read("monitor11.asm");
+        dir.Write("job.ctl", control + syntax + "CPU 6811\n");
+        const RunResult with = RunTool(dir, {"job.ctl"});
+        EXPECT_EQ(with.Status, ExitComplete);
+        EXPECT_EQ(with.Console, without.Console);
+        EXPECT_EQ(dir.Read("monitor11.asm"), source);
+    }
+}
+
 // The loop the symbols file is for: write it, rename a label in it, include
 // it, and the next run's source is the first one's with the new name.
 TEST(Driver, TheSymbolsFileReadBackKeepsTheSourceAndItsRenames)

@@ -27,8 +27,9 @@ const std::string InstalledHelp =
     "Usage: korvaten <control file>\n"
     "       korvaten --help | --version\n"
     "\n"
-    "Disassembles the 68HC11 image that the control file names into assembler\n"
-    "source, following the code from its entry points and jump tables.\n"
+    "Disassembles the 68HC11, 6800, 6801 or HD6301 image that the control file\n"
+    "names into assembler source, following the code from its entry points and\n"
+    "jump tables.\n"
     "\n"
     "Control file commands, one a line (';' starts a comment, addresses in hex):\n"
     "  INPUT file             the image to read (required)\n"
@@ -48,9 +49,11 @@ const std::string InstalledHelp =
     "  CODE address [name]    code starts here (beside the 32 entry points)\n"
     "  HINTS file             write suggested code starts and traced fill\n"
     "  SYNTAX ASXXXX|GNU      source for as6811 (the default) or for GNU as\n"
+    "  CPU name               6800, 6801, 6301 or 6811 (the default): the opcode table\n"
     "\n"
     "Opcode table: KORVATEN.OP in the current directory,\n"
     "else /opt/k/share/korvaten/KORVATEN.OP (installed with the program).\n"
+    "With CPU 6800, 6801 or 6301: 6800.op, 6801.op or 6301.op, found the same way.\n"
     "Included control files: beside the file that includes them,\n"
     "else in /opt/k/share/korvaten.\n" +
     ExitStatuses;
@@ -77,6 +80,7 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
     const Case cases[] = {
         {{"--help"}, "/opt/k/share/korvaten", InstalledHelp.substr(Banner.size()), ExitComplete},
         {{"--help"}, "", HelpBeforeFiles + "Opcode table: KORVATEN.OP in the current directory.\n" +
+                             "With CPU 6800, 6801 or 6301: 6800.op, 6801.op or 6301.op, found the same way.\n" +
                              "Included control files: beside the file that includes them.\n" + ExitStatuses, ExitComplete},
         {{"--version"}, "/opt/k/share/korvaten", "", ExitComplete},
         {{"./--help"}, "", readJob, ExitFatal},

@@ -230,16 +230,29 @@ bool StaysInScratchDirectory(std::string_view controlFile)
     return controlFile.find('/') == std::string_view::npos;
 }
 
+namespace {
+
+std::string ReadTable(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        Finding(std::string("cannot read the opcode table ") + path);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+}  // namespace
+
 const std::string& ShippedOpcodeTable()
 {
-    static const std::string table = [] {
-        std::ifstream in(KORVATEN_OPCODE_TABLE, std::ios::binary);
-        if (!in)
-            Finding("cannot read the opcode table " KORVATEN_OPCODE_TABLE);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }();
+    static const std::string table = ReadTable(KORVATEN_OPCODE_TABLE);
+    return table;
+}
+
+const std::string& Hd6301OpcodeTable()
+{
+    static const std::string table = ReadTable(KORVATEN_HD6301_TABLE);
     return table;
 }
 

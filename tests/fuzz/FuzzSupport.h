@@ -25,6 +25,7 @@ struct JobFile {
 // The names under which the targets write their files.
 inline constexpr const char* ControlName = "JOB.CTL";
 inline constexpr const char* TableName = "KORVATEN.OP";
+inline constexpr const char* Hd6301TableName = "6301.op";
 inline constexpr const char* ImageName = "IMAGE.BIN";
 
 // Writes the files into the emptied scratch directory and runs the tool on
@@ -38,6 +39,8 @@ bool StaysInScratchDirectory(std::string_view controlFile);
 
 // The opcode table that ships with the tool.
 const std::string& ShippedOpcodeTable();
+// The HD6301's, which CPU 6301 selects.
+const std::string& Hd6301OpcodeTable();
 
 // A small 68HC11 program of 256 bytes for 0xFF00 to 0xFFFF: a main loop,
 // subroutines, a table, a message and the vectors.

@@ -2,7 +2,8 @@
 // control file with entry points, indirect words, labels and every option,
 // once for each dialect: the GNU form cuts lines at 0xFFFF and at the end of
 // the image. The image is loaded at 0xF800, so that one of more than 2 KB
-// wraps around to 0x0000.
+// wraps around to 0x0000. Then the same with CPU 6301: its bit instructions
+// have the mask before the address, and the GNU form writes them as bytes.
 #include "FuzzSupport.h"
 
 using namespace korvaten::fuzz;
@@ -31,7 +32,12 @@ const std::string Control =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     const std::string image = ToString(data, size);
-    for (const char* syntax : {"SYNTAX ASXXXX\n", "SYNTAX GNU\n"})
-        RunJob({{ControlName, Control + syntax}, {TableName, ShippedOpcodeTable()}, {ImageName, image}});
+    for (const char* cpu : {"", "CPU 6301\n"}) {
+        for (const char* syntax : {"SYNTAX ASXXXX\n", "SYNTAX GNU\n"})
+            RunJob({{ControlName, Control + cpu + syntax},
+                    {TableName, ShippedOpcodeTable()},
+                    {Hd6301TableName, Hd6301OpcodeTable()},
+                    {ImageName, image}});
+    }
     return 0;
 }

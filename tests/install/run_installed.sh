@@ -5,7 +5,8 @@
 # Checks that exactly the expected files are installed, and that from a
 # directory without an opcode table the installed program disassembles the
 # bundled example into the golden console and source file, reading the table
-# installed with it; with a table in the directory, that one is read.
+# installed with it; with a table in the directory, that one is read; with
+# CPU 6301, the installed 6301.op.
 set -eu
 mode=$1 tool=$2 build=$3 source=$4
 golden=$source/tests/data/golden/bundled-example
@@ -38,14 +39,19 @@ prefix=$(cd "$prefix" && pwd -P)
 # Exactly these files, the licence under Debian's name.
 (cd "$prefix" && find . ! -type d | sort) >"$work/files"
 printf '%s\n' ./bin/korvaten ./share/doc/korvaten/README.md ./share/doc/korvaten/copyright \
+  ./share/korvaten/6301.op ./share/korvaten/6800-vectors.ctl ./share/korvaten/6800.op \
+  ./share/korvaten/6801-registers.ctl ./share/korvaten/6801-vectors.ctl ./share/korvaten/6801.op \
   ./share/korvaten/KORVATEN.OP ./share/korvaten/hc11-registers.ctl ./share/korvaten/hc11-vectors.ctl \
   ./share/man/man1/korvaten.1 >"$work/expected-files"
 diff -u "$work/expected-files" "$work/files" || fail "installed files"
 program=$prefix/bin/korvaten
 [ -x "$program" ] || fail "program not executable"
-cmp "$prefix/share/korvaten/KORVATEN.OP" "$source/data/KORVATEN.OP"
-cmp "$prefix/share/korvaten/hc11-registers.ctl" "$source/examples/hc11-registers.ctl"
-cmp "$prefix/share/korvaten/hc11-vectors.ctl" "$source/examples/hc11-vectors.ctl"
+for table in KORVATEN.OP 6800.op 6801.op 6301.op; do
+  cmp "$prefix/share/korvaten/$table" "$source/data/$table"
+done
+for snippet in hc11-registers.ctl hc11-vectors.ctl 6800-vectors.ctl 6801-vectors.ctl 6801-registers.ctl; do
+  cmp "$prefix/share/korvaten/$snippet" "$source/examples/$snippet"
+done
 cmp "$prefix/share/man/man1/korvaten.1" "$source/man/korvaten.1"
 cmp "$prefix/share/doc/korvaten/README.md" "$source/README.md"
 # The copyright file holds the licence word for word after its header.
@@ -79,6 +85,16 @@ run "$work/job" "$program"
 [ $status = 0 ] || fail "with the job's table: exit status $status"
 grep -qx 'Reading Opcodes File\.\.\.1 opcodes read\.' "$work/job/console" ||
   fail "the job's own table was not read"
+
+# Another CPU's table is found installed too; so is the 68HC11's, which
+# the GNU form of that CPU's source reads beside it.
+rm -rf "$work/job" && mkdir "$work/job"
+cp "$source/examples/monitor11.ctl" "$source/examples/monitor11.bin" "$work/job/"
+printf 'CPU 6301\nSYNTAX GNU\n' >>"$work/job/monitor11.ctl"
+run "$work/job" "$program"
+[ $status = 0 ] || fail "CPU 6301: exit status $status"
+grep -qx 'Reading Opcodes File\.\.\.230 opcodes read\.' "$work/job/console" &&
+  grep -qx '        CPU: HD6301' "$work/job/console" || fail "CPU 6301: the installed 6301.op was not read"
 
 # --help names the installed table where it is; --version is the banner.
 "$program" --help >"$work/help" || fail "--help: exit status $?"

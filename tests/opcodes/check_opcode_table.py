@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""Check the 68HC11 opcode table (data/KORVATEN.OP) against an independent decoder.
+"""Check an opcode table against an independent decoder: the 68HC11's
+(data/KORVATEN.OP) or that of another CPU of the family (data/6800.op,
+data/6801.op, data/6301.op), each in capstone's mode for its CPU.
 
 The table is read by a parser of its own (not the program's reader) and the
 instruction matcher's rules are simulated on it:
@@ -10,16 +12,17 @@ instruction matcher's rules are simulated on it:
     first byte ends the run.
 
 Every two-byte start 00 00 .. FF FF, followed by fixed operand bytes, is fed
-both to the simulated matcher and to capstone's M680X decoder in 68HC11 mode.
+both to the simulated matcher and to capstone's M680X decoder in the CPU's mode.
 Wherever capstone decodes a valid instruction, the matched record must have
 the same mnemonic (up to the aliases below), the same number of opcode bytes
 and the same operand forms, hence the same total length; wherever capstone
-calls the bytes invalid, no record may match. The one instruction that the
+calls the bytes invalid, no record may match. An instruction that the
 table leaves out on purpose (ABSENT) must have no record, and capstone must
 know it. The structural rules of the table and the reference/flow codes of
 the instructions are checked too.
 
-Usage: check_opcode_table.py [path/to/KORVATEN.OP]
+Usage: check_opcode_table.py [--cpu 6811|6800|6801|6301] [path/to/table]
+(the CPU's table in data/ by default; the 68HC11's is the default CPU)
 Exit status 0 when everything agrees, 1 on any mismatch or fault.
 """
 
@@ -63,12 +66,16 @@ FORMS = {
     9: ("y-indexed+mask", 2),
     10: ("x-indexed", 1),
     11: ("y-indexed", 1),
+    12: ("mask+direct", 2),
+    13: ("mask+x-indexed", 2),
 }
-REFERENCE_FORMS = (1, 2, 3, 4, 7)   # forms that name an address
+REFERENCE_FORMS = (1, 2, 3, 4, 7, 12)   # forms that name an address
 FLOW_CODES = range(0, 8)            # reference codes this table may use
 
 # Instructions whose reference and flow codes are fixed by how pass 1 has to
-# follow the code: opcode bytes -> (mnemonic, OperandMode, FlowControl).
+# follow the code: opcode bytes -> (mnemonic, OperandMode, FlowControl). A
+# case holds for each CPU whose capstone mode decodes its bytes as that
+# mnemonic.
 NAMED_CASES = {
     (0x20,): ("bra", 0x03, 0x07),
     (0x21,): ("brn", 0x03, 0x00),
@@ -122,18 +129,31 @@ NAMED_CASES = {
     (0xCD, 0xEE): ("ldx", 0x0B, 0x00),
     (0x1A, 0x83): ("cpd", 0x06, 0x00),
     (0x18, 0x8F): ("xgdy", 0x00, 0x00),
+    (0x18,): ("xgdx", 0x00, 0x00),
+    (0x1A,): ("slp", 0x00, 0x00),
+    (0x61,): ("aim", 0x0D, 0x00),
+    (0x6B,): ("tim", 0x0D, 0x00),
+    (0x71,): ("aim", 0x0C, 0x02),
+    (0x7B,): ("tim", 0x0C, 0x02),
 }
 
 # Instructions after which execution never reaches the next instruction.
 STOPPERS = ("bra", "jmp", "rts", "rti")
 
-# Instructions that capstone decodes and the table leaves out: opcode bytes ->
-# capstone's mnemonic. test works only in the chip's test modes, and as6811,
-# the assembler of the output's dialect, rejects the mnemonic; without a record
-# the byte ends a trace and comes out as data.
-ABSENT = {
-    (0x00,): "test",
+# Per CPU: capstone's mode, the table in data/, and the instructions that
+# capstone decodes and the table leaves out (opcode bytes -> capstone's
+# mnemonic). The 68HC11's test works only in the chip's test modes, and
+# as6811, the assembler of the output's dialect, rejects the mnemonic; without
+# a record the byte ends a trace and comes out as data. (The HD6301's
+# undocumented $12 and $13, which its table leaves out too, are invalid to
+# capstone as well.)
+CPUS = {
+    "6811": (capstone.CS_MODE_M680X_6811, "KORVATEN.OP", {(0x00,): "test"}),
+    "6800": (capstone.CS_MODE_M680X_6800, "6800.op", {}),
+    "6801": (capstone.CS_MODE_M680X_6801, "6801.op", {}),
+    "6301": (capstone.CS_MODE_M680X_6301, "6301.op", {}),
 }
+ABSENT = {}   # the chosen CPU's, set by main()
 
 
 def expected_flow(mnemonic, mode):
@@ -143,7 +163,7 @@ def expected_flow(mnemonic, mode):
             return 6 if mnemonic in ("jsr", "jmp") else 2
         if form in (3, 4):                 # branch target
             return 0 if mnemonic == "brn" else 6
-        if form == 7:                      # direct address of brset/bset & co.
+        if form in (7, 12):                # direct address of brset/bset/aim & co.
             return 2
         if form in (10, 11):               # register-relative target: unknown
             return 4 if mnemonic in ("jsr", "jmp") else 0
@@ -309,8 +329,7 @@ def match(records, index, seq):
 # --------------------------------------------------------------------------
 # The decoder
 
-DECODER = capstone.Cs(capstone.CS_ARCH_M680X, capstone.CS_MODE_M680X_6811)
-DECODER.detail = True
+DECODER = None           # capstone in the chosen CPU's mode, set by main()
 BASE = 0x4000            # address at which every sequence is decoded
 
 # capstone's non-register operands of an instruction -> our operand forms
@@ -353,6 +372,8 @@ PATTERNS = {
     ("dir", "imm8", "rel"): (7, 3),
     ("x", "imm8", "rel"): (8, 3),
     ("y", "imm8", "rel"): (9, 3),
+    ("imm8", "dir"): (12,),
+    ("imm8", "x"): (13,),
 }
 
 
@@ -404,6 +425,10 @@ def operand_values(record, seq):
             values += [("x" if form == 8 else "y", b[0]), ("imm8", b[1])]
         elif form in (10, 11):
             values.append(("x" if form == 10 else "y", b[0]))
+        elif form == 12:
+            values += [("imm8", b[0]), ("dir", b[1])]
+        elif form == 13:
+            values += [("imm8", b[0]), ("x", b[1])]
         cursor += FORMS.get(form, ("?", 0))[1]
     return values
 
@@ -503,7 +528,7 @@ def check_structure(records, closed, after_end, raw, report):
 
         hi, lo = record.mode >> 4, record.mode & 0x0F
         if hi not in FORMS or lo not in FORMS:
-            report.add("OperandMode: %s uses an operand form outside 0 to 11" % where)
+            report.add("OperandMode: %s uses an operand form outside 0 to 13" % where)
         if hi and not lo:
             report.add("OperandMode: %s has its only operand in the high nibble" % where)
         fhi, flo = record.flow >> 4, record.flow & 0x0F
@@ -531,6 +556,9 @@ def check_structure(records, closed, after_end, raw, report):
                            "dialect's assembler rejects %s)" % (r.describe(), hexbytes(opcode), mnemonic))
 
     for opcode, (mnemonic, mode, flow) in NAMED_CASES.items():
+        decoded = decode(list(opcode) + [0x12, 0x34, 0x56, 0x78, 0x9A])
+        if decoded is None or not same_mnemonic(mnemonic, decoded.mnemonic):
+            continue                      # not an instruction of this CPU
         found = [r for r in records if r.opcode == opcode]
         if not found:
             report.add("named case: no record for opcode %s (%s)" % (hexbytes(opcode), mnemonic))
@@ -609,8 +637,20 @@ def check_against_decoder(records, report):
 
 
 def main(argv):
+    global DECODER, ABSENT
     here = os.path.dirname(os.path.abspath(__file__))
-    path = argv[1] if len(argv) > 1 else os.path.normpath(os.path.join(here, "..", "..", "data", "KORVATEN.OP"))
+    argv = list(argv[1:])
+    cpu = "6811"
+    if len(argv) >= 2 and argv[0] == "--cpu":
+        cpu = argv[1]
+        argv = argv[2:]
+    if cpu not in CPUS or len(argv) > 1:
+        print("usage: check_opcode_table.py [--cpu %s] [table]" % "|".join(CPUS))
+        return 1
+    mode, name, ABSENT = CPUS[cpu]
+    DECODER = capstone.Cs(capstone.CS_ARCH_M680X, mode)
+    DECODER.detail = True
+    path = argv[0] if argv else os.path.normpath(os.path.join(here, "..", "..", "data", name))
     try:
         with open(path, "rb") as handle:
             raw = handle.read()
@@ -623,12 +663,13 @@ def main(argv):
     check_structure(records, closed, after_end, raw, report)
     compared, valid = check_against_decoder(records, report)
 
-    print("opcode table %s" % path)
+    print("opcode table %s, CPU %s" % (path, cpu))
     print("  records checked:    %d (%d one-byte, %d two-byte)" % (
         len(records), sum(r.length == 1 for r in records), sum(r.length == 2 for r in records)))
     print("  sequences compared: %d (%d valid for capstone %s)" % (compared, valid, capstone.__version__))
     print("  aliases accepted:   %s" % ", ".join("%s = %s" % item for item in sorted(ALIASES.items())))
-    print("  left out:           %s" % ", ".join("%s (%s)" % (hexbytes(o), m) for o, m in sorted(ABSENT.items())))
+    print("  left out:           %s" % (", ".join("%s (%s)" % (hexbytes(o), m) for o, m in sorted(ABSENT.items()))
+                                        or "nothing capstone decodes"))
     if report:
         print("FAIL: %d mismatches" % len(report))
         for line in report.lines():

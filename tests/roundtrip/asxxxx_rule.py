@@ -4,7 +4,8 @@
 as6811, the assembler of the output's dialect, assembles an operand that is a
 plain absolute value (a number, or a name whose value is known) in direct mode
 whenever the value is below 0x100 and the mnemonic has a direct form; it has
-no syntax that forces extended mode. An instruction line such as "sts L00B2"
+no syntax that forces extended mode. The ASxxxx assemblers of the other CPUs
+(as6800, as6801) share the rule, each with its CPU's opcode table. An instruction line such as "sts L00B2"
 with L00B2 = 0x00B2 would come back one byte shorter than the image's
 BF 00 B2, and every address after it would move. GNU as never shrinks an
 extended operand, so the GNU round trip cannot show this; this check stands in
@@ -28,6 +29,8 @@ the table's record for the mnemonic and its operand forms, then the operand
 bytes; a branch operand is the target's address), so that the round trip can
 hold the ASxxxx form to the image's bytes without an as6811 at hand.
 
+The CPU directives of as6801 (.6801, .hd6303) place nothing and pass.
+
 Usage: asxxxx_rule.py --opcodes KORVATEN.OP FILE...
 Exit status: 0 when no line breaks the rule, 1 otherwise.
 """
@@ -37,8 +40,9 @@ import re
 import sys
 
 # Operand bytes of each operand form (the Mode nibbles of the opcode table).
-FORM_BYTES = {0: 0, 1: 1, 2: 2, 3: 1, 4: 2, 5: 1, 6: 2, 7: 2, 8: 2, 9: 2, 10: 1, 11: 1}
+FORM_BYTES = {0: 0, 1: 1, 2: 2, 3: 1, 4: 2, 5: 1, 6: 2, 7: 2, 8: 2, 9: 2, 10: 1, 11: 1, 12: 2, 13: 2}
 DIRECT, EXTENDED = 1, 2
+CPU_DIRECTIVES = (".6801", ".hd6303")
 
 ADDRESS_COLUMN = re.compile(r"^[0-9A-F]{4}\t")
 EQUATE = re.compile(r"^([^\s:;=]*)\t=\t(\S+)")
@@ -100,6 +104,10 @@ def operand_forms(table, mnemonic, operands):
     if operands == "":
         return (0, 0)
     parts = operands.split(",")
+    if parts[0].startswith("#") and len(parts) == 2 and parts[1].startswith("*"):
+        return (0, 12)           # mask, then direct address (aim #m,*dd)
+    if parts[0].startswith("#") and len(parts) == 3 and parts[2] == "x":
+        return (0, 13)           # mask, then offset from X (aim #m,ff,x)
     if parts[0].startswith("#"):
         return next(((0, f) for f in (5, 6) if (0, f) in known), None)
     if parts[0].startswith("*"):
@@ -189,7 +197,7 @@ def check(text, table):
             operands = fields[2] if len(fields) > 2 else ""
         if label is not None:
             values[label] = location & 0xFFFF
-        if op == ".area" or op == "":
+        if op == ".area" or op == "" or op in CPU_DIRECTIVES:
             continue
         if op == ".org":
             location = parse_number(operands)
@@ -278,6 +286,11 @@ def encode(statement, values, table):
             parts.pop(0)
             if form in (8, 9):
                 out += byte(value(parts.pop(0)[1:]))
+        elif form in (12, 13):                   # mask, then direct address or offset
+            out += byte(value(parts.pop(0)[1:]))
+            out += byte(value(parts.pop(0)[1:] if form == 12 else parts.pop(0)))
+            if form == 13:
+                parts.pop(0)
         elif form in (3, 4):                     # relative: the operand is the target
             d = (value(parts.pop(0)) - (statement.address + statement.size)) & 0xFFFF
             d = d - 0x10000 if d >= 0x8000 else d

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The ASxxxx check (asxxxx_rule.py) on small hand-written output files: which
 lines it flags, the label values its walk finds, and the bytes it makes of
-the lines.
+the lines; and the same for the ASxxxx assemblers of the other CPUs, each
+held to its CPU's table.
 
-usage: asxxxx_rule_test.py KORVATEN.OP
+usage: asxxxx_rule_test.py KORVATEN.OP 6800.op 6801.op 6301.op
 """
 
 import os
@@ -64,6 +65,22 @@ ENCODED = [
       "\tldx\t#L0001"], 0xFFFE, ["20 03", "CE 12 34", "20 F9", "CE 00 01"]),
 ]
 
+# The other CPUs, each with its own table: (table, what the case shows, body
+# lines after ".org ORG" (and the CPU's directive), ORG, the operands of the
+# flagged lines, the bytes of each line that places any)
+CPU_CASES = [
+    ("6800.op", "the 6800 has no direct jsr: a jsr to page 0 keeps extended, an ldaa does not",
+     ["L0040\t=\t0x0040", "\tjsr\tL0040", "\tldaa\tL0040", "\tldx\t0x0010"], 0xC000,
+     ["L0040", "0x0010"], ["BD 00 40", "B6 00 40", "FE 00 10"]),
+    ("6801.op", "the 6801's direct jsr, ldd and std shrink a page-0 operand",
+     ["L0040\t=\t0x0040", "\tjsr\tL0040", "\tldd\tL0040", "\tstd\t*L0040", "\tmul\t",
+      "\tlsrd\t"], 0xC000, ["L0040", "L0040"], ["BD 00 40", "FC 00 40", "DD 40", "3D", "04"]),
+    ("6301.op", "the HD6301's bit instructions, mask first, and its one-byte xgdx and slp",
+     ["L0040\t=\t0x0040", "\taim\t#0xFE,*L0040", "\ttim\t#0x80,0x05,x", "\teim\t#0x01,*0x33",
+      "\toim\t#0x10,0x00,x", "\txgdx\t", "\tslp\t", "\tjsr\tL0040"], 0xC000,
+     ["L0040"], ["71 FE 40", "6B 80 05", "75 01 33", "62 10 00", "18", "1A", "BD 00 40"]),
+]
+
 # Lines that encode() must refuse: (line, org)
 UNENCODABLE = [
     "\tjmp\tLNONE",              # a name the file defines nowhere
@@ -79,7 +96,22 @@ def source(body, org):
 
 def main(argv):
     table = asxxxx_rule.OpcodeTable(argv[1])
+    cpu_tables = {os.path.basename(path): asxxxx_rule.OpcodeTable(path) for path in argv[2:]}
     failures = 0
+    for name, title, body, org, flagged, want in CPU_CASES:
+        if name not in cpu_tables:
+            failures += 1
+            print("FAIL: %s: no table %s given" % (title, name))
+            continue
+        directive = {"6801.op": ["\t.6801"], "6301.op": ["\t.hd6303"]}.get(name, [])
+        result = asxxxx_rule.check(source(directive + body, org), cpu_tables[name])
+        got = [v.statement.operands for v in result.violations]
+        encoded = [asxxxx_rule.encode(st, result.values, cpu_tables[name]).hex(" ").upper()
+                   for st in result.statements]
+        if got != flagged or encoded != want:
+            failures += 1
+            print("FAIL: %s\n  flagged %s, want %s\n  encoded %s\n  want    %s"
+                  % (title, got, flagged, encoded, want))
     for title, body, org, flagged, unjudged in CASES:
         result = asxxxx_rule.check(source(body, org), table)
         got = [v.statement.operands for v in result.violations]

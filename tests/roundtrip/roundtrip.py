@@ -23,6 +23,12 @@ is held to what its assembler would make of it:
   * the console of its run is the GNU run's but for the lines that announce
     those renames.
 
+A CPU line selects the table the runs and the ASxxxx check read: --opcodes
+names the 68HC11's (KORVATEN.OP), and another CPU's table is the one beside
+it (6800.op, 6801.op, 6301.op), as the program finds them in its data
+directory; such a run gets the 68HC11's table as well, which its GNU form
+reads.
+
 The control file's ADDRESSES line, if any, is left out: the address column is
 for reading only, and neither assembler reads a file that has it. So is its
 SYNTAX line: the round trip chooses the dialect of each run itself.
@@ -53,6 +59,10 @@ import asxxxx_rule  # noqa: E402
 
 SKIPPED = 77
 BINUTILS = ("m68hc11-as", "m68hc11-ld", "m68hc11-objcopy", "m68hc11-nm")
+# The table that a CPU line selects, by the CPU's name.
+CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6802": "6800.op", "6808": "6800.op",
+              "6801": "6801.op", "6803": "6801.op", "6301": "6301.op", "6303": "6301.op"}
+HC11_TABLE = "KORVATEN.OP"
 RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for GNU as\.$")
 COMMAND = re.compile(r"^;      (m68hc11-.*)$")
 
@@ -96,20 +106,21 @@ def parse_hex(token):
 class Job:
     """A control file, its image and the opcode table, as the two runs need them."""
 
-    def __init__(self, control_path, image_path, opcodes_path):
+    def __init__(self, control_path, image_path, opcodes_path, include_dir=None):
         self.control_name = os.path.basename(control_path)
         self.title = os.path.splitext(self.control_name)[0].upper()
         with open(control_path, encoding="latin-1") as f:
             lines = f.read().splitlines()
         self.image = read_image(image_path)
-        self.opcodes = opcodes_path
+        self.hc11_opcodes = opcodes_path
+        self.table_name = HC11_TABLE
         self.load = 0
         self.input_name = self.output_name = None
         self.lines = []
         self.left_out = []
         # The files the control file includes, nested ones too: (path as
         # found, path relative to the control file's directory).
-        self.included = list(included_files(control_path))
+        self.included = list(included_files(control_path, include_dir=include_dir))
         for line in lines:
             tokens = line.split()
             command = tokens[0].upper() if tokens else ""
@@ -121,28 +132,46 @@ class Job:
                 self.load = parse_hex(tokens[1] if len(tokens) > 1 else "0")
             elif command in ("INPUT", "OUTPUT") and len(tokens) > 1:
                 setattr(self, command.lower() + "_name", tokens[1])
+            elif command == "CPU" and len(tokens) > 1 and tokens[1] in CPU_TABLES:
+                self.table_name = CPU_TABLES[tokens[1]]
+        # the table of the job's CPU, beside the 68HC11's unless it is that one
+        self.opcodes = opcodes_path if self.table_name == HC11_TABLE else \
+            os.path.join(os.path.dirname(opcodes_path), self.table_name)
         if not self.input_name or not self.output_name:
             raise RuntimeError("%s names no INPUT or no OUTPUT" % control_path)
 
     def control(self, extra=()):
         return "\n".join(self.lines + list(extra)) + "\n"
 
+    def place_tables(self, directory):
+        """The tables a run of the job reads, in its directory."""
+        shutil.copyfile(self.opcodes, os.path.join(directory, self.table_name))
+        if self.table_name != HC11_TABLE:
+            shutil.copyfile(self.hc11_opcodes, os.path.join(directory, HC11_TABLE))
+
     @property
     def wraps(self):
         return self.load + len(self.image) > 0x10000
 
 
-def included_files(control_path, top=None):
+def included_files(control_path, top=None, include_dir=None):
     """The files that INCLUDE lines of the control file name, beside the file
-    that includes them, and the files they include in turn."""
+    that includes them (else in include_dir, as the program looks in its data
+    directory: placed beside the control file), and the files they include in
+    turn."""
     top = top or os.path.dirname(os.path.abspath(control_path))
     with open(control_path, encoding="latin-1") as f:
         for line in f:
             tokens = line.split()
             if len(tokens) > 1 and tokens[0].upper() == "INCLUDE":
                 found = os.path.join(os.path.dirname(os.path.abspath(control_path)), tokens[1])
-                yield found, os.path.relpath(found, top)
-                yield from included_files(found, top)
+                relative = os.path.relpath(found, top)
+                if not os.path.exists(found) and include_dir and \
+                        os.path.exists(os.path.join(include_dir, tokens[1])):
+                    found = os.path.join(include_dir, tokens[1])
+                    relative = tokens[1]
+                yield found, relative
+                yield from included_files(found, top, include_dir)
 
 
 class Run:
@@ -155,7 +184,7 @@ class Run:
             f.write(job.control(extra))
         with open(os.path.join(directory, job.input_name), "wb") as f:
             f.write(job.image)
-        shutil.copyfile(job.opcodes, os.path.join(directory, "KORVATEN.OP"))
+        job.place_tables(directory)
         for found, relative in job.included:
             os.makedirs(os.path.dirname(os.path.join(directory, relative)), exist_ok=True)
             shutil.copyfile(found, os.path.join(directory, relative))
@@ -385,8 +414,8 @@ def round_trip(tool, job, work, env, table, timeout=120, asxxxx_text=None, gnu_t
 
 def command_run(args):
     env = environment(args.bindir)
-    job = Job(args.control, args.image, args.opcodes)
-    table = asxxxx_rule.OpcodeTable(args.opcodes)
+    job = Job(args.control, args.image, args.opcodes, args.include_dir)
+    table = asxxxx_rule.OpcodeTable(job.opcodes)
     work = args.keep or tempfile.mkdtemp(prefix="korvaten-roundtrip-")
     try:
         report = round_trip(os.path.abspath(args.tool), job, work, env, table, args.timeout)
@@ -471,11 +500,15 @@ def main():
                        ("selftest", "the checks on faults put into the bundled example")):
         p = sub.add_parser(name, help=text)
         p.add_argument("--tool", required=True, help="the korvaten executable")
-        p.add_argument("--opcodes", required=True, help="KORVATEN.OP")
+        p.add_argument("--opcodes", required=True,
+                       help="KORVATEN.OP; the other CPUs' tables are read beside it")
         p.add_argument("--control", required=True, help="control file")
         p.add_argument("--image", required=True, help="the image it names (raw, or NAME.hex)")
         p.add_argument("--bindir", help="folder of the m68hc11 binutils, ahead of PATH")
         if name == "run":
+            p.add_argument("--include-dir",
+                           help="where included files not beside their includer are (the "
+                                "snippets installed with the program)")
             p.add_argument("--keep", help="work in this folder and keep it")
             p.add_argument("--timeout", type=float, default=120)
         else:

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Generated round trip: a seeded series of small synthetic 68HC11 images, each
-disassembled with korvaten in both dialects and held to roundtrip.py's checks:
+"""Generated round trip: a seeded series of small synthetic images for one CPU
+(the 68HC11 by default; --cpu 6800, 6801 or 6301 adds a CPU line and draws
+from that CPU's table, beside KORVATEN.OP), each disassembled with korvaten
+in both dialects and held to roundtrip.py's checks:
 the GNU form rebuilt with its header's commands must be the image byte for
 byte, and the ASxxxx form must encode to the image line by line, keep the
 ASxxxx rule for page-0 operands and give every label the GNU form's value.
@@ -22,7 +24,9 @@ is easily wrong:
   extended  extended operands, most of them to page 0, on mnemonics with a
             direct form (sts BF 00 B2) and without one (jmp 7E, clr 7F, ...)
   code      straight-line code drawn from the opcode table, with branches
-            inside the piece
+            inside the piece; for another CPU a quarter of it from the
+            instructions that the 68HC11's table does not have (the HD6301's
+            bit instructions, xgdx and slp), which the GNU form writes as bytes
   data      bytes no path reaches: text, zeros, anything
 
 and the image is loaded high, in page 0, or across 0xFFFF (it wraps: then
@@ -44,8 +48,8 @@ A case is a function of the seed and its number alone: "--seed S --case N
 --keep DIR" replays it and keeps its files. --list prints every failing case
 with its report.
 
-usage: synthetic.py --tool KORVATEN --opcodes KORVATEN.OP [--seed S] [--cases N]
-                    [--case N] [--keep DIR] [--list] [-j N] [--bindir DIR]
+usage: synthetic.py --tool KORVATEN --opcodes KORVATEN.OP [--cpu CPU] [--seed S]
+                    [--cases N] [--case N] [--keep DIR] [--list] [-j N] [--bindir DIR]
 Exit status: 0 every case passed, 1 a case failed, 77 GNU binutils missing.
 """
 
@@ -64,7 +68,6 @@ import asxxxx_rule  # noqa: E402
 import roundtrip  # noqa: E402
 
 OPTIONS = ("ADDRESSES", "OPCODES", "ASCII")
-PREFIXES = (0x18, 0x1A, 0xCD)
 FORM_BYTES = asxxxx_rule.FORM_BYTES
 
 # Instructions used by name; their encodings are checked against the table.
@@ -74,19 +77,26 @@ IMM16 = (0xCE, 0xCC, 0x8E, 0x8C, 0x83, 0xC3)                     # ldx # .. addd
 INHERENT = (0x4C, 0x5C, 0x4F, 0x5F, 0x08, 0x09, 0x01, 0x0C, 0x4A, 0x5A)
 # A prefixed four-byte instruction whose last three bytes are an instruction
 # of their own: (prefix, opcode); pass 2 reads the latter from the second byte.
+# Those of them that the CPU's table has are used.
 PREFIXED_OVER = ((0x18, 0xBC), (0x18, 0xFE), (0x18, 0xFF), (0x1A, 0xB3),
                  (0x18, 0xCE), (0x18, 0x8C), (0x1A, 0x83))
+# Bytes that skip the next bytes as their operand: cpx # and brn.
+SKIP_BYTES = (0x8C, 0x21)
 STOP_FLOW = 1
 
 
 class Instructions:
     """The opcode table, sorted for the generator."""
 
-    def __init__(self, table):
+    def __init__(self, table, hc11_table=None):
         self.table = table
         self.by_opcode = {r[0]: r for r in table.records}
         singles = {r[0][0] for r in table.records if len(r[0]) == 1}
-        self.no_opcode = [b for b in range(256) if b not in singles and b not in PREFIXES]
+        prefixes = {r[0][0] for r in table.records if len(r[0]) == 2}
+        self.no_opcode = [b for b in range(256) if b not in singles and b not in prefixes]
+        self.imm16 = [op for op in IMM16 if (op,) in self.by_opcode]
+        self.skip_bytes = [b for b in SKIP_BYTES if (b,) in self.by_opcode]
+        self.prefixed_over = [p for p in PREFIXED_OVER if p in self.by_opcode and (p[1],) in self.by_opcode]
         # extended data references (flow 2), with and without a direct form
         ext = [r for r in table.records if r[1] == 0x02 and r[2] == 0x02]
         self.ext_direct = [r for r in ext if table.has_form(r[3], asxxxx_rule.DIRECT)]
@@ -99,15 +109,14 @@ class Instructions:
         self.plain = [r for r in table.records
                       if not (r[2] & 0x11) and r[3] != "brn" and
                       (r[1] >> 4) != 4 and (r[1] & 0xF) != 4]
-        for opcode in (RTS, NOP, JSR_EXT, BSR, BNE, JMP_EXT, BRA) + IMM8 + IMM16 + INHERENT:
+        # the CPU's own: what GNU as, which knows the 68HC11's, lacks
+        hc11 = set(hc11_table.records) if hc11_table and hc11_table is not table else None
+        self.own = [r for r in self.plain if hc11 is not None and r not in hc11]
+        for opcode in (RTS, NOP, JSR_EXT, BSR, BNE, JMP_EXT, BRA) + IMM8 + INHERENT:
             if (opcode,) not in self.by_opcode:
                 raise RuntimeError("the opcode table lacks opcode 0x%02X" % opcode)
-        for pair in PREFIXED_OVER:
-            if pair not in self.by_opcode or (pair[1],) not in self.by_opcode:
-                raise RuntimeError("the opcode table lacks %02X %02X" % pair)
-        for b in (0x8C, 0x21):
-            if (b,) not in self.by_opcode:
-                raise RuntimeError("the opcode table lacks the skip byte 0x%02X" % b)
+        if not self.imm16 or not self.skip_bytes:
+            raise RuntimeError("the opcode table has no 16-bit immediate or no skip byte")
 
 
 def size_of(record):
@@ -129,8 +138,9 @@ def rel(target, after):
 class Case:
     """One generated image with its control file."""
 
-    def __init__(self, seed, number, ins):
+    def __init__(self, seed, number, ins, cpu="6811"):
         self.seed = seed
+        self.cpu = cpu
         self.number = number
         self.rng = random.Random("%d/%d" % (seed, number))
         self.ins = ins
@@ -260,6 +270,8 @@ class Case:
     def control(self, addresses=True):
         lines = ["; synthetic case %d of seed %d" % (self.number, self.seed),
                  "INPUT    CASE.BIN", "OUTPUT   CASE.ASM", "LOAD     %04X" % self.load]
+        if self.cpu != "6811":
+            lines.append("CPU      %s" % self.cpu)
         lines += ["ENTRY    %04X" % (a & 0xFFFF) for group in self.entries for a in group]
         lines += ["LABEL    %04X %s" % (a, n) for a, n in self.labels]
         lines += ["INDIRECT %04X %s" % (a & 0xFFFF, n) for a, n in self.indirect]
@@ -308,7 +320,7 @@ class SkipPiece(Piece):
     def __init__(self, case):
         super().__init__(case)
         rng = self.rng
-        self.skip = rng.choice([0x8C, 0x21])
+        self.skip = rng.choice(case.ins.skip_bytes)
         self.how = rng.choice(["jsr", "bsr", "entry", "bne", "table"])
         case.constructs.append("skip-%02X-%s" % (self.skip, self.how))
         self.caller = self.how in ("jsr", "bsr")
@@ -371,7 +383,9 @@ class OverlapPiece(Piece):
 
     def __init__(self, case):
         super().__init__(case)
-        self.variant = self.rng.choice(["no-opcode", "direct", "extended"])
+        # the extended variant needs a prefixed opcode of the CPU
+        self.variant = self.rng.choice(["no-opcode", "direct", "extended"] if case.ins.prefixed_over
+                                       else ["no-opcode", "direct"])
         case.constructs.append("overlap-" + self.variant)
         self.length = {"no-opcode": self.rng.choice([2, 3]), "direct": 3, "extended": 4}[self.variant]
         self.size = 1 + self.length + 1
@@ -385,7 +399,7 @@ class OverlapPiece(Piece):
             if self.length == 2:
                 i1 = [rng.choice(IMM8), byte]
             else:
-                i1 = [rng.choice(IMM16), byte, rng.choice(INHERENT)]
+                i1 = [rng.choice(case.ins.imm16), byte, rng.choice(INHERENT)]
         elif self.variant == "direct":
             op = rng.choice(case.ins.direct_data)[0][0]
             where = rng.random()
@@ -397,9 +411,9 @@ class OverlapPiece(Piece):
                 pick = rng.choice([own, behind, ahead])
                 if pick < 0x100:
                     dd = pick
-            i1 = [rng.choice(IMM16), op, dd]
+            i1 = [rng.choice(case.ins.imm16), op, dd]
         else:
-            prefix, op = rng.choice(PREFIXED_OVER)
+            prefix, op = rng.choice(case.ins.prefixed_over)
             i1 = [prefix, op] + word(case.data_address())
         return [0x86] + i1 + [RTS]
 
@@ -498,7 +512,8 @@ class CodePiece(Piece):
     def __init__(self, case):
         super().__init__(case)
         rng, ins = self.rng, case.ins
-        self.records = [rng.choice(ins.plain) for _ in range(rng.randint(2, 7))]
+        self.records = [rng.choice(ins.own) if ins.own and rng.random() < 0.25 else rng.choice(ins.plain)
+                        for _ in range(rng.randint(2, 7))]
         self.end = rng.choice(["rts", "rti", "jmp", "jmp,x", "bra"])
         end = {"rts": 1, "rti": 1, "jmp": 3, "jmp,x": 2, "bra": 2}[self.end]
         case.constructs.append("code")
@@ -555,6 +570,10 @@ class CodePiece(Piece):
         if form == 7:
             return [case.direct_address(), rng.randrange(256)]
         if form in (8, 9):
+            return [rng.randrange(256), rng.randrange(256)]
+        if form == 12:           # mask, then direct address
+            return [rng.randrange(256), case.direct_address()]
+        if form == 13:           # mask, then offset from X
             return [rng.randrange(256), rng.randrange(256)]
         raise AssertionError("operand form %d" % form)
 
@@ -646,7 +665,7 @@ def run_case(case, args, env, table, work):
         for dialect, extra in (("asxxxx", ""), ("gnu", "SYNTAX GNU\n")):
             directory = os.path.join(work, "addresses-" + dialect)
             os.makedirs(directory, exist_ok=True)
-            shutil.copyfile(args.opcodes, os.path.join(directory, "KORVATEN.OP"))
+            job.place_tables(directory)
             with open(os.path.join(directory, "CASE.BIN"), "wb") as f:
                 f.write(case.image)
             status, _, with_column = run_korvaten(args.tool, directory, case.control(True) + extra,
@@ -659,7 +678,7 @@ def run_case(case, args, env, table, work):
                 outcome.add("addresses", "the GNU form with ADDRESSES without its column differs "
                                          "from the GNU form written without ADDRESSES")
     if report.texts:
-        check_symbols_round_trip(case, args, work, outcome)
+        check_symbols_round_trip(case, job, args, work, outcome)
     return outcome
 
 
@@ -669,7 +688,7 @@ AUTOMATIC_LINE = re.compile(r"^LABEL ([0-9A-F]{4}) (L[0-9A-F]{4})$")
 RENAMED = re.compile(r"\bQ_([0-9A-F]{4})\b")
 
 
-def check_symbols_round_trip(case, args, work, outcome):
+def check_symbols_round_trip(case, job, args, work, outcome):
     """Write the symbols file, rename every name the run made, INCLUDE it and
     run again: the source must be the same but for the names."""
     for dialect, extra in (("asxxxx", ""), ("gnu", "SYNTAX GNU\n")):
@@ -677,7 +696,7 @@ def check_symbols_round_trip(case, args, work, outcome):
         second = os.path.join(work, "renamed-" + dialect)
         for directory in (first, second):
             os.makedirs(directory, exist_ok=True)
-            shutil.copyfile(args.opcodes, os.path.join(directory, "KORVATEN.OP"))
+            job.place_tables(directory)
             with open(os.path.join(directory, "CASE.BIN"), "wb") as f:
                 f.write(case.image)
         status, _, written = run_korvaten(args.tool, first, case.control(False) + extra + "SYMBOLS CASE.SYM\n",
@@ -710,7 +729,7 @@ def check_symbols_round_trip(case, args, work, outcome):
 
 def replay_command(args, seed, number):
     parts = [sys.executable, os.path.abspath(__file__), "--tool", args.tool,
-             "--opcodes", args.opcodes, "--seed", str(seed), "--case", str(number),
+             "--opcodes", args.opcodes, "--cpu", args.cpu, "--seed", str(seed), "--case", str(number),
              "--keep", "synthetic-%d-%d" % (seed, number)]
     if args.bindir:
         parts += ["--bindir", args.bindir]
@@ -720,7 +739,9 @@ def replay_command(args, seed, number):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tool", required=True, help="the korvaten executable")
-    parser.add_argument("--opcodes", required=True, help="KORVATEN.OP")
+    parser.add_argument("--opcodes", required=True,
+                        help="KORVATEN.OP; the other CPUs' tables are read beside it")
+    parser.add_argument("--cpu", default="6811", choices=("6811", "6800", "6801", "6301"))
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--cases", type=int, default=300, help="cases 0 to N-1")
     parser.add_argument("--case", type=int, action="append",
@@ -739,8 +760,10 @@ def main(argv):
         print("skipped: %s" % missing)
         return roundtrip.SKIPPED
     try:
-        table = asxxxx_rule.OpcodeTable(args.opcodes)
-        ins = Instructions(table)
+        cpu_table = os.path.join(os.path.dirname(args.opcodes), roundtrip.CPU_TABLES[args.cpu])
+        hc11_table = asxxxx_rule.OpcodeTable(args.opcodes)
+        table = hc11_table if args.cpu == "6811" else asxxxx_rule.OpcodeTable(cpu_table)
+        ins = Instructions(table, hc11_table)
     except (asxxxx_rule.TableError, RuntimeError, OSError) as error:
         print("FAILED: %s" % error)
         return 1
@@ -750,7 +773,7 @@ def main(argv):
 
     def one(number):
         try:
-            case = Case(args.seed, number, ins)
+            case = Case(args.seed, number, ins, args.cpu)
         except Exception as error:   # a fault of the generator: a failing case all the same
             outcome = Outcome(number, None)
             outcome.add("generator", repr(error))
