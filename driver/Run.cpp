@@ -30,6 +30,15 @@ std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
 }
 
+bool HoldsCode(const TargetMemory& memory)
+{
+    for (uint32_t address = 0; address < 0x10000; ++address) {
+        if (memory.GetAttr(static_cast<uint16_t>(address)) == AttrCode)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // The job holds no more labels than the table does, so that seeding it
@@ -102,9 +111,10 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
 
     // A table in the job's directory wins over the one installed with the
     // program.
-    const std::filesystem::path opcodesPath =
-        ChooseOpcodeTable(ResolvePath(OpcodesFileName), Environment.DataDirectory);
-    OpcodeFileReader(Console).ReadOpcodesFile(opcodesPath, Opcodes);
+    const std::filesystem::path localOpcodes = ResolvePath(OpcodesFileName);
+    const std::filesystem::path opcodesPath = ChooseOpcodeTable(localOpcodes, Environment.DataDirectory);
+    OpcodeFileReader(Console).ReadOpcodesFile(opcodesPath, Opcodes,
+                                              opcodesPath == localOpcodes ? Environment.DataDirectory : "");
 
     const std::filesystem::path imagePath = ResolvePath(settings.ImageFileOpenName);
     ReadImageFile({imagePath, settings.ImageFileName, settings.LoadAddress}, Described.EntryPoints, Memory, Console,
@@ -122,6 +132,12 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
     MarkWordTables(Memory, Symbols, Log, Described.WordTables);
     tracer.TraceEntryPoints(Described.EntryPoints);
     tracer.TraceQueuedTargets();
+    // A wrong LOAD or entry point would otherwise only show as a source of
+    // nothing but data.
+    if (!HoldsCode(Memory)) {
+        NoCodeWarning(Console);
+        Log.LabelLineEnded();
+    }
     std::optional<CodeHints> hints;
     if (!Described.Settings.HintsFileName.empty()) {
         // On a copy of the traced image: the source stays as it would be.

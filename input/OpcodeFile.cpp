@@ -1,6 +1,7 @@
 #include "input/OpcodeFile.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/Console.h"
 #include "core/Messages.h"
@@ -71,6 +72,8 @@ int OpcodeFileReader::Peek()
     if (BlockPosition == BlockSize) {
         BlockSize = std::fread(Block.data(), 1, Block.size(), File);
         BlockPosition = 0;
+        if (BlockSize < Block.size() && std::ferror(File) != 0)
+            ReadError = errno;
     }
     // The end of the file and a Ctrl-Z end the input alike.
     if (BlockSize == 0 || Block[BlockPosition] == CtrlZ) {
@@ -124,12 +127,18 @@ uint8_t OpcodeFileReader::ReadByteField(const char* what)
     return static_cast<uint8_t>(value);
 }
 
-void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, OpcodeTable& table)
+void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, OpcodeTable& table,
+                                       const std::filesystem::path& installedDirectory)
 {
     Progress(Console, "Reading Opcodes File...");
     File = OpenInputFile(path);
-    if (!File)
-        InputError(Console, std::string("Opening Opcodes File: ") + OpcodesFileName);
+    if (!File) {
+        const std::string text = std::string("Opening Opcodes File: ") + OpcodesFileName;
+        if (errno == ENOENT && !installedDirectory.empty())
+            InputError(Console, text + " (not in the current directory, nor in " + installedDirectory.string() + ")");
+        InputFileError(Console, text, errno);
+    }
+    ReadError = 0;
 
     table = OpcodeTable{};
     OpcodeRecord& unmatched = table.Records[0];
@@ -183,7 +192,7 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
     std::fclose(File);
     File = nullptr;
     if (readFailed)
-        InputError(Console, std::string("Reading Opcodes File: ") + OpcodesFileName);
+        InputFileError(Console, std::string("Reading Opcodes File: ") + OpcodesFileName, ReadError ? ReadError : EIO);
     table.IndexSecondBytes();
     Console << table.OpcodeCount << " opcodes read.\n";
 }

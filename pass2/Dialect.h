@@ -1,9 +1,9 @@
 // What the assembler dialect changes in the source that pass 2 writes. The
-// ASxxxx (as6811) form is the default. For GNU as the writer gives labels
-// that GNU as reads as registers names of their own, quotes text GNU as's
-// way, writes a relative branch that GNU as would misread relative to the
-// location counter, and places the image in sections that the linker puts at
-// the image's addresses.
+// ASxxxx (as6811) form is the default. In both the writer gives labels that
+// the assembler reads as registers names of their own. For GNU as it quotes
+// text GNU as's way, writes a relative branch that GNU as would misread
+// relative to the location counter, and places the image in sections that
+// the linker puts at the image's addresses.
 #pragma once
 
 #include <bitset>
@@ -33,10 +33,10 @@ public:
     Dialect(const JobSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
             const LabelTable& symbols);
 
-    // Gives each label whose name GNU as reads as a register name (in any
-    // case) a name with "_" appended, one that no label has, and shows each
-    // rename on the console. Only names from the control file can be such
-    // names: the labels the passes make are L and four hex digits.
+    // Gives each label whose name the assembler reads as a register name (in
+    // any case) a name with "_" appended, one that no label has, and shows
+    // each rename on the console. Only names from the control file can be
+    // such names: the labels the passes make start with L and hex digits.
     void RenameRegisterLabels(std::ostream& console);
     void AppendName(FixedText& line, const LabelRecord& label) const
     {
