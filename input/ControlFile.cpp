@@ -181,6 +181,7 @@ Job ControlFileReader::ReadControlFile(const std::string& name, const std::files
 
     Progress(Console, "Reading Control File...");
     ReadLines(path, job.Settings.ControlFileName, job);
+    Place = {};
 
     if (!InputSeen || !OutputSeen)
         InputError(Console, "Input and Output files MUST be specified in control file.");

@@ -21,7 +21,8 @@ is held to what its assembler would make of it:
   * every label has the value that the linked GNU form gives it (m68hc11-nm),
     and the two forms define the same names but for the GNU form's renames;
   * the console of its run is the GNU run's but for the lines that announce
-    those renames.
+    the renames; each name that the ASxxxx form renames (as6811 reads fewer
+    names as registers) gets the GNU form's new name.
 
 The control file's ADDRESSES line, if any, is left out: the address column is
 for reading only, and neither assembler reads a file that has it. So is its
@@ -53,7 +54,7 @@ import asxxxx_rule  # noqa: E402
 
 SKIPPED = 77
 BINUTILS = ("m68hc11-as", "m68hc11-ld", "m68hc11-objcopy", "m68hc11-nm")
-RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for GNU as\.$")
+RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for (GNU as|as6811)\.$")
 COMMAND = re.compile(r"^;      (m68hc11-.*)$")
 
 
@@ -338,7 +339,7 @@ def compare_labels(asxxxx_values, gnu_values, renames, report):
 
 
 def renames_of(console):
-    return dict(m.groups() for m in map(RENAMED.match, console.splitlines()) if m)
+    return dict(m.group(1, 2) for m in map(RENAMED.match, console.splitlines()) if m)
 
 
 def without_renames(console):
@@ -374,7 +375,13 @@ def round_trip(tool, job, work, env, table, timeout=120, asxxxx_text=None, gnu_t
     renames = renames_of(gnu.console)
     for old, new in sorted(renames.items()):
         report.note("GNU form: %s renamed to %s" % (old, new))
-    if without_renames(gnu.console) != asxxxx.console:
+    # as6811 reads fewer names as registers; those it does get the GNU form's new names.
+    for old, new in sorted(renames_of(asxxxx.console).items()):
+        report.note("ASxxxx form: %s renamed to %s" % (old, new))
+        if renames.get(old) != new:
+            report.fail("console", "the ASxxxx form renames %s to %s, the GNU form to %s" % (
+                old, new, renames.get(old)))
+    if without_renames(gnu.console) != without_renames(asxxxx.console):
         report.fail("console", "the consoles of the two runs differ in more than the renames")
     gnu_values = check_gnu(job, gnu, env, report)
     asxxxx_values = check_asxxxx(job, asxxxx.text, table, report)
