@@ -23,11 +23,20 @@ struct CommentRecord {
 // The assembler dialect the source is written in.
 enum class SourceSyntax { Asxxxx, Gnu };
 
+// Where a line of the control file stands, for a warning about it that can
+// only be given once the image is read.
+struct ControlLinePlace {
+    std::string File;        // as the console shows file names
+    std::size_t Number = 0;  // from 1, in that file; 0 for a line of no file
+    std::string Text;        // as written
+};
+
 // An address and a name for it: an INDIRECT record names the target of the
-// table word at its address.
+// table word at its address. An empty name asks for the automatic one.
 struct NamedAddress {
     uint16_t Address = 0;
     LabelName Name;
+    ControlLinePlace Place{};  // of the INDIRECT line
 };
 
 // The command that gives a label its name.

@@ -1,5 +1,7 @@
 #include "core/Messages.h"
 
+#include <system_error>
+
 #include "core/Console.h"
 #include "core/Text.h"
 
@@ -21,6 +23,21 @@ void OutputError(std::ostream& console, std::string_view text)
     Fatal(console, lines);
 }
 
+void InputFileError(std::ostream& console, std::string_view text, int error)
+{
+    InputError(console, std::string(text) + " (" + SystemReason(error) + ")");
+}
+
+void OutputFileError(std::ostream& console, std::string_view text, int error)
+{
+    OutputError(console, std::string(text) + " (" + SystemReason(error) + ")");
+}
+
+std::string SystemReason(int error)
+{
+    return std::generic_category().message(error);
+}
+
 void OutOfMemory(std::ostream& console)
 {
     Fatal(console, "\n\nNot enough memory\n");
@@ -31,11 +48,59 @@ void Warning(std::ostream& console, std::string_view text)
     console << "\n\n*** Warning: " << text << '\n';
 }
 
-void Warning(std::ostream& console, std::string_view text, std::string_view file, unsigned line)
+void ControlLineLocation(std::ostream& console, std::string_view file, std::size_t number, std::string_view text)
 {
+    if (number == 0)
+        return;
+    constexpr std::size_t Shown = 60;
+    std::string line = "        in ";
+    line.append(file);
+    line += ", line " + std::to_string(number) + ": ";
+    for (const char ch : text.substr(0, Shown)) {
+        const auto byte = static_cast<unsigned char>(ch);
+        // A tab stays as written; other control bytes would move the
+        // terminal's cursor or garble the log.
+        line.push_back(byte == '\t' || (byte >= 0x20 && byte != 0x7F) ? ch : '?');
+    }
+    if (text.size() > Shown)
+        line += "...";
+    line += '\n';
+    console << line;
+}
+
+void NotAnAddressWarning(std::ostream& console, std::string_view token)
+{
+    Warning(console, std::string("Not an address (1 to 4 hexadecimal digits): ").append(token));
+}
+
+void LabelNameWarning(std::ostream& console, std::string_view name, std::string_view reason, uint16_t address,
+                      std::string_view automatic)
+{
+    std::string text = "Label name ";
+    text.append(name);
+    text += " cannot be used (";
+    text.append(reason);
+    text += "); 0x" + HexString(address, 4) + " is named ";
+    text.append(automatic);
+    text += '.';
     Warning(console, text);
-    if (!file.empty())
-        console << "             in " << file << ", line " << line << '\n';
+}
+
+std::string NameTakenReason(uint16_t address)
+{
+    return "already names 0x" + HexString(address, 4);
+}
+
+void ByteOrderMarkWarning(std::ostream& console)
+{
+    Warning(console, "The control file begins with a UTF-8 byte-order mark; it is ignored.");
+}
+
+void NoCodeWarning(std::ostream& console)
+{
+    Warning(console,
+            "No code found: no entry point or table word leads into the loaded image (check LOAD, ENTRY and "
+            "INDIRECT).");
 }
 
 void AddressWarning(std::ostream& console, std::string_view what, uint16_t address, std::string_view problem)

@@ -2,8 +2,10 @@
 // keeps its one form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace korvaten {
@@ -11,18 +13,40 @@ namespace korvaten {
 // An error while the inputs are read: the progress line is ended, an empty
 // line follows, then "*** Error: TEXT". Ends the run.
 [[noreturn]] void InputError(std::ostream& console, std::string_view text);
+// The same about a file that the system could not open or read: the text,
+// then " (REASON)", the system's own words for the error number.
+[[noreturn]] void InputFileError(std::ostream& console, std::string_view text, int error);
 // An error while the output files are written: "*** Error" and `text` on a
 // line of its own (the text brings its ": " or " "). Ends the run.
 [[noreturn]] void OutputError(std::ostream& console, std::string_view text);
+// The same about a file that the system could not open or write.
+[[noreturn]] void OutputFileError(std::ostream& console, std::string_view text, int error);
+// The system's own words for an error number: "No such file or directory".
+std::string SystemReason(int error);
 // The target memory or a copy of it cannot be obtained. Ends the run.
 [[noreturn]] void OutOfMemory(std::ostream& console);
 
 // A warning about the control file or the image as a whole, after an empty
 // line: "*** Warning: TEXT".
 void Warning(std::ostream& console, std::string_view text);
-// The same about one line of a control file, with a second line that says
-// where it is: "             in FILE, line N" (nothing when `file` is empty).
-void Warning(std::ostream& console, std::string_view text, std::string_view file, unsigned line);
+// Where the control-file line that a warning is about stands, on the line
+// after the warning: "        in FILE, line N: TEXT", the text as written,
+// its control characters shown as "?" and cut after 60 characters ("...").
+// Nothing for line number 0, a line of no file.
+void ControlLineLocation(std::ostream& console, std::string_view file, std::size_t number, std::string_view text);
+// The warnings about one control-file line; each is followed by its
+// location line.
+void NotAnAddressWarning(std::ostream& console, std::string_view token);
+// REASON is one of the texts below; `automatic` is the name the address
+// gets instead.
+void LabelNameWarning(std::ostream& console, std::string_view name, std::string_view reason, uint16_t address,
+                      std::string_view automatic);
+std::string NameTakenReason(uint16_t address);
+constexpr std::string_view UnreadableNameReason = "an assembler cannot read it";
+constexpr std::string_view EmptyNameReason = "empty";
+void ByteOrderMarkWarning(std::ostream& console);
+// No byte of the image was traced as code.
+void NoCodeWarning(std::ostream& console);
 // A warning about one address: "     *** Warning:  WHAT: 0xAAAA PROBLEM".
 void AddressWarning(std::ostream& console, std::string_view what, uint16_t address, std::string_view problem);
 // The same about the addresses from `first` to `last`: "WHAT: 0xAAAA-0xBBBB PROBLEM".

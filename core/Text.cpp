@@ -33,6 +33,43 @@ uint16_t ParseHex(std::string_view text)
     return static_cast<uint16_t>(v);
 }
 
+std::optional<uint16_t> ParseAddress(std::string_view token)
+{
+    if (token.starts_with('$'))
+        token.remove_prefix(1);
+    else if (token.starts_with("0X"))
+        token.remove_prefix(2);
+    if (token.empty() || token.find_first_not_of("0123456789ABCDEF") != std::string_view::npos)
+        return std::nullopt;
+    const std::size_t significant = token.find_first_not_of('0');
+    if (significant != std::string_view::npos && token.size() - significant > 4)
+        return std::nullopt;
+    return ParseHex(token);
+}
+
+bool IsAssemblerName(std::string_view name)
+{
+    auto isLetter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
+    if (name.empty() || name == "." || !(isLetter(name.front()) || name.front() == '_' || name.front() == '.'))
+        return false;
+    for (char ch : name) {
+        if (!isLetter(ch) && !(ch >= '0' && ch <= '9') && ch != '_' && ch != '.' && ch != '$')
+            return false;
+    }
+    return true;
+}
+
+LabelName AutomaticLabelName(uint16_t address, unsigned attempt)
+{
+    LabelName name = "L";
+    name.AppendHex(address, 4);
+    if (attempt > 0)
+        name.push_back('_');
+    if (attempt > 1)
+        name.append(std::to_string(attempt - 1));
+    return name;
+}
+
 int16_t SignExtend8(uint8_t value)
 {
     return value <= 0x7F ? static_cast<int16_t>(value) : static_cast<int16_t>(value - 256);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -119,14 +120,31 @@ private:
     uint8_t Size = 0;
 };
 
-// A line of the output, and the name of a label.
+// A line of the output, and the name of a label: a name the control file
+// gives, cut to LabelNameLength characters, or an automatic one, which may
+// carry a suffix ("L1234_12").
 using FixedText = BoundedText<MaxTextLength>;
 constexpr std::size_t LabelNameLength = 6;
-using LabelName = BoundedText<LabelNameLength>;
+using LabelName = BoundedText<12>;
 
 // Reads hexadecimal digits 0-9 and A-F; any other character counts as the
 // digit 0. Only the last four digits survive.
 uint16_t ParseHex(std::string_view text);
+
+// The address that an upper-case token gives: after an optional "$" or "0X",
+// one to four hexadecimal digits, leading zeros beyond four allowed; none
+// for anything else.
+std::optional<uint16_t> ParseAddress(std::string_view token);
+
+// Whether both assemblers read the name as a symbol of its own: a letter,
+// "_" or "." first, then only letters, digits, "_", "." and "$"; "." alone
+// is the location counter.
+bool IsAssemblerName(std::string_view name);
+
+// The automatic name of an address: "L" and its four hex digits at attempt
+// 0; a user name can take that, and each further attempt tries the next of
+// "Lxxxx_", "Lxxxx_1", "Lxxxx_2" ...
+LabelName AutomaticLabelName(uint16_t address, unsigned attempt = 0);
 
 // The byte taken as a two's-complement number, -128 to 127.
 int16_t SignExtend8(uint8_t value);

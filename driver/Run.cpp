@@ -38,6 +38,15 @@ bool NamesStandardOutput(const std::filesystem::path& path)
     return std::filesystem::equivalent(path, "/proc/self/fd/1", error) && !error;
 }
 
+bool HoldsCode(const TargetMemory& memory)
+{
+    for (uint32_t address = 0; address < 0x10000; ++address) {
+        if (memory.GetAttr(static_cast<uint16_t>(address)) == AttrCode)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // The job holds no more labels than the table does, so that seeding it
@@ -110,16 +119,20 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
 
     // The CPU's table; one in the job's directory wins over the one
     // installed with the program.
-    const std::filesystem::path opcodesPath =
-        ChooseOpcodeTable(ResolvePath(OpcodeTableName(settings.Processor)), Environment.DataDirectory);
-    OpcodeFileReader(Console).ReadOpcodesFile(opcodesPath, Opcodes);
+    const std::filesystem::path localOpcodes = ResolvePath(OpcodeTableName(settings.Processor));
+    const std::filesystem::path opcodesPath = ChooseOpcodeTable(localOpcodes, Environment.DataDirectory);
+    OpcodeFileReader(Console).ReadOpcodesFile(opcodesPath, Opcodes,
+                                              opcodesPath == localOpcodes ? Environment.DataDirectory : "");
     // GNU as assembles the 68HC11's instructions: its table tells which of
     // another CPU's instructions GNU as writes with the image's bytes.
     std::filesystem::path assemblerPath;
     AssemblerOpcodes.reset();
     if (settings.Syntax == SourceSyntax::Gnu && settings.Processor != Cpu::M68HC11) {
-        assemblerPath = ChooseOpcodeTable(ResolvePath(OpcodesFileName), Environment.DataDirectory);
-        OpcodeFileReader(Console, false).ReadOpcodesFile(assemblerPath, AssemblerOpcodes.emplace());
+        const std::filesystem::path localAssembler = ResolvePath(OpcodesFileName);
+        assemblerPath = ChooseOpcodeTable(localAssembler, Environment.DataDirectory);
+        OpcodeFileReader(Console, false)
+            .ReadOpcodesFile(assemblerPath, AssemblerOpcodes.emplace(),
+                             assemblerPath == localAssembler ? Environment.DataDirectory : "");
     }
 
     const std::filesystem::path imagePath = ResolvePath(settings.ImageFileOpenName);
@@ -140,6 +153,12 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
     MarkWordTables(Memory, Symbols, Log, Described.WordTables);
     tracer.TraceEntryPoints(Described.EntryPoints);
     tracer.TraceQueuedTargets();
+    // A wrong LOAD or entry point would otherwise only show as a source of
+    // nothing but data.
+    if (!HoldsCode(Memory)) {
+        NoCodeWarning(Console);
+        Log.LabelLineEnded();
+    }
     std::optional<CodeHints> hints;
     if (!Described.Settings.HintsFileName.empty()) {
         // On a copy of the traced image: the source stays as it would be.

@@ -5,10 +5,9 @@
 ; skipped; a target outside it (a jump table in RAM, say) draws a warning and becomes an
 ; equate. When several vectors share one handler, the first of their lines names it: move the
 ; line with the name you want to the top, or give the lines of the unused vectors one name
-; (NOINT). Keep an ENTRY line for the reset address. Do not LABEL a handler address as well: a
-; target that already has a name is not traced through its vector. The names are those of the
-; interrupt sources in the data book, cut to six characters; they do not clash with the
-; register names of hc11-registers.ctl.
+; (NOINT). A handler that a LABEL line names keeps that name and is traced all the same. The
+; names are those of the interrupt sources in the data book, cut to six characters; they do
+; not clash with the register names of hc11-registers.ctl.
 INDIRECT FFD6 SCII     ; SCI serial system
 INDIRECT FFD8 SPII     ; SPI serial transfer complete
 INDIRECT FFDA PAII     ; pulse accumulator input edge

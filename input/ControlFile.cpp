@@ -1,5 +1,6 @@
 #include "input/ControlFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,34 @@ bool ReadLine(std::FILE* file, std::string& line)
     return true;
 }
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Where the comment of an upper-case line begins, or its length when it has
+// none: at the first ";" outside double quotes (a quoted file name may hold
+// one); on a COMMENT line only a ";" in the keyword or the address counts,
+// since the rest of the line is the comment's text.
+std::size_t CommentStart(std::string_view line)
+{
+    constexpr std::string_view FieldEnds = " \t;";
+    std::size_t start = line.find_first_not_of(" \t");
+    std::size_t end = line.find_first_of(FieldEnds, start);
+    if (start != std::string_view::npos && line.substr(start, end - start) == "COMMENT") {
+        if (end != std::string_view::npos && line[end] != ';') {
+            start = line.find_first_not_of(" \t", end);
+            end = line.find_first_of(FieldEnds, start);
+        }
+        return end != std::string_view::npos && line[end] == ';' ? end : line.size();
+    }
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ';' && !quoted)
+            return i;
+    }
+    return line.size();
+}
+
 }  // namespace
 
 std::span<const ControlFileCommand> ControlFileCommands()
@@ -59,25 +88,27 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"LOAD", "address", "target address of the image's first byte",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             job.Settings.LoadAddress = ParseHex(reader.NextToken());
+             if (const std::optional<uint16_t> address = reader.NextAddress())
+                 job.Settings.LoadAddress = *address;
          }},
         {"ENTRY", "address", "start tracing here (up to 32; default: LOAD)",
          [](ControlFileReader& reader, Job& job, const Path&) {
              if (job.EntryPoints.size() >= Job::EntryCapacity) {
-                 Warning(reader.Console, "Too many ENTRY commands.");
+                 reader.WarnOfLine("Too many ENTRY commands.");
                  return;
              }
-             job.EntryPoints.push_back(ParseHex(reader.NextToken()));
+             if (const std::optional<uint16_t> address = reader.NextAddress())
+                 job.EntryPoints.push_back(*address);
          }},
         {"LABEL", "address name", "name an address",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             const uint16_t address = ParseHex(reader.NextToken());
-             reader.AddLabel(job, {address, reader.NextToken(), LabelCommand::Label});
+             if (const std::optional<uint16_t> address = reader.NextAddress())
+                 reader.AddLabel(job, *address, reader.NextName(), LabelCommand::Label);
          }},
         {"INDIRECT", "address name", "the word at the address points to code; name it",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             const uint16_t address = ParseHex(reader.NextToken());
-             reader.AddIndirect(job, {address, reader.NextToken()});
+             if (const std::optional<uint16_t> address = reader.NextAddress())
+                 reader.AddIndirect(job, {*address, reader.NextName(), reader.Place});
          }},
         {"ADDRESSES", "", "begin every output line with its address",
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.AddressesFlag = true; }},
@@ -88,21 +119,19 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
         {"INCLUDE", "file", "read another control file in place of this line",
          [](ControlFileReader& reader, Job& job, const Path& file) {
              if (reader.NextToken().empty()) {
-                 Warning(reader.Console, "INCLUDE needs a file name.");
+                 reader.WarnOfLine("INCLUDE needs a file name.");
                  return;
              }
              reader.Include(reader.LastTokenAsWritten, file, job);
          }},
         {"COMMENT", "address text", "a comment line before the line at the address",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             const std::string address = reader.NextToken();
-             if (address.empty()) {
-                 Warning(reader.Console, "COMMENT needs an address.");
+             const std::optional<uint16_t> address = reader.NextNeededAddress("COMMENT");
+             if (!address)
                  return;
-             }
              const std::string& rest = reader.LineAsWritten.Text;
              const std::size_t start = rest.find_first_not_of(" \t");
-             job.Comments.push_back({ParseHex(address), start == std::string::npos ? "" : rest.substr(start)});
+             job.Comments.push_back({*address, start == std::string::npos ? "" : rest.substr(start)});
          }},
         {"WORD", "address [count]", "pointers to data: .word lines, targets labelled",
          [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("WORD", job.WordTables, 2); }},
@@ -114,16 +143,13 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"CODE", "address [name]", "code starts here (beside the 32 entry points)",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             const std::string address = reader.NextToken();
-             if (address.empty()) {
-                 Warning(reader.Console, "CODE needs an address.");
+             const std::optional<uint16_t> address = reader.NextNeededAddress("CODE");
+             if (!address)
                  return;
-             }
-             const JobLabel label{ParseHex(address), reader.NextToken(), LabelCommand::Code};
-             // A name comment (";") is no name.
-             if (!label.Name.empty() && label.Name.view().front() != ';')
-                 reader.AddLabel(job, label);
-             job.CodeStarts.push_back(label.Address);
+             const std::string name = reader.NextName();
+             if (!name.empty())
+                 reader.AddLabel(job, *address, name, LabelCommand::Code);
+             job.CodeStarts.push_back(*address);
          }},
         {"HINTS", "file", "write suggested code starts and traced fill",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -137,7 +163,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              else if (name == "GNU")
                  job.Settings.Syntax = SourceSyntax::Gnu;
              else
-                 Warning(reader.Console, "Unrecognized SYNTAX in control file (ASXXXX or GNU): " + name);
+                 reader.WarnOfLine("Unrecognized SYNTAX in control file (ASXXXX or GNU): " + name);
          }},
         {"CPU", "name", "6800, 6801, 6301 or 6811 (the default): the opcode table",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -145,8 +171,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              if (const std::optional<Cpu> cpu = CpuNamed(name))
                  job.Settings.Processor = *cpu;
              else
-                 Warning(reader.Console, "Unrecognized CPU in control file (6800, 6801, 6301 or 6811): " + name,
-                         reader.ReadingFile, reader.ReadingLine);
+                 reader.WarnOfLine("Unrecognized CPU in control file (6800, 6801, 6301 or 6811): " + name);
          }},
     };
     return commands;
@@ -160,10 +185,13 @@ Job ControlFileReader::ReadControlFile(const std::string& name, const std::files
     InputSeen = false;
     OutputSeen = false;
     Labelled.reset();
+    NamedAddresses.clear();
     OpenFiles.clear();
+    Place = {};
 
     Progress(Console, "Reading Control File...");
     ReadLines(path, job.Settings.ControlFileName, job);
+    Place = {};
 
     if (!InputSeen || !OutputSeen)
         InputError(Console, "Input and Output files MUST be specified in control file.");
@@ -182,23 +210,32 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
     // the run from inside the loop.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile(path), &std::fclose);
     if (!file)
-        InputError(Console, std::string("Opening ") + kind + ": " + shownName);
+        InputFileError(Console, std::string("Opening ") + kind + ": " + shownName, errno);
 
     OpenFiles.push_back(path);
-    // An included file's lines are counted on their own; the includer's
-    // count goes on after them.
-    const std::string includerName = std::exchange(ReadingFile, shownName);
-    const unsigned includerLine = std::exchange(ReadingLine, 0);
+    // The includer's place comes back when its next line is read.
+    Place = {shownName, 0, {}};
     std::string line;
-    while (ReadLine(file.get(), line)) {
-        ++ReadingLine;
+    int readError = EIO;
+    for (;;) {
+        errno = 0;
+        if (!ReadLine(file.get(), line)) {
+            if (errno != 0)
+                readError = errno;
+            break;
+        }
+        ++Place.Number;
+        if (Place.Number == 1 && line.starts_with(ByteOrderMark)) {
+            line.erase(0, ByteOrderMark.size());
+            Place.Text = line;
+            ByteOrderMarkWarning(Console);
+            LocateLine();
+        }
         ParseControlLine(line, job, path);
     }
-    ReadingFile = includerName;
-    ReadingLine = includerLine;
     OpenFiles.pop_back();
     if (std::ferror(file.get()) != 0)
-        InputError(Console, std::string("Reading ") + kind + ": " + shownName);
+        InputFileError(Console, std::string("Reading ") + kind + ": " + shownName, readError);
 }
 
 void ControlFileReader::Include(const std::string& name, const std::filesystem::path& includer, Job& job)
@@ -225,7 +262,9 @@ void ControlFileReader::Include(const std::string& name, const std::filesystem::
     if (OpenFiles.size() > IncludeDepth)
         InputError(Console, "Include Files nested more than " + std::to_string(IncludeDepth) + " deep: " + shownName);
     job.IncludedFiles.push_back(path);
+    const ControlLinePlace includingLine = Place;
     ReadLines(path, shownName, job);
+    Place = includingLine;
 }
 
 void ControlFileReader::TakeFileName(std::string& shownName, std::string& openName)
@@ -238,25 +277,48 @@ void ControlFileReader::TakeNeededFileName(const char* keyword, std::string& sho
 {
     const std::string name = NextToken();
     if (name.empty()) {
-        Warning(Console, std::string(keyword) + " needs a file name.");
+        WarnOfLine(std::string(keyword) + " needs a file name.");
         return;
     }
     AssignText(shownName, name);
     openName = LastTokenAsWritten;
 }
 
-void ControlFileReader::AddLabel(Job& job, const JobLabel& label)
+void ControlFileReader::AddLabel(Job& job, uint16_t address, const std::string& name, LabelCommand command)
 {
-    if (Labelled.test(label.Address)) {
-        Warning(Console, "Duplicate Label Definition.");
+    if (Labelled.test(address)) {
+        WarnOfLine("Duplicate Label Definition.");
         return;
     }
     if (job.Labels.size() >= Job::LabelCapacity) {
         TableFullWarning(Console, "Label");
+        LocateLine();
         return;
     }
-    job.Labels.push_back(label);
-    Labelled.set(label.Address);
+    std::string_view reason;
+    std::string taken;
+    if (name.empty()) {
+        reason = EmptyNameReason;
+    } else if (!IsAssemblerName(name)) {
+        reason = UnreadableNameReason;
+    } else if (const auto held = NamedAddresses.find(name); held != NamedAddresses.end()) {
+        taken = NameTakenReason(held->second);
+        reason = taken;
+    }
+    LabelName given = name;
+    if (!reason.empty()) {
+        // The name the run would give the address, unless a user name of
+        // another address is that already.
+        unsigned attempt = 0;
+        do
+            given = AutomaticLabelName(address, attempt++);
+        while (NamedAddresses.contains(given.view()));
+        LabelNameWarning(Console, name, reason, address, given.view());
+        LocateLine();
+    }
+    job.Labels.push_back({address, given, command});
+    Labelled.set(address);
+    NamedAddresses.emplace(std::string(given.view()), address);
 }
 
 void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
@@ -268,6 +330,7 @@ void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
     }
     if (job.IndirectWords.size() >= Job::IndirectCapacity) {
         TableFullWarning(Console, "Indirect");
+        LocateLine();
         return;
     }
     job.IndirectWords.push_back(record);
@@ -275,12 +338,10 @@ void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
 
 void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>& ranges, uint32_t unit)
 {
-    const std::string token = NextToken();
-    if (token.empty()) {
-        Warning(Console, std::string(keyword) + " needs an address.");
+    const std::optional<uint16_t> address = NextNeededAddress(keyword);
+    if (!address)
         return;
-    }
-    AddressRange range{ParseHex(token), NextCount()};
+    AddressRange range{*address, NextCount()};
     KeepBelowTop(keyword, range.Address, range.Count, unit);
     if (range.Count > 0)
         ranges.push_back(range);
@@ -297,7 +358,7 @@ void ControlFileReader::KeepBelowTop(const char* keyword, uint16_t address, uint
 {
     if (address + count * unit <= 0x10000)
         return;
-    Warning(Console, std::string(keyword) + " range runs past 0xFFFF, cut there.");
+    WarnOfLine(std::string(keyword) + " range runs past 0xFFFF, cut there.");
     count = (0x10000 - address) / unit;
 }
 
@@ -307,12 +368,48 @@ std::string ControlFileReader::NextToken()
     return Line.NextToken();
 }
 
+std::optional<uint16_t> ControlFileReader::NextAddress()
+{
+    const std::optional<uint16_t> address = ParseAddress(NextToken());
+    if (!address) {
+        NotAnAddressWarning(Console, LastTokenAsWritten);
+        LocateLine();
+    }
+    return address;
+}
+
+std::optional<uint16_t> ControlFileReader::NextNeededAddress(const char* keyword)
+{
+    if (Line.Text.find_first_not_of(" \t") == std::string::npos) {
+        WarnOfLine(std::string(keyword) + " needs an address.");
+        return std::nullopt;
+    }
+    return NextAddress();
+}
+
+std::string ControlFileReader::NextName()
+{
+    return NextToken().substr(0, LabelNameLength);
+}
+
+void ControlFileReader::WarnOfLine(const std::string& text)
+{
+    Warning(Console, text);
+    LocateLine();
+}
+
+void ControlFileReader::LocateLine()
+{
+    ControlLineLocation(Console, Place.File, Place.Number, Place.Text);
+}
+
 void ControlFileReader::ParseControlLine(const std::string& line, Job& job, const std::filesystem::path& file)
 {
-    LineAsWritten.Text = line;
-    Line.Text = UpperCase(line);
+    Place.Text = line;
+    LineAsWritten.Text = line.substr(0, CommentStart(UpperCase(line)));
+    Line.Text = UpperCase(LineAsWritten.Text);
     const std::string keyword = NextToken();
-    if (keyword.empty() || keyword.front() == ';')
+    if (keyword.empty())
         return;
     for (const ControlFileCommand& command : Commands()) {
         if (keyword == command.Keyword) {
@@ -320,7 +417,7 @@ void ControlFileReader::ParseControlLine(const std::string& line, Job& job, cons
             return;
         }
     }
-    Warning(Console, "Unrecognized command in control file.");
+    WarnOfLine("Unrecognized command in control file.");
 }
 
 void ControlFileReader::PrintSummary(const Job& job)

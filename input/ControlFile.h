@@ -4,6 +4,8 @@
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -30,7 +32,8 @@ public:
     // read or names no input or output.
     Job ReadControlFile(const std::string& name, const std::filesystem::path& path);
     // Interprets one more line as written, of the file at the path, for the
-    // job that this reader has read or is reading.
+    // job that this reader has read or is reading. A line of no file being
+    // read has no location line under its warnings.
     void ParseControlLine(const std::string& line, Job& job, const std::filesystem::path& file = {});
 
     // How deep INCLUDE may nest.
@@ -51,8 +54,10 @@ private:
     // warning, and the names stay as they were.
     void TakeNeededFileName(const char* keyword, std::string& shownName, std::string& openName);
     // The label, unless its address has one already (a warning) or the job
-    // holds as many as it may (another warning).
-    void AddLabel(Job& job, const JobLabel& label);
+    // holds as many as it may (another warning). A name that is empty, that
+    // an assembler cannot read or that names another address draws a
+    // warning, and the address gets its automatic name.
+    void AddLabel(Job& job, uint16_t address, const std::string& name, LabelCommand command);
     // The record, unless its table word has one already or the job holds
     // as many as it may (a warning).
     void AddIndirect(Job& job, const NamedAddress& record);
@@ -65,19 +70,30 @@ private:
     // The next token of the upper-cased line; the token at the same place of
     // the line as written is left in LastTokenAsWritten.
     std::string NextToken();
+    // The next token as an address; none, after a warning, when it is not
+    // one (an empty token included).
+    std::optional<uint16_t> NextAddress();
+    // The same for a command whose missing address has a warning of its own.
+    std::optional<uint16_t> NextNeededAddress(const char* keyword);
+    // The next token as a label name, cut to its length.
+    std::string NextName();
+    // A warning about the line being read, and where it is.
+    void WarnOfLine(const std::string& text);
+    // The location line of the line being read.
+    void LocateLine();
     void PrintSummary(const Job& job);
 
     std::ostream& Console;
     std::filesystem::path DataDirectory;
     std::vector<std::filesystem::path> OpenFiles;  // the top file, then each include
-    // The file whose line is being read, as shown, and the line's number.
-    std::string ReadingFile;
-    unsigned ReadingLine = 0;
     // Whether the job has an INPUT line, an OUTPUT line.
     bool InputSeen = false;
     bool OutputSeen = false;
-    // The addresses that the job's labels name.
+    // The addresses that the job's labels name, and their names.
     std::bitset<0x10000> Labelled;
+    std::map<std::string, uint16_t, std::less<>> NamedAddresses;
+    // The line being read.
+    ControlLinePlace Place;
     LineBuffer Line;
     LineBuffer LineAsWritten;
     std::string LastTokenAsWritten;

@@ -68,20 +68,22 @@ bool OutputFile::Open(const fs::path& path)
 {
     Abort();
     Failed = false;
+    if (path.empty())
+        return Fail(ENOENT);
     if (path.native().find('\0') != std::string::npos)
-        return false;
+        return Fail(EINVAL);
     if (!Buffer)
         Buffer.reset(new char[FlushSize + MaxLine]);  // no need to clear it
     std::error_code error;
     if (WritesInPlace(path)) {
         FinalPath = path;
         File = std::fopen(path.c_str(), "wb");
-        return File != nullptr;
+        return File != nullptr || Fail(errno);
     }
 
     FinalPath = path;
     if (!FollowLinks(FinalPath))
-        return false;
+        return Fail(ELOOP);
     const fs::path directory = FinalPath.parent_path();
     std::random_device seed;
     std::minstd_rand generator(seed());
@@ -93,10 +95,10 @@ bool OutputFile::Open(const fs::path& path)
         if (File)
             TemporaryPath = candidate;
         else if (errno != EEXIST)
-            return false;
+            return Fail(errno);
     }
     if (!File)
-        return false;
+        return Fail(EEXIST);
     // A new file gets what the umask allows, as fopen created it; a file
     // that is replaced keeps its permissions.
     const fs::file_status old = fs::status(FinalPath, error);
@@ -125,10 +127,15 @@ bool OutputFile::Written(std::size_t count)
 
 bool OutputFile::Flush()
 {
-    if (Used != 0 && !Failed && Stream)
-        Failed = !Stream->write(Buffer.get(), static_cast<std::streamsize>(Used));
-    else if (Used != 0 && !Failed && std::fwrite(Buffer.get(), 1, Used, File) != Used)
+    if (Used != 0 && !Failed && Stream) {
+        if (!Stream->write(Buffer.get(), static_cast<std::streamsize>(Used))) {
+            Failed = true;
+            Error = EIO;
+        }
+    } else if (Used != 0 && !Failed && std::fwrite(Buffer.get(), 1, Used, File) != Used) {
         Failed = true;
+        Error = errno;
+    }
     Used = 0;
     return !Failed;
 }
@@ -143,13 +150,21 @@ bool OutputFile::Commit()
     if (!File)
         return false;
     bool ok = Flush();
-    ok = std::fflush(File) == 0 && ok;
-    ok = std::fclose(File) == 0 && ok;
+    if (std::fflush(File) != 0 && ok) {
+        ok = false;
+        Error = errno;
+    }
+    if (std::fclose(File) != 0 && ok) {
+        ok = false;
+        Error = errno;
+    }
     File = nullptr;
     if (ok && !TemporaryPath.empty()) {
         std::error_code error;
         fs::rename(TemporaryPath, FinalPath, error);
         ok = !error;
+        if (error)
+            Error = error.value();
     }
     if (!ok)
         Abort();
@@ -172,14 +187,24 @@ void OutputFile::Abort()
     Used = 0;
 }
 
+bool OutputFile::Fail(int error)
+{
+    Error = error;
+    return false;
+}
+
 std::FILE* OpenInputFile(const std::filesystem::path& path)
 {
     // A name with a NUL in it would open the file named by its first part.
-    if (path.native().find('\0') != std::string::npos)
+    if (path.native().find('\0') != std::string::npos) {
+        errno = EINVAL;
         return nullptr;
+    }
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    if (std::filesystem::is_directory(path, error)) {
+        errno = EISDIR;
         return nullptr;
+    }
     return std::fopen(path.c_str(), "rb");
 }
 

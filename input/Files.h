@@ -10,9 +10,9 @@
 
 namespace korvaten {
 
-// Opens a file for reading as raw bytes; null when it cannot be opened. A
-// directory, and a name with a NUL character in it, count as files that
-// cannot be opened.
+// Opens a file for reading as raw bytes; null, with errno set, when it
+// cannot be opened. A directory (EISDIR), and a name with a NUL character in
+// it (EINVAL), count as files that cannot be opened.
 std::FILE* OpenInputFile(const std::filesystem::path& path);
 
 // The output file. A regular file (or a name not yet taken) is written to a
@@ -42,9 +42,13 @@ public:
     bool Commit();
     // Closes and removes what was written to a temporary file.
     void Abort();
+    // The error number of the call that failed last.
+    int LastError() const { return Error; }
 
 private:
     bool Flush();
+    // Notes the error number; false.
+    bool Fail(int error);
 
     std::FILE* File = nullptr;
     std::ostream* Stream = nullptr;
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<char[]> Buffer;
     std::size_t Used = 0;
     bool Failed = false;
+    int Error = 0;
 };
 
 // Whether the file is one of the others, however either is spelled (another

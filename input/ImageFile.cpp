@@ -1,5 +1,6 @@
 #include "input/ImageFile.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "core/Console.h"
@@ -10,8 +11,23 @@
 namespace korvaten {
 
 namespace {
+
 constexpr std::size_t ReadBlockSize = 2048;
+
+// The size in hexadecimal: at least four digits, more when it needs them.
+std::string SizeText(uint64_t size)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789ABCDEF"[size & 0xF]);
+        size >>= 4;
+    } while (size != 0);
+    if (digits.size() < 4)
+        digits.insert(0, 4 - digits.size(), '0');
+    return digits;
 }
+
+}  // namespace
 
 void ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>& entryPoints,
                     TargetMemory& memory, std::ostream& console, const std::vector<AddressRange>& dataRanges)
@@ -26,12 +42,15 @@ void ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>&
 
     std::FILE* file = OpenInputFile(request.Path);
     if (!file)
-        InputError(console, "Opening Source File: " + request.ShownName);
+        InputFileError(console, "Opening Source File: " + request.ShownName, errno);
 
     uint8_t block[ReadBlockSize];
     uint64_t total = 0;
+    int readError = EIO;
     for (;;) {
         const std::size_t n = std::fread(block, 1, ReadBlockSize, file);
+        if (n < ReadBlockSize && std::ferror(file) != 0)
+            readError = errno;
         if (n == 0)
             break;
         if (memory.Wrapped) {
@@ -50,10 +69,10 @@ void ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>&
     const bool readFailed = std::ferror(file) != 0;
     std::fclose(file);
     if (readFailed)
-        InputError(console, "Reading Source File: " + request.ShownName);
+        InputFileError(console, "Reading Source File: " + request.ShownName, readError);
     memory.AllLoaded = total >= 0x10000;
 
-    console << "File Size: 0x" << HexString(memory.SourceSize, 4) << '\n';
+    console << "File Size: 0x" << SizeText(total) << '\n';
     for (uint16_t entry : entryPoints) {
         if (!memory.IsLoaded(entry))
             AddressWarning(console, "Entry Point", entry, OutsideImage);

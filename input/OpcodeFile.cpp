@@ -1,6 +1,7 @@
 #include "input/OpcodeFile.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/Console.h"
 #include "core/Messages.h"
@@ -71,6 +72,8 @@ int OpcodeFileReader::Peek()
     if (BlockPosition == BlockSize) {
         BlockSize = std::fread(Block.data(), 1, Block.size(), File);
         BlockPosition = 0;
+        if (BlockSize < Block.size() && std::ferror(File) != 0)
+            ReadError = errno;
     }
     // The end of the file and a Ctrl-Z end the input alike.
     if (BlockSize == 0 || Block[BlockPosition] == CtrlZ) {
@@ -124,14 +127,21 @@ uint8_t OpcodeFileReader::ReadByteField(const char* what)
     return static_cast<uint8_t>(value);
 }
 
-void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, OpcodeTable& table)
+void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, OpcodeTable& table,
+                                       const std::filesystem::path& installedDirectory)
 {
     if (Announce)
         Progress(Console, "Reading Opcodes File...");
     const std::string name = path.filename().string();
     File = OpenInputFile(path);
-    if (!File)
-        InputError(Console, "Opening Opcodes File: " + name);
+    if (!File) {
+        const int error = errno;
+        const std::string text = "Opening Opcodes File: " + name;
+        if (error == ENOENT && !installedDirectory.empty())
+            InputError(Console, text + " (not in the current directory, nor in " + installedDirectory.string() + ")");
+        InputFileError(Console, text, error);
+    }
+    ReadError = 0;
 
     table = OpcodeTable{};
     OpcodeRecord& unmatched = table.Records[0];
@@ -185,7 +195,7 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
     std::fclose(File);
     File = nullptr;
     if (readFailed)
-        InputError(Console, "Reading Opcodes File: " + name);
+        InputFileError(Console, "Reading Opcodes File: " + name, ReadError ? ReadError : EIO);
     table.IndexSecondBytes();
     if (Announce)
         Console << table.OpcodeCount << " opcodes read.\n";

@@ -40,8 +40,11 @@ public:
 
     // Reads the table at the path into the table; ends the run when it
     // cannot be read or held as written (a file that cannot be opened or
-    // read is named by the path's last part).
-    void ReadOpcodesFile(const std::filesystem::path& path, OpcodeTable& table);
+    // read is named by the path's last part). `installedDirectory` is where
+    // the installed table was looked for, when `path` is the job's own
+    // (empty when none was): a table in neither place is reported as such.
+    void ReadOpcodesFile(const std::filesystem::path& path, OpcodeTable& table,
+                         const std::filesystem::path& installedDirectory = {});
 
 private:
     int Peek();
@@ -59,6 +62,7 @@ private:
     std::size_t BlockSize = 0;
     std::size_t BlockPosition = 0;
     bool AtEnd = false;
+    int ReadError = 0;  // of the read that failed
     bool AfterCarriageReturn = false;
     unsigned LineNumber = 1;
     unsigned TokenLine = 1;

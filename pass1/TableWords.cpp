@@ -1,5 +1,8 @@
 #include "pass1/TableWords.h"
 
+#include <map>
+#include <string>
+
 #include "core/Messages.h"
 #include "core/Text.h"
 
@@ -22,15 +25,42 @@ void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& l
 {
     std::ostream& console = log.Stream();
     console << "Compiling Indirect Branch Table as specified in Control File...\n";
+    // The addresses of the names so far, to refuse a name that names
+    // another address.
+    std::map<std::string, uint16_t, std::less<>> named;
+    for (const LabelRecord& label : symbols.Labels())
+        named.emplace(std::string(label.Name.view()), label.Address);
     for (const NamedAddress& record : words) {
         if (!memory.IsLoadedWord(record.Address))
             continue;
         const uint16_t target = MarkTableWord(memory, record.Address);
-        // A target that already has a label was named and queued before.
-        if (!AddLabelOrWarn(symbols, log, LabelRecord{record.Name, target, LabelOrigin::TableWordTarget}))
-            continue;
+        LabelRecord label{record.Name, target, LabelOrigin::TableWordTarget};
+        if (const LabelRecord* held = symbols.FindLabel(target)) {
+            // Named already (by the user, or by a record before): traced all
+            // the same, under the name it has.
+            label = *held;
+        } else {
+            std::string reason;
+            if (record.Name.empty()) {
+                label.Origin = LabelOrigin::Automatic;  // what a record without a name asks for, silently
+            } else if (!IsAssemblerName(record.Name.view())) {
+                reason = UnreadableNameReason;
+            } else if (const auto other = named.find(record.Name.view()); other != named.end()) {
+                reason = NameTakenReason(other->second);
+            }
+            if (!reason.empty())
+                label.Origin = LabelOrigin::Automatic;
+            if (label.Origin == LabelOrigin::Automatic)
+                label.Name = symbols.AutomaticName(target);
+            if (!reason.empty()) {
+                LabelNameWarning(console, record.Name.view(), reason, target, label.Name.view());
+                ControlLineLocation(console, record.Place.File, record.Place.Number, record.Place.Text);
+            }
+            AddLabelOrWarn(symbols, log, label);
+            named.emplace(std::string(label.Name.view()), target);
+        }
         console << "   [0x" << HexString(record.Address, 4) << "] -> 0x" << HexString(target, 4) << " = "
-                << record.Name << '\n';
+                << label.Name << '\n';
         targets.Add(target);
     }
 }

@@ -16,7 +16,9 @@ namespace korvaten {
 
 // Marks each declared word of the image as a table word, gives its target
 // the record's name and queues the target for tracing, listing each on the
-// console.
+// console. A target that has a name keeps it and is queued all the same; a
+// record's name that is empty, that an assembler cannot read (a warning) or
+// that names another address (a warning) gives way to the automatic name.
 void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
                         const std::vector<NamedAddress>& words);
 

@@ -10,15 +10,18 @@ namespace korvaten {
 
 namespace {
 
-// Symbols that GNU as for the 68HC11 reads as registers, in any case.
+// Symbols that GNU as for the 68HC11 reads as registers, in any case; the
+// first five are those that as6811 reads so.
 constexpr std::string_view RegisterNames[] = {
     "A", "B", "D", "X", "Y", "SP", "PC", "CCR", "IX", "IY", "R0", "R1", "R2", "R3", "R4", "R5", "R6", "R7",
 };
+constexpr std::size_t AsxxxxRegisterCount = 5;
 
-bool IsRegisterName(std::string_view name)
+bool IsRegisterName(std::string_view name, bool gnu)
 {
     const std::string upper = UpperCase(name);
-    return std::find(std::begin(RegisterNames), std::end(RegisterNames), upper) != std::end(RegisterNames);
+    const auto end = gnu ? std::end(RegisterNames) : std::begin(RegisterNames) + AsxxxxRegisterCount;
+    return std::find(std::begin(RegisterNames), end, upper) != end;
 }
 
 std::string Hex(uint16_t value)
@@ -91,21 +94,19 @@ Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const 
 
 void Dialect::RenameRegisterLabels(std::ostream& console)
 {
-    if (!Gnu)
-        return;
     std::set<std::string, std::less<>> taken;
     for (const LabelRecord& label : Symbols.Labels())
         taken.emplace(label.Name.view());
     // By name: two labels of one name (at two addresses) get one new name.
     for (const LabelRecord& label : Symbols.Labels()) {
-        if (!IsRegisterName(label.Name.view()) || Renames.contains(label.Name.view()))
+        if (!IsRegisterName(label.Name.view(), Gnu) || Renames.contains(label.Name.view()))
             continue;
         std::string name(label.Name.view());
         do
             name.push_back('_');
         while (taken.contains(name));
         taken.insert(name);
-        console << "     Renamed label " << label.Name << " to " << name << " for GNU as.\n";
+        console << "     Renamed label " << label.Name << " to " << name << (Gnu ? " for GNU as.\n" : " for as6811.\n");
         Renames.emplace(std::string(label.Name.view()), std::move(name));
     }
 }

@@ -1,11 +1,11 @@
 // What the assembler dialect changes in the source that pass 2 writes. The
 // ASxxxx form (as6811, or the ASxxxx assembler of the job's CPU) is the
-// default. For GNU as the writer gives labels
-// that GNU as reads as registers names of their own, quotes text GNU as's
-// way, writes a relative branch that GNU as would misread relative to the
-// location counter, and places the image in sections that the linker puts at
-// the image's addresses; GNU as knows the 68HC11's instructions, so another
-// CPU's instructions that it lacks are written as their bytes.
+// default. In both the writer gives labels that the assembler reads as
+// registers names of their own. For GNU as it quotes text GNU as's way,
+// writes a relative branch that GNU as would misread relative to the location
+// counter, and places the image in sections that the linker puts at the
+// image's addresses; GNU as knows the 68HC11's instructions, so another CPU's
+// instructions that it lacks are written as their bytes.
 #pragma once
 
 #include <bitset>
@@ -37,10 +37,10 @@ public:
     Dialect(const JobSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
             const OpcodeTable& assemblerOpcodes, const LabelTable& symbols);
 
-    // Gives each label whose name GNU as reads as a register name (in any
-    // case) a name with "_" appended, one that no label has, and shows each
-    // rename on the console. Only names from the control file can be such
-    // names: the labels the passes make are L and four hex digits.
+    // Gives each label whose name the assembler reads as a register name (in
+    // any case) a name with "_" appended, one that no label has, and shows
+    // each rename on the console. Only names from the control file can be
+    // such names: the labels the passes make start with L and hex digits.
     void RenameRegisterLabels(std::ostream& console);
     void AppendName(FixedText& line, const LabelRecord& label) const
     {

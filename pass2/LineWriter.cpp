@@ -18,8 +18,8 @@ constexpr int BytesPerDumpLine = 8;
 
 void LineWriter::Open(const fs::path& path, bool throughConsole)
 {
-    if (throughConsole ? !File.Open(Console) : path.empty() || !File.Open(path))
-        OutputError(Console, " Opening Output File: " + Settings.OutputFileName);
+    if (throughConsole ? !File.Open(Console) : !File.Open(path))
+        OutputFileError(Console, " Opening Output File: " + Settings.OutputFileName, File.LastError());
 }
 
 void LineWriter::Commit()
@@ -47,8 +47,9 @@ void LineWriter::WriteLine(std::string_view line)
 
 void LineWriter::WriteFailed()
 {
+    const int error = File.LastError();
     File.Abort();
-    OutputError(Console, " Writing Output File: " + Settings.OutputFileName);
+    OutputFileError(Console, " Writing Output File: " + Settings.OutputFileName, error);
 }
 
 void LineWriter::EmitLine(std::string_view line, uint16_t end)

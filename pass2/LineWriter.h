@@ -38,6 +38,13 @@ public:
     // Writes a line of its own ahead of the pending line and its dump: with
     // the same address column, without a dump, and the line start stays.
     void EmitBeforeLine(std::string_view line) { WriteLine(line); }
+    // Writes an equate, which shows the address it defines, not the line
+    // start; the line start moves on to that address.
+    void EmitEquate(std::string_view line, uint16_t address)
+    {
+        LineStart = address;
+        WriteLine(line);
+    }
     // Puts the complete file in place, or ends the run.
     void Commit();
 

@@ -167,7 +167,7 @@ void SourceWriter::WriteEquate(const LabelRecord& label)
     Assembler.AppendName(Line, label);
     Line.append("\t=\t0x");
     Line.AppendHex(label.Address, 4);
-    Writer.EmitLine(Line.view(), label.Address);
+    Writer.EmitEquate(Line.view(), label.Address);
     Defined[label.Address] = true;
 }
 

@@ -1,6 +1,7 @@
 #include "pass2/TextFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -8,10 +9,10 @@
 
 namespace korvaten {
 
-void TextFileWriter::Failed(const char* what)
+void TextFileWriter::Failed(const char* what, int error)
 {
     File.Abort();
-    OutputError(Console, std::string(" ") + what + " " + Kind + ": " + ShownName);
+    OutputFileError(Console, std::string(" ") + what + " " + Kind + ": " + ShownName, error);
 }
 
 void TextFileWriter::Open(const std::filesystem::path& path)
@@ -22,21 +23,24 @@ void TextFileWriter::Open(const std::filesystem::path& path)
     if (nameable && OutputFile::WritesInPlace(path)) {
         std::error_code error;
         const std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
+        const std::filesystem::file_status status = std::filesystem::status(directory, error);
+        if (!std::filesystem::is_directory(status))
+            Failed("Opening", std::filesystem::exists(status) ? ENOTDIR : ENOENT);
         // A directory in the file's place is refused now, not once the
         // source has been written.
-        if (!std::filesystem::is_directory(directory, error) || std::filesystem::is_directory(path, error))
-            Failed("Opening");
+        if (std::filesystem::is_directory(path, error))
+            Failed("Opening", EISDIR);
         InPlace = path;
         return;
     }
-    if (!nameable || !File.Open(path))
-        Failed("Opening");
+    if (!File.Open(path))
+        Failed("Opening", File.LastError());
 }
 
 void TextFileWriter::Write(const std::string& text)
 {
     if (!InPlace.empty() && !File.Open(InPlace))
-        Failed("Opening");
+        Failed("Opening", File.LastError());
     bool ok = true;
     for (std::size_t at = 0; at < text.size() && ok; at += OutputFile::MaxLine) {
         const std::size_t count = std::min(OutputFile::MaxLine, text.size() - at);
@@ -44,7 +48,7 @@ void TextFileWriter::Write(const std::string& text)
         ok = File.Written(count);
     }
     if (!ok || !File.Commit())
-        Failed("Writing");
+        Failed("Writing", File.LastError());
 }
 
 }  // namespace korvaten

@@ -30,7 +30,7 @@ public:
     void Write(const std::string& text);
 
 private:
-    [[noreturn]] void Failed(const char* what);
+    [[noreturn]] void Failed(const char* what, int error);
 
     std::ostream& Console;
     std::string Kind;

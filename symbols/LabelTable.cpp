@@ -14,6 +14,8 @@ void LabelTable::Clear()
     for (const LabelRecord& record : Records)
         LabelSlot[record.Address] = 0;
     Records.clear();
+    GivenNames.clear();
+    AutomaticNameGiven.reset();
 }
 
 Added LabelTable::AddLabel(const LabelRecord& label)
@@ -24,7 +26,27 @@ Added LabelTable::AddLabel(const LabelRecord& label)
         return Added::Full;
     Records.push_back(label);
     LabelSlot[label.Address] = static_cast<uint16_t>(Records.size());
+    const std::string_view name = label.Name.view();
+    if (label.Origin != LabelOrigin::Automatic) {
+        GivenNames.emplace(name);
+        // "L" and four hex digits: the plain automatic name of one address.
+        const std::optional<uint16_t> address = name.size() == 5 && name.front() == 'L'
+                                                    ? ParseAddress(name.substr(1))
+                                                    : std::nullopt;
+        if (address && AutomaticLabelName(*address) == name)
+            AutomaticNameGiven.set(*address);
+    }
     return Added::Yes;
+}
+
+LabelName LabelTable::SuffixedAutomaticName(uint16_t address) const
+{
+    LabelName name;
+    unsigned attempt = 0;
+    do
+        name = AutomaticLabelName(address, attempt++);
+    while (GivenNames.contains(name.view()));
+    return name;
 }
 
 bool AddLabelOrWarn(LabelTable& symbols, ConsoleLog& log, const LabelRecord& label)
@@ -41,8 +63,7 @@ bool AddAutomaticLabel(LabelTable& symbols, ConsoleLog& log, uint16_t address)
 {
     LabelRecord label;
     label.Address = address;
-    label.Name = "L";
-    label.Name.AppendHex(address, 4);
+    label.Name = symbols.AutomaticName(address);
     if (!AddLabelOrWarn(symbols, log, label))
         return false;
     log.AnnounceLabel(label.Name.view());

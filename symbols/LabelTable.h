@@ -2,8 +2,11 @@
 // ones on the console is up to the caller.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Console.h"
@@ -47,8 +50,24 @@ public:
 
     const std::vector<LabelRecord>& Labels() const { return Records; }
 
+    // The name the run gives the address: "L" and its four hex digits, or,
+    // when a name from the control file is that, the first of "Lxxxx_",
+    // "Lxxxx_1" ... that none is.
+    LabelName AutomaticName(uint16_t address) const
+    {
+        if (!AutomaticNameGiven[address]) [[likely]]
+            return AutomaticLabelName(address);
+        return SuffixedAutomaticName(address);
+    }
+
 private:
+    LabelName SuffixedAutomaticName(uint16_t address) const;
+
     std::vector<LabelRecord> Records;
+    // The names of the labels that the run did not make, and the addresses
+    // whose plain automatic name is one of them.
+    std::set<std::string, std::less<>> GivenNames;
+    std::bitset<0x10000> AutomaticNameGiven;
     // The label's position + 1 by address (0: none).
     std::vector<uint16_t> LabelSlot;
 };
@@ -57,7 +76,7 @@ private:
 // the address has a name already.
 bool AddLabelOrWarn(LabelTable& symbols, ConsoleLog& log, const LabelRecord& label);
 
-// Names the address "L" and its four hex digits, and announces the new name.
+// Names the address by its automatic name, and announces the new name.
 // True when the address has a label now.
 bool AddAutomaticLabel(LabelTable& symbols, ConsoleLog& log, uint16_t address);
 

@@ -135,6 +135,20 @@ std::string Repeated(const std::string& text, int count)
 }
 
 const std::string UnrecognizedWarning = "\n\n*** Warning: Unrecognized command in control file.\n";
+const std::string NoCodeWarning =
+    "\n\n*** Warning: No code found: no entry point or table word leads into the loaded image (check LOAD, ENTRY "
+    "and INDIRECT).\n";
+
+// The line under a warning that says where its control-file line is: its
+// first 60 bytes, each control byte but a tab shown as "?".
+std::string Where(int line, const std::string& text, const std::string& file = "JOB.CTL")
+{
+    std::string shown;
+    for (unsigned char ch : text.substr(0, 60))
+        shown.push_back(ch == '\t' || (ch >= 0x20 && ch != 0x7F) ? static_cast<char>(ch) : '?');
+    return "        in " + file + ", line " + std::to_string(line) + ": " + shown +
+           (text.size() > 60 ? "..." : "") + "\n";
+}
 const std::string MissingNamesError = "\n\n*** Error: Input and Output files MUST be specified in control file.\n";
 const std::string WrapWarning = "\n\n*** Warning: Memory wrap around encountered, Check Load Offset/File Length.\n";
 
@@ -373,10 +387,14 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
 
 std::vector<BadInput> ControlFileCases()
 {
-    const std::string openError = ReadingControl + "\n\n*** Error: Opening Control File: JOB.CTL\n";
+    auto openError = [](const std::string& reason) {
+        return ReadingControl + "\n\n*** Error: Opening Control File: JOB.CTL (" + reason + ")\n";
+    };
     const std::string longName = std::string(240, 'n') + ".asm";
     return {
-        {.Name = "ControlFileMissing", .Setup = [](Job& job) { job.Remove("JOB.CTL"); }, .Console = openError},
+        {.Name = "ControlFileMissing",
+         .Setup = [](Job& job) { job.Remove("JOB.CTL"); },
+         .Console = openError("No such file or directory")},
         {.Name = "ControlFileUnreadable",
          .Setup =
              [](Job& job) {
@@ -384,17 +402,17 @@ std::vector<BadInput> ControlFileCases()
                  if (::geteuid() == 0)
                      job.Skip = "root reads any file";
              },
-         .Console = openError},
+         .Console = openError("Permission denied")},
         {.Name = "ControlFileIsADirectory",
          .Setup =
              [](Job& job) {
                  job.Remove("JOB.CTL");
                  job.MakeDirectory("JOB.CTL");
              },
-         .Console = openError},
+         .Console = openError("Is a directory")},
         {.Name = "ControlFileNamedByAnEmptyArgument",
          .Setup = [](Job&) {},
-         .Console = ReadingControl + "\n\n*** Error: Opening Control File: \n",
+         .Console = ReadingControl + "\n\n*** Error: Opening Control File:  (No such file or directory)\n",
          .Arguments = {""}},
         {.Name = "ControlFileEmpty",
          .Setup = [](Job& job) { job.Write("JOB.CTL", ""); },
@@ -408,16 +426,24 @@ std::vector<BadInput> ControlFileCases()
         {.Name = "InputNamesNothing",
          .Setup = [](Job& job) { job.Write("JOB.CTL", "INPUT \t \nOUTPUT OUT.ASM\nLOAD E000\n"); },
          .Console = ReadingControl + Summary("E000", {"E000"}, "") + OpcodesRead(4) +
-                    "Reading Source File...\n\n*** Error: Opening Source File: \n"},
+                    "Reading Source File...\n\n*** Error: Opening Source File:  (No such file or directory)\n"},
         {.Name = "OutputNamesNothing",
          .Setup = [](Job& job) { job.Write("JOB.CTL", "INPUT IMAGE.BIN\nOUTPUT\nLOAD E000\n"); },
-         .Console = OutputRefused(" Opening Output File: ", "", Summary("E000", {"E000"}, "IMAGE.BIN", ""))},
+         .Console = OutputRefused(" Opening Output File: ", " (No such file or directory)",
+                                  Summary("E000", {"E000"}, "IMAGE.BIN", ""))},
         // Ten thousand lines, most of them more ENTRY commands than the list
         // holds: a warning for each, and the run goes on.
         {.Name = "TenThousandLines",
          .Setup = [](Job& job) { job.Write("JOB.CTL", Control + Repeated("ENTRY E000\n", 9997)); },
-         .Console = ReadingControl + Repeated("\n\n*** Warning: Too many ENTRY commands.\n", 9997 - 32) +
-                    Summary("E000", std::vector<std::string>(32, "E000")) + GoodRest + Complete,
+         .Console =
+             ReadingControl +
+             [] {
+                 std::string warnings;
+                 for (int line = 4 + 32; line <= 3 + 9997; ++line)
+                     warnings += "\n\n*** Warning: Too many ENTRY commands.\n" + Where(line, "ENTRY E000");
+                 return warnings;
+             }() +
+             Summary("E000", std::vector<std::string>(32, "E000")) + GoodRest + Complete,
          .Status = ExitComplete},
         // Of a line of 100,000 characters only the first 255 count, and the
         // rest of it is skipped, not read as further lines.
@@ -433,7 +459,8 @@ std::vector<BadInput> ControlFileCases()
                                           padded("OUTPUT OUT.ASM", 'Z') + std::string(100000, 'Q') + "\n" +
                                           padded("LOAD E000", 'L'));
              },
-         .Console = ReadingControl + UnrecognizedWarning + Summary() + GoodRest + Complete,
+         .Console = ReadingControl + UnrecognizedWarning + Where(4, std::string(255, 'Q')) + Summary() + GoodRest +
+                    Complete,
          .Status = ExitComplete},
         // Lines of binary garbage before the job: one warning per line.
         {.Name = "BinaryGarbage",
@@ -444,11 +471,18 @@ std::vector<BadInput> ControlFileCases()
                      garbage += Garbage(200, line + 1) + "\n";
                  job.Write("JOB.CTL", garbage + Control);
              },
-         .Console = ReadingControl + Repeated(UnrecognizedWarning, 8) + Summary() + GoodRest + Complete,
+         .Console = ReadingControl +
+                    [] {
+                        std::string warnings;
+                        for (unsigned line = 0; line < 8; ++line)
+                            warnings += UnrecognizedWarning + Where(static_cast<int>(line) + 1, Garbage(200, line + 1));
+                        return warnings;
+                    }() +
+                    Summary() + GoodRest + Complete,
          .Status = ExitComplete},
         {.Name = "BinaryGarbageOnly",
          .Setup = [](Job& job) { job.Write("JOB.CTL", Garbage(4000, 99)); },
-         .Console = ReadingControl + UnrecognizedWarning + MissingNamesError},
+         .Console = ReadingControl + UnrecognizedWarning + Where(1, Garbage(4000, 99)) + MissingNamesError},
         // A NUL byte is an ordinary character: a line of them is an unknown
         // command, and one in a comment does no harm.
         {.Name = "NulBytes",
@@ -456,17 +490,17 @@ std::vector<BadInput> ControlFileCases()
              [](Job& job) {
                  job.Write("JOB.CTL", "INPUT IMAGE.BIN\n\0\0\0\nOUTPUT OUT.ASM\n; a \0 in a comment\nLOAD E000\n"s);
              },
-         .Console = ReadingControl + UnrecognizedWarning + Summary() + GoodRest + Complete,
+         .Console = ReadingControl + UnrecognizedWarning + Where(2, "\0\0\0"s) + Summary() + GoodRest + Complete,
          .Status = ExitComplete},
         // No file name can hold a NUL byte: a name with one names no file,
         // not the file of the name cut at the NUL.
         {.Name = "NulByteInTheInputName",
          .Setup = [](Job& job) { job.Write("JOB.CTL", "INPUT IMAGE.BIN\0.OLD\nOUTPUT OUT.ASM\nLOAD E000\n"s); },
          .Console = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN\0.OLD"s) + OpcodesRead(4) +
-                    "Reading Source File...\n\n*** Error: Opening Source File: " + "IMAGE.BIN\0.OLD"s + "\n"},
+                    "Reading Source File...\n\n*** Error: Opening Source File: " + "IMAGE.BIN\0.OLD"s + " (Invalid argument)\n"},
         {.Name = "NulByteInTheOutputName",
          .Setup = [](Job& job) { job.Write("JOB.CTL", "INPUT IMAGE.BIN\nOUTPUT OUT.ASM\0.NEW\nLOAD E000\n"s); },
-         .Console = OutputRefused(" Opening Output File: ", "OUT.ASM\0.NEW"s,
+         .Console = OutputRefused(" Opening Output File: ", "OUT.ASM\0.NEW (Invalid argument)"s,
                                   Summary("E000", {"E000"}, "IMAGE.BIN", "OUT.ASM\0.NEW"s))},
         {.Name = "CrLfLineEnds",
          .Setup = [](Job& job) { job.Write("JOB.CTL", WithLineEnds(Control, "\r\n")); },
@@ -493,8 +527,9 @@ std::vector<BadInput> ControlFileCases()
 
 std::vector<BadInput> OpcodeTableCases()
 {
-    const std::string openError =
-        GoodSummary + "Reading Opcodes File...\n\n*** Error: Opening Opcodes File: KORVATEN.OP\n";
+    auto openError = [](const std::string& reason) {
+        return GoodSummary + "Reading Opcodes File...\n\n*** Error: Opening Opcodes File: KORVATEN.OP (" + reason + ")\n";
+    };
     auto withThirdLine = [](const std::string& line) {
         return [line](Job& job) {
             job.Write("KORVATEN.OP", "1 $86 $05 $00 ldaa\n1 $39 $00 $01 rts\n" + line + "\n0\n");
@@ -504,13 +539,15 @@ std::vector<BadInput> OpcodeTableCases()
     const std::string goodRun =
         GoodSummary + OpcodesRead(500) + SourceRead + Compiling + Pass1 + "LE006  \n" + Pass2 + Complete;
     return {
-        {.Name = "TableMissing", .Setup = [](Job& job) { job.Remove("KORVATEN.OP"); }, .Console = openError},
+        {.Name = "TableMissing",
+         .Setup = [](Job& job) { job.Remove("KORVATEN.OP"); },
+         .Console = openError("No such file or directory")},
         // Another CPU's table is looked for under its own name, and the GNU
         // form of its source needs the 68HC11's table too: GNU as knows only
         // those instructions.
         {.Name = "CpuTableMissing",
          .Setup = [](Job& job) { job.Write("JOB.CTL", Control + "CPU 6801\n"); },
-         .Console = GoodSummary + "        CPU: 6801\nReading Opcodes File...\n\n*** Error: Opening Opcodes File: 6801.op\n"},
+         .Console = GoodSummary + "        CPU: 6801\nReading Opcodes File...\n\n*** Error: Opening Opcodes File: 6801.op (No such file or directory)\n"},
         {.Name = "GnuFormOfAnotherCpuWithoutThe68HC11Table",
          .Setup =
              [](Job& job) {
@@ -519,7 +556,7 @@ std::vector<BadInput> OpcodeTableCases()
                  job.Remove("KORVATEN.OP");
              },
          .Console = GoodSummary + "        CPU: HD6301\n" + OpcodesRead(4) +
-                    "\n\n*** Error: Opening Opcodes File: KORVATEN.OP\n"},
+                    "\n\n*** Error: Opening Opcodes File: KORVATEN.OP (No such file or directory)\n"},
         {.Name = "OutputIsThe68HC11TableThatTheGnuFormReads",
          .Setup =
              [](Job& job) {
@@ -534,11 +571,12 @@ std::vector<BadInput> OpcodeTableCases()
                  job.Remove("KORVATEN.OP");
                  job.MakeDirectory("KORVATEN.OP");
              },
-         .Console = openError},
+         .Console = openError("Is a directory")},
         // No opcode: every byte is data.
         {.Name = "TableEmpty",
          .Setup = [](Job& job) { job.Write("KORVATEN.OP", ""); },
-         .Console = GoodSummary + OpcodesRead(0) + SourceRead + Compiling + Pass1 + "\n" + Pass2 + Complete,
+         .Console = GoodSummary + OpcodesRead(0) + SourceRead + Compiling + Pass1 + NoCodeWarning + "\n" + Pass2 +
+                    Complete,
          .Status = ExitComplete,
          .OutputContent =
              [] { return Header() + Origin("E000") + "\t.byte\t0x86,0x01,0xBD,0xE0,0x06,0x39,0x39\n;\t.end\n"; }},
@@ -591,8 +629,10 @@ std::vector<BadInput> OpcodeTableCases()
 
 std::vector<BadInput> ImageCases()
 {
-    const std::string openError =
-        GoodSummary + OpcodesRead(4) + "Reading Source File...\n\n*** Error: Opening Source File: IMAGE.BIN\n";
+    auto openError = [](const std::string& reason) {
+        return GoodSummary + OpcodesRead(4) + "Reading Source File...\n\n*** Error: Opening Source File: IMAGE.BIN (" +
+               reason + ")\n";
+    };
     // Images that fill the whole address space, loaded at 0x0000, with bytes
     // that no opcode matches; of a longer image the bytes stored last win.
     const std::string wholeSpace = ReadingControl + Summary("0000", {"0000"}) + OpcodesRead(4);
@@ -605,16 +645,19 @@ std::vector<BadInput> ImageCases()
             job.Write("JOB.CTL", "INPUT IMAGE.BIN\nOUTPUT OUT.ASM\n");
         };
     };
-    const std::string afterLoad = Compiling + Pass1 + "\n" + Pass2 + Complete;
+    // No byte of them is code.
+    const std::string afterLoad = Compiling + Pass1 + NoCodeWarning + "\n" + Pass2 + Complete;
     return {
-        {.Name = "ImageMissing", .Setup = [](Job& job) { job.Remove("IMAGE.BIN"); }, .Console = openError},
+        {.Name = "ImageMissing",
+         .Setup = [](Job& job) { job.Remove("IMAGE.BIN"); },
+         .Console = openError("No such file or directory")},
         {.Name = "ImageIsADirectory",
          .Setup =
              [](Job& job) {
                  job.Remove("IMAGE.BIN");
                  job.MakeDirectory("IMAGE.BIN");
              },
-         .Console = openError},
+         .Console = openError("Is a directory")},
         {.Name = "ImageEmpty",
          .Setup = [](Job& job) { job.Write("IMAGE.BIN", ""); },
          .Console = GoodSummary + OpcodesRead(4) +
@@ -625,18 +668,18 @@ std::vector<BadInput> ImageCases()
          .OutputContent = [] { return Header() + Origin("E000") + ";\t.end\n"; }},
         {.Name = "Image65536Bytes",
          .Setup = image(65536, [](std::size_t i) { return i & 0x0F; }),
-         .Console = wholeSpace + "Reading Source File...File Size: 0x0000\n" + afterLoad,
+         .Console = wholeSpace + "Reading Source File...File Size: 0x10000\n" + afterLoad,
          .Status = ExitComplete,
          .OutputContent = [] { return DataListing([](uint32_t a) { return a & 0x0F; }); }},
         {.Name = "Image70000Bytes",
          .Setup = image(70000, [](std::size_t i) { return (i >= 0x10000 ? 0x10 : 0) | (i & 0x0F); }),
-         .Console = wholeSpace + "Reading Source File..." + Repeated(WrapWarning, 3) + "File Size: 0x1170\n" +
+         .Console = wholeSpace + "Reading Source File..." + Repeated(WrapWarning, 3) + "File Size: 0x11170\n" +
                     afterLoad,
          .Status = ExitComplete,
          .OutputContent = [] { return DataListing([](uint32_t a) { return (a < 0x1170 ? 0x10 : 0) | (a & 0x0F); }); }},
         {.Name = "Image1MB",
          .Setup = image(1 << 20, [](std::size_t i) { return static_cast<int>((i >> 16) << 4 | (i & 0x0F)); }),
-         .Console = wholeSpace + "Reading Source File..." + Repeated(WrapWarning, 512 - 32) + "File Size: 0x0000\n" +
+         .Console = wholeSpace + "Reading Source File..." + Repeated(WrapWarning, 512 - 32) + "File Size: 0x100000\n" +
                     afterLoad,
          .Status = ExitComplete,
          .OutputContent = [] { return DataListing([](uint32_t a) { return 0xF0 | (a & 0x0F); }); }},
@@ -658,16 +701,17 @@ std::vector<BadInput> OutputCases()
         };
     };
     const std::string openError = " Opening Output File: ";
+    const std::string NoEntry = " (No such file or directory)";
     const std::string writeError = " Writing Output File: ";
     const std::string toStandardOutput = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN", "/DEV/STDOUT") +
                                          GoodRest + GoodOutput("/DEV/STDOUT") + Complete;
     return {
         {.Name = "OutputInADirectoryThatDoesNotExist",
          .Setup = outputNamed("nodir/OUT.ASM"),
-         .Console = OutputRefused(openError, "NODIR/OUT.ASM", Summary("E000", {"E000"}, "IMAGE.BIN", "NODIR/OUT.ASM"))},
+         .Console = OutputRefused(openError, "NODIR/OUT.ASM" + NoEntry, Summary("E000", {"E000"}, "IMAGE.BIN", "NODIR/OUT.ASM"))},
         {.Name = "OutputIsADirectory",
          .Setup = [](Job& job) { job.MakeDirectory("OUT.ASM"); },
-         .Console = OutputRefused(openError, "OUT.ASM")},
+         .Console = OutputRefused(openError, "OUT.ASM (Is a directory)")},
         {.Name = "OutputIsTheImage", .Setup = outputNamed("IMAGE.BIN"), .Console = OverwriteRefused("IMAGE.BIN")},
         {.Name = "OutputIsTheControlFile", .Setup = outputNamed("JOB.CTL"), .Console = OverwriteRefused("JOB.CTL")},
         {.Name = "OutputIsTheOpcodeTable",
@@ -710,7 +754,8 @@ std::vector<BadInput> OutputCases()
                  else
                      ::close(fd);
              },
-         .Console = OutputRefused(writeError, "FULL", Summary("E000", {"E000"}, "IMAGE.BIN", "FULL"))},
+         .Console = OutputRefused(writeError, "FULL (No space left on device)",
+                                  Summary("E000", {"E000"}, "IMAGE.BIN", "FULL"))},
         // Written through the link: the link stays, its target is replaced.
         {.Name = "OutputThroughASymbolicLink",
          .Setup =
@@ -738,7 +783,7 @@ std::vector<BadInput> OutputCases()
                  job.Link("back.asm", "OUT.ASM");
                  job.Link("OUT.ASM", "back.asm");
              },
-         .Console = OutputRefused(openError, "OUT.ASM")},
+         .Console = OutputRefused(openError, "OUT.ASM (Too many levels of symbolic links)")},
         {.Name = "ReplacedOutputKeepsItsPermissions",
          .Setup =
              [](Job& job) {
@@ -758,7 +803,7 @@ std::vector<BadInput> OutputCases()
         // output as it was, and no temporary file.
         {.Name = "WriteFailureLeavesTheEarlierOutput",
          .Setup = [](Job& job) { job.Write("OUT.ASM", "an earlier listing\n"); },
-         .Console = OutputRefused(writeError, "OUT.ASM"),
+         .Console = OutputRefused(writeError, "OUT.ASM (File too large)"),
          .RunFileSizeLimit = 100},
         // Standard output of a child process: the listing goes straight into
         // the console stream, between the pass 2 line and the last line.
@@ -809,14 +854,14 @@ std::vector<BadInput> InfoFileCases()
     return {
         {.Name = "IncludeThatCannotBeOpened",
          .Setup = withLines("INCLUDE absent.ctl\n"),
-         .Console = ReadingControl + "\n\n*** Error: Opening Include File: ABSENT.CTL\n"},
+         .Console = ReadingControl + "\n\n*** Error: Opening Include File: ABSENT.CTL (No such file or directory)\n"},
         {.Name = "IncludeOfADirectory",
          .Setup =
              [](Job& job) {
                  job.Write("JOB.CTL", Control + "INCLUDE x\n");
                  job.MakeDirectory("x");
              },
-         .Console = ReadingControl + "\n\n*** Error: Opening Include File: X\n"},
+         .Console = ReadingControl + "\n\n*** Error: Opening Include File: X (Is a directory)\n"},
         {.Name = "IncludeOfItself",
          .Setup = withLines("INCLUDE JOB.CTL\n"),
          .Console = ReadingControl + "\n\n*** Error: Include File includes itself: JOB.CTL\n"},
@@ -863,18 +908,22 @@ std::vector<BadInput> InfoFileCases()
         // goes on.
         {.Name = "InfoFileCommandsWithoutArguments",
          .Setup = withLines("INCLUDE\nCOMMENT\nWORD \t\nDATA\nSYMBOLS\nCODE\nHINTS\n"),
-         .Console = ReadingControl + "\n\n*** Warning: INCLUDE needs a file name.\n" +
-                    "\n\n*** Warning: COMMENT needs an address.\n" + "\n\n*** Warning: WORD needs an address.\n" +
-                    "\n\n*** Warning: DATA needs an address.\n" + "\n\n*** Warning: SYMBOLS needs a file name.\n" +
-                    "\n\n*** Warning: CODE needs an address.\n" + "\n\n*** Warning: HINTS needs a file name.\n" +
-                    Summary() + GoodRest + Complete,
+         .Console = ReadingControl + "\n\n*** Warning: INCLUDE needs a file name.\n" + Where(4, "INCLUDE") +
+                    "\n\n*** Warning: COMMENT needs an address.\n" + Where(5, "COMMENT") +
+                    "\n\n*** Warning: WORD needs an address.\n" + Where(6, "WORD \t") +
+                    "\n\n*** Warning: DATA needs an address.\n" + Where(7, "DATA") +
+                    "\n\n*** Warning: SYMBOLS needs a file name.\n" + Where(8, "SYMBOLS") +
+                    "\n\n*** Warning: CODE needs an address.\n" + Where(9, "CODE") +
+                    "\n\n*** Warning: HINTS needs a file name.\n" + Where(10, "HINTS") + Summary() + GoodRest +
+                    Complete,
          .Status = ExitComplete},
         // Ranges past 0xFFFF are cut there; what is left outside the image
         // is reported once it has been read, and nothing else changes.
         {.Name = "RangesPastTheTopAndOutsideTheImage",
          .Setup = withLines("DATA FFF0 20\nWORD FFFE 2\nDATA 0100\n"),
          .Console = ReadingControl + "\n\n*** Warning: DATA range runs past 0xFFFF, cut there.\n" +
-                    "\n\n*** Warning: WORD range runs past 0xFFFF, cut there.\n" + Summary() +
+                    Where(4, "DATA FFF0 20") + "\n\n*** Warning: WORD range runs past 0xFFFF, cut there.\n" +
+                    Where(5, "WORD FFFE 2") + Summary() +
                     "        1 Word Tables\n        2 Data Ranges\n" + OpcodesRead(4) + SourceRead +
                     "     *** Warning:  Data Range: 0xFFF0-0xFFFF runs outside of Loaded Source File.\n"
                     "     *** Warning:  Data Range: 0x0100-0x0100 runs outside of Loaded Source File.\n" +
@@ -934,7 +983,7 @@ std::vector<BadInput> InfoFileCases()
         {.Name = "SymbolsInADirectoryThatDoesNotExist",
          .Setup = withLines("SYMBOLS nodir/labels.ctl\n"),
          .Console = ReadingControl + Summary() + "        Symbols File: NODIR/LABELS.CTL\n" + GoodRest +
-                    "\n*** Error Opening Symbols File: NODIR/LABELS.CTL\n"},
+                    "\n*** Error Opening Symbols File: NODIR/LABELS.CTL (No such file or directory)\n"},
         // A directory of the name is refused as it is opened: the earlier
         // source stays.
         {.Name = "SymbolsIsADirectory",
@@ -945,7 +994,7 @@ std::vector<BadInput> InfoFileCases()
                  job.Write("OUT.ASM", "an earlier listing\n");
              },
          .Console = ReadingControl + Summary() + "        Symbols File: SUB\n" + GoodRest +
-                    "\n*** Error Opening Symbols File: SUB\n"},
+                    "\n*** Error Opening Symbols File: SUB (Is a directory)\n"},
     };
 }
 

@@ -63,14 +63,15 @@ TEST_F(ControlFileTest, MissingInputOrOutputIsFatalAfterTheWarnings)
         EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n" + error) << content;
     }
     EXPECT_TRUE(Read("FROB\nINPUT a.bin\n"));
-    EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n*** Warning: Unrecognized command in control file.\n\n\n" +
+    EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n*** Warning: Unrecognized command in control file.\n"
+                             "        in JOB.CTL, line 1: FROB\n\n\n" +
                                  error);
 }
 
 TEST_F(ControlFileTest, AMissingFileIsFatal)
 {
     EXPECT_TRUE(Fails([&] { ControlFileReader(Console).ReadControlFile("absent.ctl", Dir / "absent.ctl"); }));
-    EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n*** Error: Opening Control File: ABSENT.CTL\n");
+    EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n*** Error: Opening Control File: ABSENT.CTL (No such file or directory)\n");
 }
 
 TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
@@ -80,9 +81,7 @@ TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
                       "input Rom.Bin trailing words\n"
                       "output out/Rom.asm\n"
                       "label 1f counter1\n"
-                      "entry\n"
-                      "load 12345\n"
-                      "label 2000\n"
+                      "load 2345\n"
                       "opcodes\n"));
     const JobSettings& s = Job.Settings;
     EXPECT_EQ(s.ImageFileName, "ROM.BIN");
@@ -91,24 +90,31 @@ TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
     EXPECT_EQ(s.OutputFileOpenName, "out/Rom.asm");
     EXPECT_TRUE(s.OpcodesFlag);
     EXPECT_EQ(s.LoadAddress, 0x2345);
-    EXPECT_EQ(Entries(), std::vector<uint16_t>{0x0000});
+    EXPECT_EQ(Entries(), std::vector<uint16_t>{0x2345});
     EXPECT_EQ(TakeConsole(),
               "Reading Control File...\n"
               "        Load Address: 0x2345\n"
               "        1 Entry Points: \n"
-              "                0x0000\n"
+              "                0x2345\n"
               "        Source File: ROM.BIN\n"
               "        Destination File: OUT/ROM.ASM\n"
-              "        2 Labels Defined:\n"
-              "                0x001F=COUNTE:\n"
-              "                0x2000=:\n");
+              "        1 Labels Defined:\n"
+              "                0x001F=COUNTE:\n");
 }
 
-TEST_F(ControlFileTest, AKeywordWithACommentGluedOnIsUnrecognized)
+TEST_F(ControlFileTest, ACommentGluedOntoAKeywordOrArgumentIsStillAComment)
 {
-    EXPECT_FALSE(Read("ASCII;text please\nINPUT a\nOUTPUT b\n"));
-    EXPECT_FALSE(Job.Settings.AsciiFlag);
-    EXPECT_NE(TakeConsole().find("*** Warning: Unrecognized command in control file."), std::string::npos);
+    EXPECT_FALSE(Read("ASCII;text please\nINPUT a;the image\nOUTPUT b\nENTRY E000;reset\nLABEL 0040 COUNT;x\n"
+                      "COMMENT E003 text; with its ; kept\nCOMMENT E004;no text\n"));
+    EXPECT_TRUE(Job.Settings.AsciiFlag);
+    EXPECT_EQ(Job.Settings.ImageFileOpenName, "a");
+    EXPECT_EQ(Entries(), std::vector<uint16_t>{0xE000});
+    ASSERT_EQ(Job.Labels.size(), 1u);
+    EXPECT_EQ(Job.Labels[0].Name, "COUNT");
+    ASSERT_EQ(Job.Comments.size(), 2u);
+    EXPECT_EQ(Job.Comments[0].Text, "text; with its ; kept");
+    EXPECT_EQ(Job.Comments[1].Text, "");
+    EXPECT_EQ(TakeConsole().find("Warning"), std::string::npos);
 }
 
 TEST_F(ControlFileTest, SyntaxChoosesTheDialectAndAnUnknownNameLeavesItAsItWas)
@@ -124,8 +130,9 @@ TEST_F(ControlFileTest, SyntaxChoosesTheDialectAndAnUnknownNameLeavesItAsItWas)
         {"SYNTAX GNU\n", SourceSyntax::Gnu, ""},
         {"syntax gnu ; for GNU as\n", SourceSyntax::Gnu, ""},
         {"SYNTAX GNU\nSYNTAX ASXXXX\n", SourceSyntax::Asxxxx, ""},
-        {"SYNTAX AS6811\n", SourceSyntax::Asxxxx, warning + "AS6811\n"},
-        {"SYNTAX GNU\nSYNTAX GNUAS\nSYNTAX\n", SourceSyntax::Gnu, warning + "GNUAS\n" + warning + "\n"},
+        {"SYNTAX AS6811\n", SourceSyntax::Asxxxx, warning + "AS6811\n" + "        in JOB.CTL, line 3: SYNTAX AS6811\n"},
+        {"SYNTAX GNU\nSYNTAX GNUAS\nSYNTAX\n", SourceSyntax::Gnu,
+         warning + "GNUAS\n        in JOB.CTL, line 4: SYNTAX GNUAS\n" + warning + "\n        in JOB.CTL, line 5: SYNTAX\n"},
     };
     const std::string summary =
         "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
@@ -160,10 +167,10 @@ TEST_F(ControlFileTest, CpuChoosesTheProcessorAndAnUnknownNameSaysWhereItIs)
         {"CPU 6301\n", Cpu::HD6301, "", "        CPU: HD6301\n"},
         {"CPU 6303\n", Cpu::HD6301, "", "        CPU: HD6301\n"},
         {"CPU 6801\nCPU 6811\n", Cpu::M68HC11, "", ""},
-        {"CPU 6801\nCPU 6809\n", Cpu::M6801, warning + "6809\n             in JOB.CTL, line 4\n",
+        {"CPU 6801\nCPU 6809\n", Cpu::M6801, warning + "6809\n        in JOB.CTL, line 4: CPU 6809\n",
          "        CPU: 6801\n"},
         {"CPU HD6301\nCPU\n", Cpu::M68HC11,
-         warning + "HD6301\n             in JOB.CTL, line 3\n" + warning + "\n             in JOB.CTL, line 4\n", ""},
+         warning + "HD6301\n        in JOB.CTL, line 3: CPU HD6301\n" + warning + "\n        in JOB.CTL, line 4: CPU\n", ""},
     };
     const std::string summary =
         "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
@@ -183,8 +190,8 @@ TEST_F(ControlFileTest, TheLineOfAWarningInAnIncludedFileIsCountedInThatFile)
     Dir.Write("cpu.ctl", "; the processor\nCPU 6809\n");
     EXPECT_FALSE(Read("INPUT a\nINCLUDE cpu.ctl\nOUTPUT b\nCPU Z80\n"));
     const std::string warning = "\n\n*** Warning: Unrecognized CPU in control file (6800, 6801, 6301 or 6811): ";
-    EXPECT_EQ(TakeConsole(), "Reading Control File..." + warning + "6809\n             in CPU.CTL, line 2\n" + warning +
-                                 "Z80\n             in JOB.CTL, line 4\n"
+    EXPECT_EQ(TakeConsole(), "Reading Control File..." + warning + "6809\n        in CPU.CTL, line 2: CPU 6809\n" + warning +
+                                 "Z80\n        in JOB.CTL, line 4: CPU Z80\n"
                                  "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
                                  "        Source File: A\n        Destination File: B\n        0 Labels Defined:\n"
                                  "        1 Included Files\n");
@@ -209,7 +216,9 @@ TEST_F(ControlFileTest, TheThirtyThirdEntryIsRefused)
     EXPECT_EQ(Entries()[30], 0xE000);  // duplicates are kept
     const std::string console = TakeConsole();
     EXPECT_EQ(console.rfind("Reading Control File...\n\n*** Warning: Too many ENTRY commands.\n"
-                            "\n\n*** Warning: Too many ENTRY commands.\n\n        Load Address: 0x0000\n",
+                            "        in JOB.CTL, line 35: ENTRY E002\n"
+                            "\n\n*** Warning: Too many ENTRY commands.\n        in JOB.CTL, line 36: ENTRY E003\n"
+                            "\n        Load Address: 0x0000\n",
                             0),
               0u);
 }
@@ -222,10 +231,15 @@ TEST_F(ControlFileTest, DuplicatesKeepTheFirstDefinition)
     ASSERT_EQ(Job.Labels.size(), 2u);
     EXPECT_EQ(Job.Labels[0].Name, "FIRST");
     EXPECT_EQ(Job.Labels[1].Address, 0x2000);
+    EXPECT_EQ(Job.Labels[1].Name, "L2000");
     ASSERT_EQ(Job.IndirectWords.size(), 1u);
     EXPECT_EQ(Job.IndirectWords[0].Name, "RESET");
     const std::string console = TakeConsole();
-    EXPECT_EQ(console.rfind("Reading Control File...\n\n*** Warning: Duplicate Label Definition.\n\n        Load", 0),
+    EXPECT_EQ(console.rfind("Reading Control File...\n\n*** Warning: Duplicate Label Definition.\n"
+                            "        in JOB.CTL, line 4: LABEL 1000 SECOND\n"
+                            "\n\n*** Warning: Label name FIRST cannot be used (already names 0x1000); 0x2000 is "
+                            "named L2000.\n        in JOB.CTL, line 5: LABEL 2000 FIRST\n\n        Load",
+                            0),
               0u);
 }
 
@@ -255,7 +269,8 @@ TEST_F(ControlFileTest, LabelAndCodeNameAddressesAlikeAndEachLabelKeepsItsComman
     // A CODE line whose name is refused still starts code.
     EXPECT_EQ(Job.CodeStarts, (std::vector<uint16_t>{0x1000, 0x2000, 0x3000, 0x3000}));
     const std::string duplicate = "\n\n*** Warning: Duplicate Label Definition.\n";
-    EXPECT_EQ(TakeConsole(), "Reading Control File..." + duplicate + duplicate +
+    EXPECT_EQ(TakeConsole(), "Reading Control File..." + duplicate + "        in JOB.CTL, line 4: LABEL 1000 OTHER\n" + duplicate +
+                                 "        in JOB.CTL, line 6: CODE 2000 AGAIN\n" +
                                  "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
                                  "        Source File: A\n        Destination File: B\n        3 Labels Defined:\n"
                                  "                0x1000=START:\n                0x2000=TABLE:\n"
@@ -293,7 +308,7 @@ TEST_F(ControlFileTest, FullTablesWarnWithoutTheDuplicateWarning)
 {
     std::string content = "INPUT a\nOUTPUT b\n";
     for (int i = 0; i <= 4096; ++i)
-        content += "LABEL " + HexString(static_cast<uint16_t>(i), 4) + " N\n";
+        content += "LABEL " + HexString(static_cast<uint16_t>(i), 4) + " N" + HexString(static_cast<uint16_t>(i), 4) + "\n";
     for (int i = 0; i <= 512; ++i)
         content += "INDIRECT " + HexString(static_cast<uint16_t>(2 * i), 4) + " T\n";
     EXPECT_FALSE(Read(content));
@@ -301,7 +316,9 @@ TEST_F(ControlFileTest, FullTablesWarnWithoutTheDuplicateWarning)
     EXPECT_EQ(Job.IndirectWords.size(), 512u);
     const std::string console = TakeConsole();
     EXPECT_EQ(console.rfind("Reading Control File...    *** Warning: Label buffer full.\n"
-                            "    *** Warning: Indirect buffer full.\n\n        Load Address: 0x0000\n",
+                            "        in JOB.CTL, line 4099: LABEL 1000 N1000\n"
+                            "    *** Warning: Indirect buffer full.\n"
+                            "        in JOB.CTL, line 4612: INDIRECT 0400 T\n\n        Load Address: 0x0000\n",
                             0),
               0u);
 }
@@ -330,7 +347,7 @@ TEST_F(ControlFileTest, AnIncludedFileIsTakenBesideItsIncluderElseFromTheDataDir
 
     // Without a data directory, c.ctl is nowhere.
     EXPECT_TRUE(Fails([&] { ControlFileReader(Console).ReadControlFile("job.ctl", Dir / "job" / "job.ctl"); }));
-    EXPECT_NE(TakeConsole().find("*** Error: Opening Include File: C.CTL\n"), std::string::npos);
+    EXPECT_NE(TakeConsole().find("*** Error: Opening Include File: C.CTL (No such file or directory)\n"), std::string::npos);
 }
 
 class SourceFileTest : public PhaseFixture, public ::testing::Test {
@@ -368,8 +385,8 @@ TEST_F(SourceFileTest, SizesAndWrapWarnings)
         {0xF000, 0x3000, 4, "File Size: 0x3000\n", true, false},
         {0xFC00, 0x0800, 0, "File Size: 0x0800\n", true, false},
         {0x0000, 0, 0, "File Size: 0x0000\n", false, false},
-        {0x0000, 70000, 3, "File Size: 0x1170\n", true, true},
-        {0x1234, 0x10000, 2, "File Size: 0x0000\n", true, true},
+        {0x0000, 70000, 3, "File Size: 0x11170\n", true, true},
+        {0x1234, 0x10000, 2, "File Size: 0x10000\n", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -404,21 +421,21 @@ TEST_F(SourceFileTest, EntryPointsOutsideTheImageAreWarnedAbout)
 TEST_F(SourceFileTest, AMissingImageIsFatal)
 {
     EXPECT_TRUE(Read({Dir / "absent.bin", "ABSENT.BIN", 0}));
-    EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: ABSENT.BIN\n");
+    EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: ABSENT.BIN (No such file or directory)\n");
 }
 
 TEST_F(SourceFileTest, ANameWithANulNamesNoFile)
 {
     Dir.Write("image.bin", "x");
     EXPECT_TRUE(Read({Dir / std::string("image.bin\0.old", 14), "IMAGE.BIN", 0}));
-    EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: IMAGE.BIN\n");
+    EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: IMAGE.BIN (Invalid argument)\n");
 }
 
 TEST_F(SourceFileTest, AReadErrorIsFatalNotAShorterImage)
 {
     // Reading this process's memory from offset 0 fails with an I/O error.
     EXPECT_TRUE(Read({"/proc/self/mem", "/PROC/SELF/MEM", 0}));
-    EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Reading Source File: /PROC/SELF/MEM\n");
+    EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Reading Source File: /PROC/SELF/MEM (Input/output error)\n");
 }
 
 }  // namespace

@@ -149,11 +149,14 @@ TEST_F(InstalledTableRun, GivesWayToTheJobsOwnTable)
     EXPECT_EQ(result.Status, ExitComplete);
 }
 
-TEST_F(InstalledTableRun, MissingInBothPlacesIsTheUsualError)
+TEST_F(InstalledTableRun, MissingInBothPlacesNamesBoth)
 {
     fs::remove(Dir / "share" / "KORVATEN.OP");
     const RunResult result = RunJob();
-    EXPECT_EQ(result.Console, Console("\n\n*** Error: Opening Opcodes File: KORVATEN.OP\n", ""));
+    EXPECT_EQ(result.Console,
+              Console("\n\n*** Error: Opening Opcodes File: KORVATEN.OP (not in the current directory, nor in " +
+                          (Dir / "share").string() + ")\n",
+                      ""));
     EXPECT_EQ(result.Status, ExitFatal);
 }
 

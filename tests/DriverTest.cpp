@@ -98,7 +98,7 @@ TEST(Driver, AFailingPhaseEndsTheRunWithStatusOne)
                                   "Initializing...\n"
                                   "Reading Control File...\n"
                                   "\n"
-                                  "*** Error: Opening Control File: NOTHING.CTL\n");
+                                  "*** Error: Opening Control File: NOTHING.CTL (No such file or directory)\n");
     EXPECT_EQ(result.Status, ExitFatal);
 }
 

@@ -116,7 +116,7 @@ TEST_F(OpcodeFileTest, TablesTheStructuresCannotHoldAreRefused)
 TEST_F(OpcodeFileTest, AMissingTableIsFatal)
 {
     EXPECT_TRUE(Fails([&] { OpcodeFileReader(Console).ReadOpcodesFile(Dir / OpcodesFileName, Opcodes); }));
-    EXPECT_EQ(TakeConsole(), "Reading Opcodes File...\n\n*** Error: Opening Opcodes File: KORVATEN.OP\n");
+    EXPECT_EQ(TakeConsole(), "Reading Opcodes File...\n\n*** Error: Opening Opcodes File: KORVATEN.OP (No such file or directory)\n");
 }
 
 TEST_F(OpcodeFileTest, AReadErrorIsFatalNotAShorterTable)
@@ -124,7 +124,7 @@ TEST_F(OpcodeFileTest, AReadErrorIsFatalNotAShorterTable)
     // Reading this process's memory from offset 0 fails with an I/O error.
     std::filesystem::create_symlink("/proc/self/mem", Dir / "KORVATEN.OP");
     EXPECT_TRUE(Fails([&] { OpcodeFileReader(Console).ReadOpcodesFile(Dir / OpcodesFileName, Opcodes); }));
-    EXPECT_EQ(TakeConsole(), "Reading Opcodes File...\n\n*** Error: Reading Opcodes File: KORVATEN.OP\n");
+    EXPECT_EQ(TakeConsole(), "Reading Opcodes File...\n\n*** Error: Reading Opcodes File: KORVATEN.OP (Input/output error)\n");
 }
 
 TEST_F(OpcodeFileTest, TheShippedTableLoads)

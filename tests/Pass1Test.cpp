@@ -250,7 +250,8 @@ TEST_F(Pass1Test, IndirectTableWords)
 {
     // Words at 8000 (-> 8010), 8002 (-> 8010 again), 8004 (-> 8012, labelled
     // by the user), 8006 (-> 4000, outside), and 801F, whose second byte lies
-    // outside the image.
+    // outside the image. A named target is listed under its name and queued
+    // all the same.
     std::string bytes = Bytes({0x80, 0x10, 0x80, 0x10, 0x80, 0x12, 0x40, 0x00});
     bytes.resize(0x20, '\x01');
     Image(0x8000, bytes);
@@ -260,11 +261,13 @@ TEST_F(Pass1Test, IndirectTableWords)
     EXPECT_EQ(TakeConsole(),
               "Compiling Indirect Branch Table as specified in Control File...\n"
               "   [0x8000] -> 0x8010 = FIRST\n"
+              "   [0x8002] -> 0x8010 = FIRST\n"
+              "   [0x8004] -> 0x8012 = USER\n"
               "   [0x8006] -> 0x4000 = AWAY\n"
               "\n     *** Warning:  Branch Ref: 0x4000 is outside of Loaded Source File.\n");
     EXPECT_EQ(Attrs(0x8000, 8), "IIIIIIII");
     EXPECT_EQ(Attrs(0x801F, 1), "D");
-    EXPECT_EQ(Branches(), std::vector<uint16_t>{0x8010});
+    EXPECT_EQ(Branches(), (std::vector<uint16_t>{0x8010, 0x8012}));
     ASSERT_NE(Symbols.FindLabel(0x8010), nullptr);
     EXPECT_EQ(Symbols.FindLabel(0x8010)->Name, "FIRST");
 }

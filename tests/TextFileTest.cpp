@@ -26,7 +26,7 @@ TEST_F(TextFileTest, IsPutInPlaceWholeOrNotAtAll)
         {"a new file", "JOB.HNT", nullptr, nullptr},
         {"over an older file", "JOB.HNT", "old\n", nullptr},
         {"in a directory that is not there", "MISSING/JOB.HNT", nullptr,
-         "\n*** Error Opening Hints File: MISSING/JOB.HNT\n"},
+         "\n*** Error Opening Hints File: MISSING/JOB.HNT (No such file or directory)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -60,10 +60,10 @@ TEST_F(TextFileTest, AFileWrittenInPlaceIsTouchedOnlyWhenWritten)
         EXPECT_EQ(TakeConsole(), "");
         writer.Write("CODE E000\n");
     }));
-    EXPECT_EQ(TakeConsole(), "\n*** Error Writing Hints File: /DEV/FULL\n");
+    EXPECT_EQ(TakeConsole(), "\n*** Error Writing Hints File: /DEV/FULL (No space left on device)\n");
     // A name under /dev in a directory that is not there fails at once.
     EXPECT_TRUE(Fails([&] { TextFileWriter(Console, "Symbols File", "/DEV/NONE/X").Open("/dev/none/x"); }));
-    EXPECT_EQ(TakeConsole(), "\n*** Error Opening Symbols File: /DEV/NONE/X\n");
+    EXPECT_EQ(TakeConsole(), "\n*** Error Opening Symbols File: /DEV/NONE/X (No such file or directory)\n");
 }
 
 }  // namespace

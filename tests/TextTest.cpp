@@ -41,6 +41,35 @@ TEST(ParseHex, CountsEveryCharacterAsADigit)
         EXPECT_EQ(ParseHex(c.text), c.expected) << '"' << c.text << '"';
 }
 
+TEST(ParseAddress, TakesOneToFourDigitsAfterAnOptionalPrefix)
+{
+    struct Case {
+        const char* token;
+        std::optional<uint16_t> address;
+    };
+    const Case cases[] = {
+        {"1F", 0x1F},         {"001F", 0x1F},       {"0X1F", 0x1F},       {"$FF", 0xFF},
+        {"0001F", 0x1F},      {"000000", 0x0000},   {"FFFF", 0xFFFF},     {"0", 0},
+        {"E51Z", std::nullopt}, {"12345", std::nullopt}, {"E0000", std::nullopt}, {"", std::nullopt},
+        {"$", std::nullopt},  {"0X", std::nullopt}, {"$0X1", std::nullopt}, {"E000;", std::nullopt},
+        {"ff", std::nullopt}, {"-1", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseAddress(c.token), c.address) << '"' << c.token << '"';
+}
+
+TEST(AssemblerNames, AreThoseBothAssemblersReadAsSymbols)
+{
+    for (const char* name : {"START", "_X", ".LOOP", "A$1", "L1234", "A", "X9_.$"})
+        EXPECT_TRUE(IsAssemblerName(name)) << name;
+    for (const char* name : {"", ".", "3GET", "C~", ";", "$FF", "A-B", "\"Q\"", "A:B", "N\x80"})
+        EXPECT_FALSE(IsAssemblerName(name)) << name;
+    EXPECT_EQ(AutomaticLabelName(0x00A3), "L00A3");
+    EXPECT_EQ(AutomaticLabelName(0xE000, 1), "LE000_");
+    EXPECT_EQ(AutomaticLabelName(0xE000, 2), "LE000_1");
+    EXPECT_EQ(AutomaticLabelName(0xE000, 12), "LE000_11");
+}
+
 TEST(SignExtend8, CoversTheWholeByteRange)
 {
     EXPECT_EQ(SignExtend8(0x00), 0);
@@ -84,8 +113,10 @@ TEST(TextFields, KeepTheirFirstCharacters)
     EXPECT_EQ(line.size(), MaxTextLength);
     EXPECT_EQ(line.view().substr(248), "xx\t=\t0x");
 
-    LabelName name("COUNTER1");
-    EXPECT_EQ(name, "COUNTE");
+    // Room for an automatic name with its suffix; a user name is cut by
+    // the control-file reader.
+    LabelName name("L1234_4096ABC");
+    EXPECT_EQ(name, "L1234_4096AB");
     name = "L";
     name.AppendHex(0x00A3, 4);
     EXPECT_EQ(name, "L00A3");

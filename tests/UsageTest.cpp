@@ -86,9 +86,9 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
         {{"./--help"}, "", readJob, ExitFatal},
         {{"--help", "more"}, "", readJob, ExitFatal},
         {{"--version", "more"}, "", readJob, ExitFatal},
-        {{"--HELP"}, "", noJob + "--HELP\n", ExitFatal},
-        {{"-h"}, "", noJob + "-H\n", ExitFatal},
-        {{"--help="}, "", noJob + "--HELP=\n", ExitFatal},
+        {{"--HELP"}, "", noJob + "--HELP (No such file or directory)\n", ExitFatal},
+        {{"-h"}, "", noJob + "-H (No such file or directory)\n", ExitFatal},
+        {{"--help="}, "", noJob + "--HELP= (No such file or directory)\n", ExitFatal},
         {{}, "", "Usage: KORVATEN <control filename>\n", ExitUsage},
     };
     for (const Case& c : cases) {

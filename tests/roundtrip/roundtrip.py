@@ -21,7 +21,8 @@ is held to what its assembler would make of it:
   * every label has the value that the linked GNU form gives it (m68hc11-nm),
     and the two forms define the same names but for the GNU form's renames;
   * the console of its run is the GNU run's but for the lines that announce
-    those renames.
+    the renames; each name that the ASxxxx form renames (as6811 reads fewer
+    names as registers) gets the GNU form's new name.
 
 A CPU line selects the table the runs and the ASxxxx check read: --opcodes
 names the 68HC11's (KORVATEN.OP), and another CPU's table is the one beside
@@ -63,7 +64,7 @@ BINUTILS = ("m68hc11-as", "m68hc11-ld", "m68hc11-objcopy", "m68hc11-nm")
 CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6802": "6800.op", "6808": "6800.op",
               "6801": "6801.op", "6803": "6801.op", "6301": "6301.op", "6303": "6301.op"}
 HC11_TABLE = "KORVATEN.OP"
-RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for GNU as\.$")
+RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for (GNU as|as6811)\.$")
 COMMAND = re.compile(r"^;      (m68hc11-.*)$")
 
 
@@ -367,7 +368,7 @@ def compare_labels(asxxxx_values, gnu_values, renames, report):
 
 
 def renames_of(console):
-    return dict(m.groups() for m in map(RENAMED.match, console.splitlines()) if m)
+    return dict(m.group(1, 2) for m in map(RENAMED.match, console.splitlines()) if m)
 
 
 def without_renames(console):
@@ -403,7 +404,13 @@ def round_trip(tool, job, work, env, table, timeout=120, asxxxx_text=None, gnu_t
     renames = renames_of(gnu.console)
     for old, new in sorted(renames.items()):
         report.note("GNU form: %s renamed to %s" % (old, new))
-    if without_renames(gnu.console) != asxxxx.console:
+    # as6811 reads fewer names as registers; those it does get the GNU form's new names.
+    for old, new in sorted(renames_of(asxxxx.console).items()):
+        report.note("ASxxxx form: %s renamed to %s" % (old, new))
+        if renames.get(old) != new:
+            report.fail("console", "the ASxxxx form renames %s to %s, the GNU form to %s" % (
+                old, new, renames.get(old)))
+    if without_renames(gnu.console) != without_renames(asxxxx.console):
         report.fail("console", "the consoles of the two runs differ in more than the renames")
     gnu_values = check_gnu(job, gnu, env, report)
     asxxxx_values = check_asxxxx(job, asxxxx.text, table, report)

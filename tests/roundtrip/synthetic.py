@@ -31,7 +31,8 @@ is easily wrong:
 
 and the image is loaded high, in page 0, or across 0xFFFF (it wraps: then
 direct operands also name its part past 0xFFFF, which is page 0), with LABEL
-lines here and there, in half the cases info-file lines (COMMENT with quotes
+lines here and there (some with names that cannot stand as written: taken,
+empty, unreadable, a register's, an automatic one), in half the cases info-file lines (COMMENT with quotes
 and backslashes, WORD, DATA, CODE) at random places, and one of the eight
 combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
 without it plus the address column, and in the ASxxxx form that column must
@@ -266,6 +267,35 @@ class Case:
                 else:
                     self.info.append("%s     %04X %X" % (kind, where, rng.randint(1, 4)))
             self.constructs.append("info")
+        # User names that cannot stand as written, drawn after everything
+        # else: one that names another address already (after the cut to six
+        # characters, too), none, one that no assembler reads, a register
+        # name, another address's automatic name. The run gives such an
+        # address its automatic name, renames a register name, or lets the
+        # automatic name give way.
+        if rng.random() < 0.4:
+            given = [n for _, n in self.labels + self.indirect]
+            kind = rng.choice(["taken", "cut", "empty", "unreadable", "register", "automatic"])
+            if kind == "taken" and given:
+                name = rng.choice(given)
+            elif kind == "cut":
+                name = "PRINTSTRING"
+                self.labels.append((self.high_outside(), "PRINTSTAR"))
+            elif kind == "unreadable":
+                name = rng.choice(["3GET", "C~", "A-B", "$FF", ".", "X:Y"])
+            elif kind == "register":
+                name = rng.choice(["A", "b", "D", "x", "Y", "sp"])
+            elif kind == "automatic":
+                name = "L%04X" % rng.choice(self.code_targets or [self.somewhere_inside()])
+            else:
+                name = ""
+            spot = rng.choice([self.page0_outside, self.somewhere_inside, self.high_outside])()
+            if self.indirect and rng.random() < 0.3:
+                at = rng.randrange(len(self.indirect))
+                self.indirect[at] = (self.indirect[at][0], name)
+            elif spot not in [a for a, _ in self.labels]:
+                self.labels.append((spot, name))
+            self.constructs.append("name-" + kind)
 
     def control(self, addresses=True):
         lines = ["; synthetic case %d of seed %d" % (self.number, self.seed),

@@ -8,7 +8,7 @@
 0000	
 0000	
 0000	; The counter, outside the image: before its equate.
-0000	L0040	=	0x0040
+0040	L0040	=	0x0040
 0040	
 C000		.area	CODE1	(ABS)
 C000		.org	0xC000

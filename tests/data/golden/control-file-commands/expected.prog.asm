@@ -13,5 +13,6 @@
 
 START:	nop	
 	rts	
-TEXT:	.byte	0x48,0x49
+; 2347: 48,49
+TEXT:	.ascii	'HI'
 ;	.end

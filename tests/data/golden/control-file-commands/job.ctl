@@ -1,7 +1,8 @@
 ; lower-case commands, comments and the warnings of the control file
 input   prog.bin        ; opened as written, shown upper-cased
 output  prog.asm
-load    12345           ; five digits: the last four count
+load    2345
+load    12345           ; five digits: not an address, LOAD stays 2345
    ; an indented comment, then an empty line and one of blanks and a tab
 
   	  
@@ -14,7 +15,7 @@ label   2345 start
 label   2345 again      ; the address has a label already
 labels  2346 typo       ; no such command
 Label	2347	Text
-ascii;                  ; a keyword with a semicolon glued on
+ascii;                  ; a keyword with a semicolon glued on: ASCII
 entry   2346
 entry   2346
 entry   2346
@@ -42,5 +43,6 @@ entry   2346
 entry   2346
 entry   2346
 entry   2346
+entry   2346            ; the 32nd: the bare ENTRY added none
 entry   2347            ; the 33rd
 entry   2348            ; the 34th

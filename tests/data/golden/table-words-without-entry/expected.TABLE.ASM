@@ -20,7 +20,8 @@ FIRST:	nop
 THIRD:	nop	
 ; E003: 39
 	rts	
-USER:	.byte	0x39
+; E004: 39
+USER:	rts	
 ; E005: E0,00
 	.word	FIRST
 ; E007: E0,04
