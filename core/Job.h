@@ -14,15 +14,6 @@
 
 namespace korvaten {
 
-// A comment line for the source, before the line at its address.
-struct CommentRecord {
-    uint16_t Address = 0;
-    std::string Text;  // as written
-};
-
-// The assembler dialect the source is written in.
-enum class SourceSyntax { Asxxxx, Gnu };
-
 // Where a line of the control file stands, for a warning about it that can
 // only be given once the image is read.
 struct ControlLinePlace {
@@ -30,6 +21,16 @@ struct ControlLinePlace {
     std::size_t Number = 0;  // from 1, in that file; 0 for a line of no file
     std::string Text;        // as written
 };
+
+// A comment line for the source, before the line at its address.
+struct CommentRecord {
+    uint16_t Address = 0;
+    std::string Text;  // as written
+    ControlLinePlace Place{};  // of the COMMENT line
+};
+
+// The assembler dialect the source is written in.
+enum class SourceSyntax { Asxxxx, Gnu };
 
 // An address and a name for it: an INDIRECT record names the target of the
 // table word at its address. An empty name asks for the automatic one.
@@ -91,6 +92,11 @@ struct Job {
     std::vector<AddressRange> WordTables;  // counts in words
     std::vector<AddressRange> DataRanges;  // counts in bytes
     std::vector<CommentRecord> Comments;
+    // Where the CODE, WORD and DATA lines stand, one place for each entry of
+    // the lists above.
+    std::vector<ControlLinePlace> CodeStartLines;
+    std::vector<ControlLinePlace> WordTableLines;
+    std::vector<ControlLinePlace> DataRangeLines;
     // The files that INCLUDE read, as opened: inputs of the run, too.
     std::vector<std::filesystem::path> IncludedFiles;
 };

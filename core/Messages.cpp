@@ -68,6 +68,12 @@ void ControlLineLocation(std::ostream& console, std::string_view file, std::size
     console << line;
 }
 
+void ControlLineLocation(std::ostream& console, const std::vector<ControlLinePlace>& lines, std::size_t index)
+{
+    if (index < lines.size())
+        ControlLineLocation(console, lines[index].File, lines[index].Number, lines[index].Text);
+}
+
 void NotAnAddressWarning(std::ostream& console, std::string_view token)
 {
     Warning(console, std::string("Not an address (1 to 4 hexadecimal digits): ").append(token));

@@ -7,6 +7,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/Job.h"
 
 namespace korvaten {
 
@@ -34,6 +37,9 @@ void Warning(std::ostream& console, std::string_view text);
 // its control characters shown as "?" and cut after 60 characters ("...").
 // Nothing for line number 0, a line of no file.
 void ControlLineLocation(std::ostream& console, std::string_view file, std::size_t number, std::string_view text);
+// The same for a line whose place the job kept; nothing where `lines` holds
+// no place at `index` (an entry that no line gave).
+void ControlLineLocation(std::ostream& console, const std::vector<ControlLinePlace>& lines, std::size_t index);
 // The warnings about one control-file line; each is followed by its
 // location line.
 void NotAnAddressWarning(std::ostream& console, std::string_view token);

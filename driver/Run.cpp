@@ -137,7 +137,7 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
 
     const std::filesystem::path imagePath = ResolvePath(settings.ImageFileOpenName);
     ReadImageFile({imagePath, settings.ImageFileName, settings.LoadAddress}, Described.EntryPoints, Memory, Console,
-                  Described.DataRanges);
+                  Described.DataRanges, Described.DataRangeLines);
 
     std::vector<std::filesystem::path> inputs = {imagePath, controlPath, opcodesPath};
     if (!assemblerPath.empty())
@@ -149,8 +149,8 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
 std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
 {
     tracer.ReportTargetsKeptAsData(Described.EntryPoints);
-    tracer.AddCodeStarts(Described.CodeStarts);
-    MarkWordTables(Memory, Symbols, Log, Described.WordTables);
+    tracer.AddCodeStarts(Described.CodeStarts, Described.CodeStartLines);
+    MarkWordTables(Memory, Symbols, Log, Described.WordTables, Described.WordTableLines);
     tracer.TraceEntryPoints(Described.EntryPoints);
     tracer.TraceQueuedTargets();
     // A wrong LOAD or entry point would otherwise only show as a source of

@@ -131,12 +131,12 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
                  return;
              const std::string& rest = reader.LineAsWritten.Text;
              const std::size_t start = rest.find_first_not_of(" \t");
-             job.Comments.push_back({*address, start == std::string::npos ? "" : rest.substr(start)});
+             job.Comments.push_back({*address, start == std::string::npos ? "" : rest.substr(start), reader.Place});
          }},
         {"WORD", "address [count]", "pointers to data: .word lines, targets labelled",
-         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("WORD", job.WordTables, 2); }},
+         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("WORD", job.WordTables, job.WordTableLines, 2); }},
         {"DATA", "address [count]", "bytes that stay data: no traced path enters them",
-         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("DATA", job.DataRanges, 1); }},
+         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("DATA", job.DataRanges, job.DataRangeLines, 1); }},
         {"SYMBOLS", "file", "write every label to the file as LABEL lines",
          [](ControlFileReader& reader, Job& job, const Path&) {
              reader.TakeNeededFileName("SYMBOLS", job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
@@ -150,6 +150,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              if (!name.empty())
                  reader.AddLabel(job, *address, name, LabelCommand::Code);
              job.CodeStarts.push_back(*address);
+             job.CodeStartLines.push_back(reader.Place);
          }},
         {"HINTS", "file", "write suggested code starts and traced fill",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -336,15 +337,18 @@ void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
     job.IndirectWords.push_back(record);
 }
 
-void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>& ranges, uint32_t unit)
+void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>& ranges,
+                                 std::vector<ControlLinePlace>& lines, uint32_t unit)
 {
     const std::optional<uint16_t> address = NextNeededAddress(keyword);
     if (!address)
         return;
     AddressRange range{*address, NextCount()};
     KeepBelowTop(keyword, range.Address, range.Count, unit);
-    if (range.Count > 0)
+    if (range.Count > 0) {
         ranges.push_back(range);
+        lines.push_back(Place);
+    }
 }
 
 uint32_t ControlFileReader::NextCount()

@@ -62,7 +62,8 @@ private:
     // as many as it may (a warning).
     void AddIndirect(Job& job, const NamedAddress& record);
     // An address and a count for WORD or DATA: `unit` bytes each.
-    void AddRange(const char* keyword, std::vector<AddressRange>& ranges, uint32_t unit);
+    void AddRange(const char* keyword, std::vector<AddressRange>& ranges, std::vector<ControlLinePlace>& lines,
+                  uint32_t unit);
     // The hexadecimal count after an address: missing or zero is 1.
     uint32_t NextCount();
     // Cuts a range that would run past 0xFFFF, with a warning.

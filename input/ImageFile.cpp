@@ -30,7 +30,8 @@ std::string SizeText(uint64_t size)
 }  // namespace
 
 void ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>& entryPoints,
-                    TargetMemory& memory, std::ostream& console, const std::vector<AddressRange>& dataRanges)
+                   TargetMemory& memory, std::ostream& console, const std::vector<AddressRange>& dataRanges,
+                   const std::vector<ControlLinePlace>& dataRangeLines)
 {
     Progress(console, "Reading Source File...");
 
@@ -77,13 +78,16 @@ void ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>&
         if (!memory.IsLoaded(entry))
             AddressWarning(console, "Entry Point", entry, OutsideImage);
     }
-    for (const AddressRange& range : dataRanges) {
+    for (std::size_t r = 0; r < dataRanges.size(); ++r) {
+        const AddressRange& range = dataRanges[r];
         bool outside = false;
         for (uint32_t i = 0; i < range.Count && !outside; ++i)
             outside = !memory.IsLoaded(static_cast<uint16_t>(range.Address + i));
-        if (outside)
+        if (outside) {
             RangeWarning(console, "Data Range", range.Address, static_cast<uint16_t>(range.Address + range.Count - 1),
                          RunsOutsideImage);
+            ControlLineLocation(console, dataRangeLines, r);
+        }
     }
 }
 

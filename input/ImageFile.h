@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/AddressSet.h"
+#include "core/Job.h"
 #include "core/Memory.h"
 
 namespace korvaten {
@@ -22,6 +23,7 @@ struct ImageFileRequest {
 // 0xFFFF, and warns of every entry point and data range outside it. Ends the
 // run when the file cannot be read.
 void ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>& entryPoints,
-                    TargetMemory& memory, std::ostream& console, const std::vector<AddressRange>& dataRanges = {});
+                    TargetMemory& memory, std::ostream& console, const std::vector<AddressRange>& dataRanges = {},
+                    const std::vector<ControlLinePlace>& dataRangeLines = {});
 
 }  // namespace korvaten

@@ -66,9 +66,10 @@ void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& l
 }
 
 void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
-                    const std::vector<AddressRange>& tables)
+                    const std::vector<AddressRange>& tables, const std::vector<ControlLinePlace>& tableLines)
 {
-    for (const AddressRange& table : tables) {
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const AddressRange& table = tables[t];
         bool outside = false;
         for (uint32_t i = 0; i < table.Count; ++i) {
             const uint16_t address = static_cast<uint16_t>(table.Address + 2 * i);
@@ -82,6 +83,7 @@ void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
             const uint16_t last = static_cast<uint16_t>(table.Address + 2 * table.Count - 1);
             log.EndLabelLine();
             RangeWarning(log.Stream(), "Word Table", table.Address, last, RunsOutsideImage);
+            ControlLineLocation(log.Stream(), tableLines, t);
         }
     }
 }

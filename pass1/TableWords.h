@@ -26,6 +26,6 @@ void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& l
 // target gets a label, and none is traced. A table with words outside the
 // image draws one warning, and those words stay as they are.
 void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
-                    const std::vector<AddressRange>& tables);
+                    const std::vector<AddressRange>& tables, const std::vector<ControlLinePlace>& tableLines = {});
 
 }  // namespace korvaten

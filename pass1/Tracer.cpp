@@ -77,14 +77,18 @@ void FlowTracer::ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoint
     }
 }
 
-void FlowTracer::AddCodeStarts(const std::vector<uint16_t>& starts)
+void FlowTracer::AddCodeStarts(const std::vector<uint16_t>& starts, const std::vector<ControlLinePlace>& startLines)
 {
     // The warnings first, so that they stand on lines of their own.
-    for (uint16_t start : starts) {
-        if (!Memory.IsLoaded(start))
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const uint16_t start = starts[i];
+        if (!Memory.IsLoaded(start)) {
             AddressWarning(Log.Stream(), "Code Start", start, OutsideImage);
-        else if (KeptAsData.Contains(start))
+            ControlLineLocation(Log.Stream(), startLines, i);
+        } else if (KeptAsData.Contains(start)) {
             AddressWarning(Log.Stream(), "Code Start", start, "is in a Data Range, not traced.");
+            ControlLineLocation(Log.Stream(), startLines, i);
+        }
     }
     for (uint16_t start : starts) {
         if (Memory.IsLoaded(start) && !KeptAsData.Contains(start))

@@ -9,6 +9,7 @@
 #include "core/Console.h"
 #include "core/Decoder.h"
 #include "core/InstructionSet.h"
+#include "core/Job.h"
 #include "core/Memory.h"
 #include "symbols/LabelTable.h"
 
@@ -64,7 +65,8 @@ public:
     void ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoints) const;
     // Makes each address a code target, as if an instruction named it, and
     // warns of those outside the image or kept as data, which are not.
-    void AddCodeStarts(const std::vector<uint16_t>& starts);
+    // `startLines` are where the starts' CODE lines stand, for the warnings.
+    void AddCodeStarts(const std::vector<uint16_t>& starts, const std::vector<ControlLinePlace>& startLines = {});
     void TraceEntryPoints(const std::vector<uint16_t>& entryPoints);
     // Traces every queued target, and those that tracing them queues.
     void TraceQueuedTargets();

@@ -211,6 +211,8 @@ void SourceWriter::WarnOfDroppedComments()
         Log.EndLabelLine();
         AddressWarning(Log.Stream(), "Comment", Comments[i].Address,
                        "is outside of Loaded Source File and has no equate, dropped.");
+        const ControlLinePlace& place = Comments[i].Place;
+        ControlLineLocation(Log.Stream(), place.File, place.Number, place.Text);
     }
 }
 

@@ -925,20 +925,21 @@ std::vector<BadInput> InfoFileCases()
                     Where(4, "DATA FFF0 20") + "\n\n*** Warning: WORD range runs past 0xFFFF, cut there.\n" +
                     Where(5, "WORD FFFE 2") + Summary() +
                     "        1 Word Tables\n        2 Data Ranges\n" + OpcodesRead(4) + SourceRead +
-                    "     *** Warning:  Data Range: 0xFFF0-0xFFFF runs outside of Loaded Source File.\n"
+                    "     *** Warning:  Data Range: 0xFFF0-0xFFFF runs outside of Loaded Source File.\n" +
+                    Where(4, "DATA FFF0 20") +
                     "     *** Warning:  Data Range: 0x0100-0x0100 runs outside of Loaded Source File.\n" +
-                    Compiling + Pass1 +
-                    "     *** Warning:  Word Table: 0xFFFE-0xFFFF runs outside of Loaded Source File.\n"
-                    "LE006  \n" + Pass2 + Complete,
+                    Where(6, "DATA 0100") + Compiling + Pass1 +
+                    "     *** Warning:  Word Table: 0xFFFE-0xFFFF runs outside of Loaded Source File.\n" +
+                    Where(5, "WORD FFFE 2") + "LE006  \n" + Pass2 + Complete,
          .Status = ExitComplete},
         // Ranges that end at 0xFFFF itself are not cut.
         {.Name = "RangesEndingAtTheTop",
          .Setup = withLines("DATA FFF0 10\nWORD FFFE\n"),
          .Console = ReadingControl + Summary() + "        1 Word Tables\n        1 Data Ranges\n" + OpcodesRead(4) +
                     SourceRead + "     *** Warning:  Data Range: 0xFFF0-0xFFFF runs outside of Loaded Source File.\n" +
-                    Compiling + Pass1 +
-                    "     *** Warning:  Word Table: 0xFFFE-0xFFFF runs outside of Loaded Source File.\n"
-                    "LE006  \n" + Pass2 + Complete,
+                    Where(4, "DATA FFF0 10") + Compiling + Pass1 +
+                    "     *** Warning:  Word Table: 0xFFFE-0xFFFF runs outside of Loaded Source File.\n" +
+                    Where(5, "WORD FFFE") + "LE006  \n" + Pass2 + Complete,
          .Status = ExitComplete},
         {.Name = "SymbolsIsTheImage", .Setup = withLines("SYMBOLS IMAGE.BIN\n"), .Console = symbolsRefused("IMAGE.BIN")},
         {.Name = "SymbolsIsTheControlFile",
@@ -965,7 +966,8 @@ std::vector<BadInput> InfoFileCases()
          .Setup = withLines(Repeated("ENTRY E000\n", 32) + "CODE E006\nCODE 1234\n"),
          .Console = ReadingControl + Summary("E000", std::vector<std::string>(32, "E000")) +
                     "        2 Code Starts\n" + OpcodesRead(4) + SourceRead + Compiling + Pass1 +
-                    "     *** Warning:  Code Start: 0x1234 is outside of Loaded Source File.\n" + "LE006  \n" +
+                    "     *** Warning:  Code Start: 0x1234 is outside of Loaded Source File.\n" +
+                    Where(37, "CODE 1234") + "LE006  \n" +
                     Pass2 + Complete,
          .Status = ExitComplete},
         {.Name = "HintsIsTheControlFile",
