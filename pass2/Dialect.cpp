@@ -94,13 +94,19 @@ Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const 
 
 void Dialect::RenameRegisterLabels(std::ostream& console)
 {
+    // Only a name the control file gave can be a register's: the run's own
+    // are L and four hex digits. The names taken are gathered only when one
+    // is to be renamed; most jobs rename nothing.
     std::set<std::string, std::less<>> taken;
-    for (const LabelRecord& label : Symbols.Labels())
-        taken.emplace(label.Name.view());
     // By name: two labels of one name (at two addresses) get one new name.
     for (const LabelRecord& label : Symbols.Labels()) {
-        if (!IsRegisterName(label.Name.view(), Gnu) || Renames.contains(label.Name.view()))
+        if (label.Origin == LabelOrigin::Automatic || !IsRegisterName(label.Name.view(), Gnu) ||
+            Renames.contains(label.Name.view()))
             continue;
+        if (taken.empty()) {
+            for (const LabelRecord& other : Symbols.Labels())
+                taken.emplace(other.Name.view());
+        }
         std::string name(label.Name.view());
         do
             name.push_back('_');
