@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ std::string UpperCase(std::string_view text);
 // Exactly `width` upper-case hexadecimal digits of `value`, most significant
 // first, with leading zeros; empty for a width of 0 or less.
 std::string HexString(uint16_t value, int16_t width);
+
+// Upper-case hexadecimal digits of `value`, at least `width` of them.
+std::string HexNumber(uint64_t value, int width);
 
 // The two upper-case hexadecimal digits of every byte value, for the
 // formatting of hex dumps and addresses without a loop per digit.
@@ -127,6 +131,10 @@ using LabelName = BoundedText<LabelNameLength>;
 // Reads hexadecimal digits 0-9 and A-F; any other character counts as the
 // digit 0. Only the last four digits survive.
 uint16_t ParseHex(std::string_view text);
+
+// A hexadecimal number of one to eight digits 0-9 and A-F (either case);
+// nothing for anything else.
+std::optional<uint32_t> ParseHexNumber(std::string_view text);
 
 // The byte taken as a two's-complement number, -128 to 127.
 int16_t SignExtend8(uint8_t value);
