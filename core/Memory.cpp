@@ -48,25 +48,25 @@ void TargetMemory::LoadRange(uint16_t start, uint32_t count)
 {
     if (count > 0x10000)
         count = 0x10000;
-    Loaded.reset();
+    std::fill(Loaded.begin(), Loaded.end(), 0);
     Placed.clear();
     LoadAddress = start;
     Total = count;
     if (count == 0)
         return;
-    for (uint32_t i = 0; i < count; ++i)
-        Loaded[static_cast<uint16_t>(start + i)] = true;
+    const uint32_t below = std::min<uint32_t>(count, 0x10000u - start);
+    std::fill_n(Loaded.begin() + start, below, 1);
+    std::fill_n(Loaded.begin(), count - below, 1);
     Placed.push_back({start, count});
 }
 
 void TargetMemory::LoadSegments(std::vector<Segment> segments)
 {
-    Loaded.reset();
+    std::fill(Loaded.begin(), Loaded.end(), 0);
     Total = 0;
     for (const Segment& segment : segments) {
         Total += segment.Size;
-        for (uint32_t a = segment.Start; a < segment.Start + segment.Size && a < 0x10000; ++a)
-            Loaded[a] = true;
+        std::fill_n(Loaded.begin() + segment.Start, std::min<uint32_t>(segment.Size, 0x10000u - segment.Start), 1);
     }
     if (!segments.empty())
         LoadAddress = segments.front().Start;

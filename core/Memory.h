@@ -2,7 +2,6 @@
 // address, and the addresses that the program image filled: its segments.
 #pragma once
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -77,7 +76,7 @@ public:
     }
     void PutBytes(uint16_t address, const uint8_t* bytes, std::size_t count);
 
-    bool IsLoaded(uint16_t address) const { return Loaded[address]; }
+    bool IsLoaded(uint16_t address) const { return Loaded[address] != 0; }
     bool IsLoadedWord(uint16_t address) const
     {
         return IsLoaded(address) && IsLoaded(static_cast<uint16_t>(address + 1));
@@ -114,7 +113,9 @@ private:
     std::unique_ptr<uint8_t[]> ImageHigh;
     std::unique_ptr<uint8_t[]> AttrLow;
     std::unique_ptr<uint8_t[]> AttrHigh;
-    std::bitset<0x10000> Loaded;
+    // One byte an address, 1 where loaded: a load and a test where a bit
+    // would cost a shift and a mask too.
+    std::vector<uint8_t> Loaded = std::vector<uint8_t>(0x10000, 0);
     std::vector<Segment> Placed;
     uint32_t Total = 0;
 };

@@ -32,6 +32,7 @@ LineWalk::LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const
     : Memory(memory), Opcodes(opcodes), Symbols(symbols), Commented(commented), SplitsAtTop(splitsAtTop),
       Effects(effects), Segments(memory.Segments()),
       CutsAtEnds(splitsAtTop || memory.Format != ImageFormat::Raw),
+      Size(Segments.empty() ? 0 : Segments.front().Size),
       Cursor(Segments.empty() ? memory.LoadAddress : Segments.front().Start)
 {
 }
@@ -87,16 +88,15 @@ bool LineWalk::Next(BodyLine& line)
 {
     // A range that fills the whole address space has no address outside it.
     line.BeginsSegment = false;
-    while (InSegment < Segments.size() && (Covered >= Segments[InSegment].Size || !Memory.IsLoaded(Cursor))) {
-        if (++InSegment == Segments.size())
+    while (Covered >= Size || !Memory.IsLoaded(Cursor)) [[unlikely]] {
+        if (++InSegment >= Segments.size())
             return false;
         Cursor = Segments[InSegment].Start;
+        Size = Segments[InSegment].Size;
         Covered = 0;
         line.BeginsSegment = true;
     }
-    if (InSegment >= Segments.size())
-        return false;
-    const uint32_t left = Segments[InSegment].Size - Covered;
+    const uint32_t left = Size - Covered;
     const uint32_t room = SplitsAtTop ? std::min<uint32_t>(left, 0x10000u - Cursor) : left;
     line.Start = Cursor;
     line.AfterWrap = Cursor == 0 && Covered != 0;

@@ -108,6 +108,7 @@ private:
     const std::vector<Segment>& Segments;
     const bool CutsAtEnds;  // no statement runs past the end of its segment
     std::size_t InSegment = 0;  // the index of the segment walked
+    uint32_t Size = 0;          // of that segment
     uint32_t Covered = 0;       // of that segment
     uint16_t Cursor;
 };
