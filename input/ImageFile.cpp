@@ -101,10 +101,19 @@ void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::strin
     if (std::ferror(file) != 0)
         ReadFailed(console, request.ShownName);
     const RecordContent content = ReadRecords(text, format, request.ShownName, console);
+    const std::optional<ImageWindow>& window = request.Window;
+    if (!window) {
+        for (const DataRecord& record : content.Data) {
+            if (record.Address + record.Bytes.size() > 0x10000) {
+                const uint64_t above = std::max<uint64_t>(record.Address, 0x10000);
+                RecordError(console, request.ShownName, record.Line,
+                            "address " + Hex(above) + " is above 0xFFFF (WINDOW selects such addresses).");
+            }
+        }
+    }
     const char* kind = format == ImageFormat::SRecords ? " S-record" : " Intel HEX record";
     console << content.Records << kind << (content.Records == 1 ? "" : "s") << " read.\n";
 
-    const std::optional<ImageWindow>& window = request.Window;
     // Where a record address goes, if the run keeps it.
     auto place = [&](uint64_t address) -> std::optional<uint32_t> {
         if (!window)
@@ -130,9 +139,6 @@ void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::strin
         for (std::size_t i = 0; i < record.Bytes.size(); ++i) {
             const std::optional<uint32_t> target = place(record.Address + i);
             if (!target) {
-                if (!window)
-                    RecordError(console, request.ShownName, record.Line,
-                                "address " + Hex(record.Address + i) + " is above 0xFFFF (WINDOW selects such addresses).");
                 endRun();
                 continue;
             }
