@@ -190,6 +190,10 @@ void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::strin
 
 ImageFormat ImageFileFormat(const std::filesystem::path& path)
 {
+    // A pipe read here would lose its first bytes to the reading proper.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return ImageFormat::Raw;
     const File file(OpenInputFile(path), &std::fclose);
     if (!file)
         return ImageFormat::Raw;

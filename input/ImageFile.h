@@ -23,7 +23,8 @@ struct ImageFileRequest {
 };
 
 // The form of the image file by its content; raw when it cannot be read
-// (reading it then says why).
+// (reading it then says why) or is no regular file, which cannot be read
+// twice.
 ImageFormat ImageFileFormat(const std::filesystem::path& path);
 
 // Loads the image into the memory: a raw image from the load address on,
