@@ -1,5 +1,6 @@
 #include "input/ImageFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
