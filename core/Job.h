@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,14 @@ struct JobLabel {
     LabelCommand Command = LabelCommand::Label;
 };
 
+// The part of the image file to read: `Size` bytes from file offset `Offset`
+// of a raw image, the record addresses `Offset` to `Offset + Size - 1` of a
+// record file. LOAD places them.
+struct ImageWindow {
+    uint32_t Offset = 0;
+    uint32_t Size = 0;  // 1 to 65,536
+};
+
 // The files and options of the job.
 struct JobSettings {
     // Names as shown on the console and in the output header: upper case.
@@ -65,6 +74,8 @@ struct JobSettings {
     std::string HintsFileName;        // as shown; empty when none
     std::string HintsFileOpenName;
     uint16_t LoadAddress = 0;
+    bool LoadGiven = false;  // a LOAD line was read
+    std::optional<ImageWindow> Window;
     bool AddressesFlag = false;
     bool OpcodesFlag = false;
     bool AsciiFlag = false;

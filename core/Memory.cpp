@@ -1,5 +1,6 @@
 #include "core/Memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvaten {
@@ -43,11 +44,51 @@ void TargetMemory::PutBytes(uint16_t address, const uint8_t* bytes, std::size_t 
     }
 }
 
-uint32_t TargetMemory::LoadedCount() const
+void TargetMemory::LoadRange(uint16_t start, uint32_t count)
 {
-    if (AllLoaded || (Wrapped && SourceSize == 0))
-        return 0x10000;
-    return SourceSize;
+    if (count > 0x10000)
+        count = 0x10000;
+    std::fill(Loaded.begin(), Loaded.end(), 0);
+    Placed.clear();
+    LoadAddress = start;
+    Total = count;
+    if (count == 0)
+        return;
+    const uint32_t below = std::min<uint32_t>(count, 0x10000u - start);
+    std::fill_n(Loaded.begin() + start, below, 1);
+    std::fill_n(Loaded.begin(), count - below, 1);
+    Placed.push_back({start, count});
+}
+
+void TargetMemory::LoadSegments(std::vector<Segment> segments)
+{
+    std::fill(Loaded.begin(), Loaded.end(), 0);
+    Total = 0;
+    for (const Segment& segment : segments) {
+        Total += segment.Size;
+        std::fill_n(Loaded.begin() + segment.Start, std::min<uint32_t>(segment.Size, 0x10000u - segment.Start), 1);
+    }
+    if (!segments.empty())
+        LoadAddress = segments.front().Start;
+    Placed = std::move(segments);
+}
+
+std::size_t TargetMemory::SegmentOf(uint16_t address) const
+{
+    // Ascending: the last one that starts at or before it.
+    const auto after = std::upper_bound(Placed.begin(), Placed.end(), address,
+                                        [](uint16_t a, const Segment& segment) { return a < segment.Start; });
+    return after == Placed.begin() ? 0 : static_cast<std::size_t>(after - Placed.begin() - 1);
+}
+
+void TargetMemory::PlaceAs(const TargetMemory& other)
+{
+    Loaded = other.Loaded;
+    Placed = other.Placed;
+    Total = other.Total;
+    LoadAddress = other.LoadAddress;
+    Format = other.Format;
+    StartAddress = other.StartAddress;
 }
 
 }  // namespace korvaten

@@ -1,5 +1,5 @@
 // The 64 KB target address space: one content byte and one attribute byte per
-// address, and the range of addresses that the program image filled.
+// address, and the addresses that the program image filled: its segments.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace korvaten {
 
@@ -16,6 +18,17 @@ enum Attr : uint8_t {
     AttrAscii = 1,     // printable byte written as text
     AttrCode = 2,      // byte of an instruction
     AttrTableWord = 3,  // byte of a table word: a pointer the control file declares
+};
+
+// The form of the image file: raw bytes, or records that give each byte its
+// address.
+enum class ImageFormat : uint8_t { Raw, SRecords, IntelHex };
+
+// A run of consecutive loaded addresses. Only a raw image's one segment may
+// run on past 0xFFFF to 0x0000.
+struct Segment {
+    uint16_t Start = 0;
+    uint32_t Size = 0;  // 1 to 65,536
 };
 
 // Obtains a block of the given size, or returns null when it cannot.
@@ -63,38 +76,48 @@ public:
     }
     void PutBytes(uint16_t address, const uint8_t* bytes, std::size_t count);
 
-    bool IsLoaded(uint16_t address) const
-    {
-        if (AllLoaded)
-            return true;
-        const unsigned a = address;
-        const unsigned l = LoadAddress;
-        const unsigned s = SourceSize;
-        if (!Wrapped)
-            return s >= 1 && l <= a && a <= l + s - 1;
-        const unsigned end = (l + s) & 0xFFFF;
-        return a >= l || a < end;
-    }
+    bool IsLoaded(uint16_t address) const { return Loaded[address] != 0; }
     bool IsLoadedWord(uint16_t address) const
     {
         return IsLoaded(address) && IsLoaded(static_cast<uint16_t>(address + 1));
     }
 
-    // How many addresses the loaded range holds, 0 to 65,536.
-    uint32_t LoadedCount() const;
+    // A raw image: `count` addresses from `start` on, wrapping after 0xFFFF
+    // (at most 65,536: a longer image has written every address), in place
+    // of what was loaded.
+    void LoadRange(uint16_t start, uint32_t count);
+    // A record file: its segments, ascending and apart, in place of what was
+    // loaded; the load address becomes the first one's start, if any.
+    void LoadSegments(std::vector<Segment> segments);
+    // The segments in the order the image is written.
+    const std::vector<Segment>& Segments() const { return Placed; }
+    // The index of the segment that holds a loaded address.
+    std::size_t SegmentOf(uint16_t address) const;
+    // How many addresses are loaded, 0 to 65,536.
+    uint32_t LoadedCount() const { return Total; }
+    // The placement of another memory: its loaded addresses, segments, form
+    // and start address.
+    void PlaceAs(const TargetMemory& other);
+    // The one segment of a raw image runs past 0xFFFF.
+    bool Wraps() const { return Placed.size() == 1 && Placed.front().Start + Placed.front().Size > 0x10000; }
 
+    // Where the image was placed: a raw image's load address, the first
+    // segment's start of a record file.
     uint16_t LoadAddress = 0;
-    uint16_t SourceSize = 0;  // bytes stored, modulo 65,536
-    bool Wrapped = false;     // the store address has passed 0xFFFF
-    // An image of 65,536 bytes or more has written every address at least
-    // once, so every address counts as loaded.
-    bool AllLoaded = false;
+    ImageFormat Format = ImageFormat::Raw;
+    // The start address that the records give, where it is loaded.
+    std::optional<uint16_t> StartAddress;
 
 private:
     std::unique_ptr<uint8_t[]> ImageLow;
     std::unique_ptr<uint8_t[]> ImageHigh;
     std::unique_ptr<uint8_t[]> AttrLow;
     std::unique_ptr<uint8_t[]> AttrHigh;
+    // One byte an address, 1 where loaded: a load and a test where a bit
+    // would cost a shift and a mask too.
+    std::vector<uint8_t> Loaded = std::vector<uint8_t>(0x10000, 0);
+    std::vector<Segment> Placed;
+    uint32_t Total = 0;
 };
 
 }  // namespace korvaten

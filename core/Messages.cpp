@@ -1,6 +1,7 @@
 #include "core/Messages.h"
 
 #include <system_error>
+#include <string>
 
 #include "core/Console.h"
 #include "core/Text.h"
@@ -36,6 +37,15 @@ void OutputFileError(std::ostream& console, std::string_view text, int error)
 std::string SystemReason(int error)
 {
     return std::generic_category().message(error);
+}
+
+void RecordError(std::ostream& console, std::string_view file, uint32_t line, std::string_view problem)
+{
+    std::string text = "Source File ";
+    text.append(file);
+    text += " line " + std::to_string(line) + ": ";
+    text.append(problem);
+    InputError(console, text);
 }
 
 void OutOfMemory(std::ostream& console)
@@ -119,6 +129,14 @@ void RangeWarning(std::ostream& console, std::string_view what, uint16_t first, 
 {
     console << "     *** Warning:  " << what << ": 0x" << HexString(first, 4) << "-0x" << HexString(last, 4) << ' '
             << problem << '\n';
+}
+
+void RecordOverlapWarning(std::ostream& console, uint16_t first, uint16_t last, uint32_t earlierLine,
+                          uint32_t laterLine)
+{
+    RangeWarning(console, "Records", first, last,
+                 "are loaded by line " + std::to_string(earlierLine) + " and again by line " +
+                     std::to_string(laterLine) + ", whose bytes are kept.");
 }
 
 void TableFullWarning(std::ostream& console, std::string_view table)

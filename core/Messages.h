@@ -29,6 +29,10 @@ std::string SystemReason(int error);
 // The target memory or a copy of it cannot be obtained. Ends the run.
 [[noreturn]] void OutOfMemory(std::ostream& console);
 
+// A record of the image file is wrong: "*** Error: Source File NAME line N:
+// PROBLEM", as InputError. Ends the run.
+[[noreturn]] void RecordError(std::ostream& console, std::string_view file, uint32_t line, std::string_view problem);
+
 // A warning about the control file or the image as a whole, after an empty
 // line: "*** Warning: TEXT".
 void Warning(std::ostream& console, std::string_view text);
@@ -58,6 +62,11 @@ void AddressWarning(std::ostream& console, std::string_view what, uint16_t addre
 // The same about the addresses from `first` to `last`: "WHAT: 0xAAAA-0xBBBB PROBLEM".
 void RangeWarning(std::ostream& console, std::string_view what, uint16_t first, uint16_t last,
                   std::string_view problem);
+// Two records load the addresses from `first` to `last`: "Records:
+// 0xAAAA-0xBBBB are loaded by line E and again by line L, whose bytes are
+// kept.", as RangeWarning.
+void RecordOverlapWarning(std::ostream& console, uint16_t first, uint16_t last, uint32_t earlierLine,
+                          uint32_t laterLine);
 // A table of the run has no room left: "    *** Warning: TABLE buffer full.".
 void TableFullWarning(std::ostream& console, std::string_view table);
 

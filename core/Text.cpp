@@ -70,6 +70,35 @@ LabelName AutomaticLabelName(uint16_t address, unsigned attempt)
     return name;
 }
 
+std::string HexNumber(uint64_t value, int width)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789ABCDEF"[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    return digits;
+}
+
+std::optional<uint32_t> ParseHexNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 8)
+        return std::nullopt;
+    uint32_t value = 0;
+    for (char ch : text) {
+        const char upper = ch >= 'a' && ch <= 'f' ? static_cast<char>(ch - 'a' + 'A') : ch;
+        if (upper >= '0' && upper <= '9')
+            value = value * 16 + static_cast<uint32_t>(upper - '0');
+        else if (upper >= 'A' && upper <= 'F')
+            value = value * 16 + static_cast<uint32_t>(upper - 'A' + 10);
+        else
+            return std::nullopt;
+    }
+    return value;
+}
+
 int16_t SignExtend8(uint8_t value)
 {
     return value <= 0x7F ? static_cast<int16_t>(value) : static_cast<int16_t>(value - 256);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <ostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ std::string UpperCase(std::string_view text);
 // Exactly `width` upper-case hexadecimal digits of `value`, most significant
 // first, with leading zeros; empty for a width of 0 or less.
 std::string HexString(uint16_t value, int16_t width);
+
+// Upper-case hexadecimal digits of `value`, at least `width` of them.
+std::string HexNumber(uint64_t value, int width);
 
 // The two upper-case hexadecimal digits of every byte value, for the
 // formatting of hex dumps and addresses without a loop per digit.
@@ -145,6 +149,10 @@ bool IsAssemblerName(std::string_view name);
 // 0; a user name can take that, and each further attempt tries the next of
 // "Lxxxx_", "Lxxxx_1", "Lxxxx_2" ...
 LabelName AutomaticLabelName(uint16_t address, unsigned attempt = 0);
+
+// A hexadecimal number of one to eight digits 0-9 and A-F (either case);
+// nothing for anything else.
+std::optional<uint32_t> ParseHexNumber(std::string_view text);
 
 // The byte taken as a two's-complement number, -128 to 127.
 int16_t SignExtend8(uint8_t value);

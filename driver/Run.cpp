@@ -113,7 +113,12 @@ void Run::Disassemble(const std::string& controlFileName)
 std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFileName)
 {
     const std::filesystem::path controlPath = ResolvePath(controlFileName);
-    Described = ControlFileReader(Console, Environment.DataDirectory).ReadControlFile(controlFileName, controlPath);
+    ControlFileReader reader(Console, Environment.DataDirectory);
+    Described = reader.ReadJob(controlFileName, controlPath);
+    const std::filesystem::path imagePath = ResolvePath(Described.Settings.ImageFileOpenName);
+    // What the job means by LOAD, and its default entry point, depend on
+    // the form of the image.
+    reader.CompleteJob(Described, ImageFileFormat(imagePath) != ImageFormat::Raw);
     SeedLabelTable(Described, Symbols);
     const JobSettings& settings = Described.Settings;
 
@@ -135,9 +140,10 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
                              assemblerPath == localAssembler ? Environment.DataDirectory : "");
     }
 
-    const std::filesystem::path imagePath = ResolvePath(settings.ImageFileOpenName);
-    ReadImageFile({imagePath, settings.ImageFileName, settings.LoadAddress}, Described.EntryPoints, Memory, Console,
-                  Described.DataRanges, Described.DataRangeLines);
+    if (const std::optional<uint16_t> start =
+            ReadImageFile({imagePath, settings.ImageFileName, settings.LoadAddress, settings.Window},
+                          Described.EntryPoints, Memory, Console, Described.DataRanges, Described.DataRangeLines))
+        Described.EntryPoints.push_back(*start);
 
     std::vector<std::filesystem::path> inputs = {imagePath, controlPath, opcodesPath};
     if (!assemblerPath.empty())

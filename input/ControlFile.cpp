@@ -88,8 +88,10 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"LOAD", "address", "target address of the image's first byte",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             if (const std::optional<uint16_t> address = reader.NextAddress())
+             if (const std::optional<uint16_t> address = reader.NextAddress()) {
                  job.Settings.LoadAddress = *address;
+                 job.Settings.LoadGiven = true;
+             }
          }},
         {"ENTRY", "address", "start tracing here (up to 32; default: LOAD)",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -156,6 +158,16 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          [](ControlFileReader& reader, Job& job, const Path&) {
              reader.TakeNeededFileName("HINTS", job.Settings.HintsFileName, job.Settings.HintsFileOpenName);
          }},
+        {"WINDOW", "offset size", "read only this part of the image, placed at LOAD",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const std::optional<uint32_t> offset = ParseHexNumber(reader.NextToken());
+             const std::optional<uint32_t> size = ParseHexNumber(reader.NextToken());
+             if (!offset || !size || *size == 0 || *size > 0x10000) {
+                 reader.WarnOfLine("WINDOW needs an offset and a size of 1 to 10000 (hexadecimal), line ignored.");
+                 return;
+             }
+             job.Settings.Window = ImageWindow{*offset, *size};
+         }},
         {"SYNTAX", "ASXXXX|GNU", "source for as6811 (the default) or for GNU as",
          [](ControlFileReader& reader, Job& job, const Path&) {
              const std::string name = reader.NextToken();
@@ -180,6 +192,13 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
 
 Job ControlFileReader::ReadControlFile(const std::string& name, const std::filesystem::path& path)
 {
+    Job job = ReadJob(name, path);
+    CompleteJob(job, false);
+    return job;
+}
+
+Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::path& path)
+{
     Job job;
     AssignText(job.Settings.ControlFileName, UpperCase(name));
     job.Settings.ControlFileOpenName = name;
@@ -196,12 +215,18 @@ Job ControlFileReader::ReadControlFile(const std::string& name, const std::files
 
     if (!InputSeen || !OutputSeen)
         InputError(Console, "Input and Output files MUST be specified in control file.");
-
-    if (job.EntryPoints.empty() && job.IndirectWords.empty())
-        job.EntryPoints.push_back(job.Settings.LoadAddress);
-
-    PrintSummary(job);
     return job;
+}
+
+void ControlFileReader::CompleteJob(Job& job, bool recordFile)
+{
+    // A record file gives its own start address, if any, in place of LOAD.
+    if (job.EntryPoints.empty() && job.IndirectWords.empty() && !recordFile)
+        job.EntryPoints.push_back(job.Settings.LoadAddress);
+    if (recordFile && job.Settings.LoadGiven && !job.Settings.Window)
+        Warning(Console, "LOAD ignored: the records of " + job.Settings.ImageFileName + " place its bytes.");
+
+    PrintSummary(job, recordFile);
 }
 
 void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::string& shownName, Job& job)
@@ -424,12 +449,15 @@ void ControlFileReader::ParseControlLine(const std::string& line, Job& job, cons
     WarnOfLine("Unrecognized command in control file.");
 }
 
-void ControlFileReader::PrintSummary(const Job& job)
+void ControlFileReader::PrintSummary(const Job& job, bool recordFile)
 {
     const JobSettings& settings = job.Settings;
     std::ostream& out = Console;
     out << '\n';
-    out << "        Load Address: 0x" << HexString(settings.LoadAddress, 4) << '\n';
+    if (recordFile && !settings.Window)
+        out << "        Load Address: as the records give\n";
+    else
+        out << "        Load Address: 0x" << HexString(settings.LoadAddress, 4) << '\n';
     out << "        " << job.EntryPoints.size() << " Entry Points: \n";
     for (uint16_t entry : job.EntryPoints)
         out << "                0x" << HexString(entry, 4) << '\n';
@@ -449,6 +477,9 @@ void ControlFileReader::PrintSummary(const Job& job)
         out << "        " << job.DataRanges.size() << " Data Ranges\n";
     if (!job.CodeStarts.empty())
         out << "        " << job.CodeStarts.size() << " Code Starts\n";
+    if (settings.Window)
+        out << "        Window: 0x" << HexNumber(settings.Window->Offset, 4) << " 0x"
+            << HexNumber(settings.Window->Size, 4) << '\n';
     if (!settings.SymbolsFileName.empty())
         out << "        Symbols File: " << settings.SymbolsFileName << '\n';
     if (!settings.HintsFileName.empty())

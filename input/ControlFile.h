@@ -28,9 +28,14 @@ public:
     }
 
     // Reads the control file at the path, named `name` on the command line,
-    // and returns the job it describes. Ends the run when the file cannot be
-    // read or names no input or output.
+    // and returns the job it describes, for a raw image. Ends the run when
+    // the file cannot be read or names no input or output.
     Job ReadControlFile(const std::string& name, const std::filesystem::path& path);
+    // The same in two steps, for a run that looks at the image between them:
+    // the lines, then what depends on the form of the image (the default
+    // entry point, LOAD's meaning) and the summary.
+    Job ReadJob(const std::string& name, const std::filesystem::path& path);
+    void CompleteJob(Job& job, bool recordFile);
     // Interprets one more line as written, of the file at the path, for the
     // job that this reader has read or is reading. A line of no file being
     // read has no location line under its warnings.
@@ -82,7 +87,7 @@ private:
     void WarnOfLine(const std::string& text);
     // The location line of the line being read.
     void LocateLine();
-    void PrintSummary(const Job& job);
+    void PrintSummary(const Job& job, bool recordFile);
 
     std::ostream& Console;
     std::filesystem::path DataDirectory;

@@ -1,8 +1,10 @@
-// The image file: the program as raw bytes, byte i at the load address + i.
+// The image file: raw bytes, byte i at the load address + i; or S-records
+// or Intel HEX, each byte at the address its record gives.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,13 +19,23 @@ struct ImageFileRequest {
     std::filesystem::path Path;  // as opened
     std::string ShownName;       // as the console names it
     uint16_t LoadAddress = 0;
+    std::optional<ImageWindow> Window = std::nullopt;  // the whole file
 };
 
-// Loads the image into the memory from the load address on, wrapping past
-// 0xFFFF, and warns of every entry point and data range outside it. Ends the
-// run when the file cannot be read.
-void ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>& entryPoints,
-                    TargetMemory& memory, std::ostream& console, const std::vector<AddressRange>& dataRanges = {},
-                    const std::vector<ControlLinePlace>& dataRangeLines = {});
+// The form of the image file by its content; raw when it cannot be read
+// (reading it then says why) or is no regular file, which cannot be read
+// twice.
+ImageFormat ImageFileFormat(const std::filesystem::path& path);
+
+// Loads the image into the memory: a raw image from the load address on,
+// wrapping past 0xFFFF; a record file where its records say, in segments.
+// Warns of every entry point and data range outside it. Ends the run when
+// the file cannot be read or a record is wrong. Returns the records' start
+// address when it is loaded and there are no entry points: the run's entry
+// point then.
+std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>& entryPoints,
+                                      TargetMemory& memory, std::ostream& console,
+                                      const std::vector<AddressRange>& dataRanges = {},
+                                      const std::vector<ControlLinePlace>& dataRangeLines = {});
 
 }  // namespace korvaten

@@ -64,10 +64,7 @@ std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const Opcod
     TargetMemory scratch;
     if (!scratch.Obtain(allocator))
         return std::nullopt;
-    scratch.LoadAddress = memory.LoadAddress;
-    scratch.SourceSize = memory.SourceSize;
-    scratch.Wrapped = memory.Wrapped;
-    scratch.AllLoaded = memory.AllLoaded;
+    scratch.PlaceAs(memory);
     std::vector<uint8_t> block(TargetMemory::BlockSize);
     for (uint32_t base = 0; base < 0x10000; base += TargetMemory::BlockSize) {
         memory.GetBytes(static_cast<uint16_t>(base), block.data(), block.size());

@@ -30,7 +30,10 @@ void LineEffects::Apply(const BodyLine& line, uint32_t left)
 LineWalk::LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable* symbols,
                    const AddressSet& commented, bool splitsAtTop, LineEffects* effects)
     : Memory(memory), Opcodes(opcodes), Symbols(symbols), Commented(commented), SplitsAtTop(splitsAtTop),
-      Effects(effects), Loaded(memory.LoadedCount()), Cursor(memory.LoadAddress)
+      Effects(effects), Segments(memory.Segments()),
+      CutsAtEnds(splitsAtTop || memory.Format != ImageFormat::Raw),
+      Size(Segments.empty() ? 0 : Segments.front().Size),
+      Cursor(Segments.empty() ? memory.LoadAddress : Segments.front().Start)
 {
 }
 
@@ -49,13 +52,13 @@ inline void LineWalk::Measure(BodyLine& line, uint32_t room)
             return;
         }
         line.Kind = LineKind::Instruction;
-        line.Cut = SplitsAtTop && line.Instruction.Length > room;
+        line.Cut = CutsAtEnds && line.Instruction.Length > room;
         line.End = static_cast<uint16_t>(start + (line.Cut ? room : line.Instruction.Length));
         return;
     }
     case AttrTableWord:
         line.Kind = LineKind::TableWord;
-        line.Cut = SplitsAtTop && room < 2;
+        line.Cut = CutsAtEnds && room < 2;
         line.End = static_cast<uint16_t>(start + (line.Cut ? 1 : 2));
         return;
     case AttrAscii: {
@@ -84,12 +87,20 @@ inline void LineWalk::Measure(BodyLine& line, uint32_t room)
 bool LineWalk::Next(BodyLine& line)
 {
     // A range that fills the whole address space has no address outside it.
-    if (Covered >= Loaded || !Memory.IsLoaded(Cursor))
-        return false;
-    const uint32_t left = Loaded - Covered;
+    line.BeginsSegment = false;
+    while (Covered >= Size || !Memory.IsLoaded(Cursor)) [[unlikely]] {
+        if (++InSegment >= Segments.size())
+            return false;
+        Cursor = Segments[InSegment].Start;
+        Size = Segments[InSegment].Size;
+        Covered = 0;
+        line.BeginsSegment = true;
+    }
+    const uint32_t left = Size - Covered;
     const uint32_t room = SplitsAtTop ? std::min<uint32_t>(left, 0x10000u - Cursor) : left;
     line.Start = Cursor;
     line.AfterWrap = Cursor == 0 && Covered != 0;
+    line.Segment = static_cast<uint32_t>(InSegment);
     line.Cut = false;
     Measure(line, room);
     if (Effects)

@@ -36,6 +36,9 @@ struct BodyLine {
     bool Cut = false;
     // The first line at 0x0000 after the walk has passed 0xFFFF.
     bool AfterWrap = false;
+    // The first line of a segment after the first, and the segment's index.
+    bool BeginsSegment = false;
+    uint32_t Segment = 0;
     DecodedInstruction Instruction;  // Instruction and Unmatched lines
 };
 
@@ -67,7 +70,9 @@ public:
     // `symbols`, when given, ends data and text lines at labels; `commented`
     // ends them at comments. With `splitsAtTop` (a source whose bytes past
     // 0xFFFF are a section of their own) no line crosses 0xFFFF, and no
-    // statement runs past the end of the image. `effects`, when given, are
+    // statement runs past the end of the image; nor past the end of a
+    // segment of a record file, in either form, since the bytes after it
+    // are not the image's. The walk goes through the segments in order. `effects`, when given, are
     // applied to each line before it is handed out: the walk of pass 2.
     LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable* symbols,
              const AddressSet& commented = NoAddresses(), bool splitsAtTop = false, LineEffects* effects = nullptr);
@@ -100,8 +105,11 @@ private:
     std::vector<DecodedInstruction>* Keep = nullptr;
     const std::vector<DecodedInstruction>* Reuse = nullptr;
     std::size_t Reused = 0;
-    const uint32_t Loaded;
-    uint32_t Covered = 0;
+    const std::vector<Segment>& Segments;
+    const bool CutsAtEnds;  // no statement runs past the end of its segment
+    std::size_t InSegment = 0;  // the index of the segment walked
+    uint32_t Size = 0;          // of that segment
+    uint32_t Covered = 0;       // of that segment
     uint16_t Cursor;
 };
 

@@ -62,6 +62,27 @@ InstructionKey KeyOf(const OpcodeRecord& record)
             record.OpcodeLength == 2 ? record.OpcodeBytes[2] : uint8_t{0}};
 }
 
+std::string SectionName(uint32_t segment)
+{
+    return segment == 0 ? ".image" : ".image" + std::to_string(segment + 1);
+}
+
+// A command as comment lines of the header: its words on one line, or on
+// several, each but the last ending in " \", where it would be long.
+void AppendCommand(std::vector<std::string>& lines, const std::vector<std::string>& words)
+{
+    constexpr std::size_t LongLine = 160;
+    std::string line = ";     ";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (line.size() > 8 && line.size() + 1 + words[i].size() > LongLine) {
+            lines.push_back(line + " \\");
+            line = ";       ";
+        }
+        line += ' ' + words[i];
+    }
+    lines.push_back(line);
+}
+
 }  // namespace
 
 Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
@@ -126,11 +147,6 @@ void Dialect::AppendRenamedName(FixedText& line, const LabelRecord& label) const
     line.append(label.Name.view());
 }
 
-bool Dialect::Wraps() const
-{
-    return Memory.LoadAddress + Memory.LoadedCount() > 0x10000;
-}
-
 bool Dialect::InWrappedPart(uint16_t address) const
 {
     return WalkOffset(address) >= 0x10000u - Memory.LoadAddress;
@@ -148,13 +164,15 @@ std::vector<std::string> Dialect::HeaderLines() const
                     " instructions";
         return {";", line + "."};
     }
+    if (Memory.Format != ImageFormat::Raw)
+        return RecordHeaderLines();
     // The commands name the files without their folders: they are meant to
     // run in the folder of the source.
     const std::filesystem::path source = std::filesystem::path(Settings.OutputFileOpenName).filename();
     const std::string stem = source.stem().string();
     const std::string load = Hex(Memory.LoadAddress);
     std::vector<std::string> lines = {";"};
-    if (!Wraps()) {
+    if (!Memory.Wraps()) {
         lines.push_back(";  Written for GNU as: the image is section .image, linked at its load");
         lines.push_back(";  address " + load + ". It comes back with");
     } else {
@@ -166,15 +184,43 @@ std::vector<std::string> Dialect::HeaderLines() const
     }
     lines.push_back(";      m68hc11-as -o " + stem + ".o " + source.string());
     lines.push_back(";      m68hc11-ld -e " + load + " --section-start .image=" + load +
-                    (Wraps() ? " --section-start .wrap=0x0000" : "") + " -o " + stem + ".elf " + stem + ".o");
+                    (Memory.Wraps() ? " --section-start .wrap=0x0000" : "") + " -o " + stem + ".elf " + stem + ".o");
     lines.push_back(std::string(";      m68hc11-objcopy -O binary") +
-                    (Wraps() ? " --change-section-lma .wrap+0x10000" : "") + " " + stem + ".elf " + stem +
+                    (Memory.Wraps() ? " --change-section-lma .wrap+0x10000" : "") + " " + stem + ".elf " + stem +
                     ".rebuilt.bin");
     if (LacksInstructions) {
         lines.push_back(";  GNU as knows the 68HC11's instructions: those of the " +
                         std::string(CpuTitle(Settings.Processor)) + " that it lacks");
         lines.push_back(";  are .byte lines, each with its instruction in a comment.");
     }
+    return lines;
+}
+
+std::vector<std::string> Dialect::RecordHeaderLines() const
+{
+    const std::filesystem::path source = std::filesystem::path(Settings.OutputFileOpenName).filename();
+    const std::string stem = source.stem().string();
+    const std::vector<Segment>& segments = Memory.Segments();
+    std::vector<std::string> lines = {";"};
+    if (segments.size() <= 1) {
+        lines.push_back(";  Written for GNU as: the image is section .image, linked at its");
+        lines.push_back(";  address " + Hex(Memory.LoadAddress) + ". It comes back with");
+    } else {
+        lines.push_back(";  Written for GNU as: each of the image's " + std::to_string(segments.size()) +
+                        " segments is a section of its own");
+        lines.push_back(";  (.image, .image2, ...), linked at the segment's address. It comes back with");
+    }
+    lines.push_back(";      m68hc11-as -o " + stem + ".o " + source.string());
+    std::vector<std::string> link = {"m68hc11-ld", "-e", Hex(Memory.StartAddress.value_or(Memory.LoadAddress))};
+    if (segments.empty())
+        link.push_back("--section-start .image=" + Hex(Memory.LoadAddress));
+    for (uint32_t i = 0; i < segments.size(); ++i)
+        link.push_back("--section-start " + SectionName(i) + "=" + Hex(segments[i].Start));
+    link.push_back("-o " + stem + ".elf " + stem + ".o");
+    AppendCommand(lines, link);
+    const bool srec = Memory.Format == ImageFormat::SRecords;
+    lines.push_back(std::string(";      m68hc11-objcopy -O ") + (srec ? "srec " : "ihex ") + stem + ".elf " + stem +
+                    (srec ? ".rebuilt.s19" : ".rebuilt.hex"));
     return lines;
 }
 
@@ -189,6 +235,14 @@ std::vector<std::string> Dialect::PlacementLines() const
         return lines;
     }
     return {"\t.section\t.image,\"ax\"\t\t; linked at " + Hex(Memory.LoadAddress)};
+}
+
+std::vector<std::string> Dialect::SegmentLines(uint32_t segment) const
+{
+    const uint16_t start = Memory.Segments()[segment].Start;
+    if (!Gnu)
+        return {"", "\t.org\t" + Hex(start), ""};
+    return {"", "\t.section\t" + SectionName(segment) + ",\"ax\"\t\t; linked at " + Hex(start), ""};
 }
 
 std::vector<std::string> Dialect::WrapLines() const
@@ -210,7 +264,7 @@ BranchOperand Dialect::GnuBranchFor(const DecodedInstruction& instruction, const
         // A label outside the image is an equate; one that is not defined yet
         // and lies behind the walk gets an equate after the body.
         const bool located = Symbols.FindLabel(target) && Memory.IsLoaded(target) &&
-                             InWrappedPart(target) == InWrappedPart(instruction.Address) &&
+                             SectionOf(target) == SectionOf(instruction.Address) &&
                              (defined[target] || WalkOffset(target) > WalkOffset(instruction.Address));
         const bool crossesWrap = reached < 0 || reached > 0xFFFF;
         return located && !crossesWrap ? BranchOperand::Target : BranchOperand::Displacement;

@@ -58,6 +58,9 @@ public:
     // The lines ahead of the first line at 0x0000 of an image that wraps
     // around past 0xFFFF.
     std::vector<std::string> WrapLines() const;
+    // The lines that place a segment after the first, ahead of its first
+    // line: an .org, or a section of its own.
+    std::vector<std::string> SegmentLines(uint32_t segment) const;
 
     // GNU as places the bytes past 0xFFFF in a section of their own, so no
     // line may cross 0xFFFF there; and a statement longer than its room (one
@@ -118,9 +121,14 @@ private:
     // The position of an address in the walk of the image, from its load
     // address on.
     uint32_t WalkOffset(uint16_t address) const { return static_cast<uint16_t>(address - Memory.LoadAddress); }
-    // The walk crosses from 0xFFFF to 0x0000.
-    bool Wraps() const;
     bool InWrappedPart(uint16_t address) const;
+    // The section of a loaded address: a segment of a record file, or the
+    // part of a raw image before or after the wrap.
+    std::size_t SectionOf(uint16_t address) const
+    {
+        return Memory.Segments().size() > 1 ? Memory.SegmentOf(address) : InWrappedPart(address);
+    }
+    std::vector<std::string> RecordHeaderLines() const;
 
     const JobSettings& Settings;
     const TargetMemory& Memory;

@@ -108,6 +108,14 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
         if (line.AfterWrap)
             for (const std::string& text : Assembler.WrapLines())
                 Writer.EmitBeforeLine(text);
+        if (line.BeginsSegment) {
+            // Outside the body, as the first segment's placement: the lines
+            // move the line start on to the segment, without a dump.
+            Writer.SetInBody(false);
+            for (const std::string& text : Assembler.SegmentLines(line.Segment))
+                EmitText(text, line.Start);
+            Writer.SetInBody(true);
+        }
         Line.clear();
         AppendLabelField(line);
         switch (line.Kind) {

@@ -86,11 +86,11 @@ const std::string GoodRun = GoodSummary + GoodRest + Complete;
 
 // The header of the output; like every line, the one with a long output
 // name is cut to 255 characters.
-std::string Header(const std::string& destination = "OUT.ASM")
+std::string Header(const std::string& destination = "OUT.ASM", const std::string& program = "IMAGE.BIN")
 {
     return ";\n;  Veltrana Generated Source Code\n;\n"
            ";  For User Control File: JOB.CTL\n"
-           ";           Program File: IMAGE.BIN\n" +
+           ";           Program File: " + program + "\n" +
            (";  Disassembly into File: " + destination).substr(0, 255) + "\n;\n\n\n";
 }
 
@@ -99,9 +99,9 @@ std::string Origin(const std::string& address)
     return "\n\t.area\tCODE1\t(ABS)\n\t.org\t0x" + address + "\n\n";
 }
 
-std::string GoodOutput(const std::string& destination = "OUT.ASM")
+std::string GoodOutput(const std::string& destination = "OUT.ASM", const std::string& program = "IMAGE.BIN")
 {
-    return Header(destination) + Origin("E000") +
+    return Header(destination, program) + Origin("E000") +
            "\tldaa\t#0x01\n"
            "\tjsr\tLE006\n"
            "\trts\t\n"
@@ -138,6 +138,9 @@ const std::string UnrecognizedWarning = "\n\n*** Warning: Unrecognized command i
 const std::string NoCodeWarning =
     "\n\n*** Warning: No code found: no entry point or table word leads into the loaded image (check LOAD, ENTRY "
     "and INDIRECT).\n";
+
+const std::string windowWarning =
+    "\n\n*** Warning: WINDOW needs an offset and a size of 1 to 10000 (hexadecimal), line ignored.\n";
 
 // The line under a warning that says where its control-file line is: its
 // first 60 bytes, each control byte but a tab shown as "?".
@@ -666,6 +669,28 @@ std::vector<BadInput> ImageCases()
                     afterLoad,
          .Status = ExitComplete,
          .OutputContent = [] { return Header() + Origin("E000") + ";\t.end\n"; }},
+        // WINDOW reads a part of the file and LOAD places it.
+        {.Name = "ImageWindow",
+         .Setup =
+             [](Job& job) {
+                 job.Write("IMAGE.BIN", std::string(16, '\xFF') + Image + "\x01");
+                 job.Write("JOB.CTL", Control + "WINDOW 10 7\n");
+             },
+         .Console = GoodSummary + "        Window: 0x0010 0x0007\n" + OpcodesRead(4) +
+                    "Reading Source File...Window: 0x0010-0x0016 of 0x0018 bytes, at 0xE000\n" + Compiling + Pass1 +
+                    "LE006  \n" + Pass2 + Complete,
+         .Status = ExitComplete},
+        {.Name = "ImageWindowPastTheEnd",
+         .Setup = [](Job& job) { job.Write("JOB.CTL", Control + "WINDOW 1 7\n"); },
+         .Console = GoodSummary + "        Window: 0x0001 0x0007\n" + OpcodesRead(4) +
+                    "Reading Source File...\n\n*** Error: WINDOW 0x0001 0x0007 runs past the end of IMAGE.BIN "
+                    "(0x0007 bytes).\n"},
+        {.Name = "ImageWindowWithoutItsSize",
+         .Setup = [](Job& job) { job.Write("JOB.CTL", Control + "WINDOW 1\nWINDOW 0 10001\nWINDOW 0 0\n"); },
+         .Console = ReadingControl + windowWarning + Where(4, "WINDOW 1") + windowWarning +
+                    Where(5, "WINDOW 0 10001") + windowWarning + Where(6, "WINDOW 0 0") + Summary() + GoodRest +
+                    Complete,
+         .Status = ExitComplete},
         {.Name = "Image65536Bytes",
          .Setup = image(65536, [](std::size_t i) { return i & 0x0F; }),
          .Console = wholeSpace + "Reading Source File...File Size: 0x10000\n" + afterLoad,
@@ -683,6 +708,199 @@ std::vector<BadInput> ImageCases()
                     afterLoad,
          .Status = ExitComplete,
          .OutputContent = [] { return DataListing([](uint32_t a) { return 0xF0 | (a & 0x0F); }); }},
+    };
+}
+
+// The good program as records: a data record of each form, with the count
+// and checksum they must have.
+std::string SRecord(char type, uint32_t address, const std::string& bytes, int addressBytes = 2)
+{
+    std::string record = std::string(1, static_cast<char>(addressBytes + 1 + bytes.size()));
+    for (int i = addressBytes - 1; i >= 0; --i)
+        record += static_cast<char>(address >> (8 * i));
+    record += bytes;
+    unsigned sum = 0;
+    std::string text = std::string("S") + type;
+    char hex[3];
+    for (char byte : record) {
+        sum += static_cast<uint8_t>(byte);
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<uint8_t>(byte));
+        text += hex;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFF);
+    return text + hex + "\n";
+}
+
+std::string IntelRecord(int type, uint16_t address, const std::string& bytes)
+{
+    const std::string record =
+        std::string(1, static_cast<char>(bytes.size())) + static_cast<char>(address >> 8) +
+        static_cast<char>(address & 0xFF) + static_cast<char>(type) + bytes;
+    unsigned sum = 0;
+    std::string text = ":";
+    char hex[3];
+    for (char byte : record) {
+        sum += static_cast<uint8_t>(byte);
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<uint8_t>(byte));
+        text += hex;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    return text + hex + "\n";
+}
+
+const std::string SHeader = SRecord('0', 0, "HDR");
+const std::string SData = SRecord('1', 0xE000, Image);
+const std::string SStart = SRecord('9', 0xE000, "");
+const std::string IntelData = IntelRecord(0, 0xE000, Image);
+const std::string IntelEnd = IntelRecord(1, 0, "");
+
+std::string RecordSummary(const std::string& source, const std::vector<std::string>& entries = {})
+{
+    std::string text = "\n        Load Address: as the records give\n        " + std::to_string(entries.size()) +
+                       " Entry Points: \n";
+    for (const std::string& entry : entries)
+        text += "                0x" + entry + "\n";
+    return ReadingControl + text + "        Source File: " + source +
+           "\n        Destination File: OUT.ASM\n        0 Labels Defined:\n";
+}
+
+std::vector<BadInput> RecordFileCases()
+{
+    // The job names IMAGE.S19 (or IMAGE.HEX) and no LOAD: the records place
+    // the bytes.
+    auto records = [](const std::string& name, const std::string& text, const std::string& control = "") {
+        return [=](Job& job) {
+            job.Write(name, text);
+            job.Write("JOB.CTL", "INPUT " + name + "\nOUTPUT OUT.ASM\n" + control);
+        };
+    };
+    const std::string reading = OpcodesRead(4) + "Reading Source File...";
+    auto refused = [&](const std::string& name, int line, const std::string& fault) {
+        return RecordSummary(name) + reading + "\n\n*** Error: Source File " + name + " line " + std::to_string(line) +
+               ": " + fault + "\n";
+    };
+    const std::string sSegment = "Segment: 0xE000-0xE006 (0x0007 bytes)\n";
+    const std::string startEntry = "Start Address: 0xE000, an entry point\n";
+    const std::string rest = Compiling + Pass1 + "LE006  \n" + Pass2 + Complete;
+    const std::string intelSummary = RecordSummary("IMAGE.HEX");
+    std::string spoiled = SData;
+    spoiled[10] = 'G';
+    std::string badSum = SData;
+    badSum.replace(badSum.size() - 3, 2, "00");
+    std::string badIntelSum = IntelData;
+    badIntelSum.replace(badIntelSum.size() - 3, 2, "00");
+    return {
+        // Read as the raw image would be, at the records' address, from
+        // their start address.
+        {.Name = "SRecordsPlaceTheImage",
+         .Setup = records("IMAGE.S19", SHeader + SData + SStart),
+         .Console = RecordSummary("IMAGE.S19") + reading + "3 S-records read.\n" + sSegment + startEntry + rest,
+         .Status = ExitComplete,
+         .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.S19"); }},
+        {.Name = "IntelHexPlacesTheImage",
+         .Setup = records("IMAGE.HEX", "\r\n" + IntelRecord(5, 0, Bytes({0, 0, 0xE0, 0})) + IntelData + IntelEnd +
+                                           "garbage after the end\n"),
+         .Console = intelSummary + reading + "3 Intel HEX records read.\n" + sSegment + startEntry + rest,
+         .Status = ExitComplete,
+         .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.HEX"); }},
+        // LOAD has no say; a start address that is not loaded (what
+        // assemblers write for none) is no entry point and no warning.
+        {.Name = "SRecordsWithLoadAndNoStart",
+         .Setup = records("IMAGE.S19", SData + SRecord('9', 0, ""), "LOAD 8000\nENTRY E000\n"),
+         .Console = "Reading Control File...\n\n*** Warning: LOAD ignored: the records of IMAGE.S19 place its bytes.\n" +
+                    RecordSummary("IMAGE.S19", {"E000"}).substr(ReadingControl.size()) + reading +
+                    "2 S-records read.\n" + sSegment + rest,
+         .Status = ExitComplete,
+         .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.S19"); }},
+        // The later record wins, with one warning for each range it
+        // overlaps; a count that does not match is a warning too.
+        {.Name = "SRecordsOverlap",
+         .Setup = records("IMAGE.S19", SRecord('1', 0xDFFE, Bytes({0, 0, 0x86, 0x99, 0x99})) +
+                                           SRecord('1', 0xE004, Bytes({0x99, 0x99, 0x99})) + SData +
+                                           SRecord('5', 2, "") + SStart),
+         .Console = RecordSummary("IMAGE.S19") + reading +
+                    "\n\n*** Warning: IMAGE.S19 line 4: the S5 record counts 2 data records, the file has 3 before "
+                    "it.\n"
+                    "5 S-records read.\n"
+                    "     *** Warning:  Records: 0xE000-0xE002 are loaded by line 1 and again by line 3, whose bytes "
+                    "are kept.\n"
+                    "     *** Warning:  Records: 0xE004-0xE006 are loaded by line 2 and again by line 3, whose bytes "
+                    "are kept.\n"
+                    "Segment: 0xDFFE-0xE006 (0x0009 bytes)\n" +
+                    startEntry + rest,
+         .Status = ExitComplete,
+         .OutputContent =
+             [] {
+                 return Header("OUT.ASM", "IMAGE.S19") + Origin("DFFE") +
+                        "\t.byte\t0x00,0x00\n"
+                        "\tldaa\t#0x01\n"
+                        "\tjsr\tLE006\n"
+                        "\trts\t\n"
+                        "LE006:\trts\t\n"
+                        ";\t.end\n";
+             }},
+        // WINDOW takes a bank of record addresses and LOAD places it; the
+        // start address is placed with it.
+        {.Name = "SRecordsWindow",
+         .Setup = records("IMAGE.S19",
+                          SRecord('2', 0x0E000, std::string(7, '\x01'), 3) + SRecord('2', 0x1E000, Image, 3) +
+                              SRecord('2', 0x2E000, std::string(7, '\x02'), 3) + SRecord('8', 0x1E000, "", 3),
+                          "WINDOW 1E000 7\nLOAD E000\n"),
+         .Console = ReadingControl + Summary("E000", {}, "IMAGE.S19") + "        Window: 0x1E000 0x0007\n" + reading +
+                    "4 S-records read.\nWindow: 0x1E000-0x1E006 of the record addresses, at 0xE000\n" + sSegment +
+                    startEntry + rest,
+         .Status = ExitComplete,
+         .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.S19"); }},
+        {.Name = "SRecordChecksum",
+         .Setup = records("IMAGE.S19", SHeader + badSum),
+         .Console = refused("IMAGE.S19", 2, "checksum 0x00 does not match the record's bytes, which give 0x" +
+                                                SData.substr(SData.size() - 3, 2) + ".")},
+        {.Name = "SRecordLength",
+         .Setup = records("IMAGE.S19", "S1" + std::string("0F") + SData.substr(4)),
+         .Console = refused("IMAGE.S19", 1, "the record's length 0x0F does not fit the line, which holds 0x0A bytes "
+                                            "after it.")},
+        {.Name = "SRecordOddDigits",
+         .Setup = records("IMAGE.S19", "\n\nS1030000F\n"),
+         .Console = refused("IMAGE.S19", 3, "the record's length 0x03 does not fit the line, which holds 0x02 bytes "
+                                            "and a digit after it.")},
+        {.Name = "SRecordTooShortForItsAddress",
+         .Setup = records("IMAGE.S19", "S10200FD\n"),
+         .Console = refused("IMAGE.S19", 1, "the record's length 0x02 is too short for an S1 record.")},
+        {.Name = "SRecordCharacter",
+         .Setup = records("IMAGE.S19", SHeader + spoiled),
+         .Console = refused("IMAGE.S19", 2, "'G' is not a hexadecimal digit.")},
+        {.Name = "SRecordType",
+         .Setup = records("IMAGE.S19", SHeader + SRecord('4', 0xE000, "")),
+         .Console = refused("IMAGE.S19", 2, "unknown record type S4.")},
+        {.Name = "SRecordLineOfText",
+         .Setup = records("IMAGE.S19", SData + "; a comment\n"),
+         .Console = refused("IMAGE.S19", 2, "not an S-record.")},
+        {.Name = "SRecordAbove64K",
+         .Setup = records("IMAGE.S19", SRecord('2', 0xFFF0, Image, 3) + SRecord('1', 0xFFFE, Image)),
+         .Console = refused("IMAGE.S19", 2, "address 0x10000 is above 0xFFFF (WINDOW selects such addresses).")},
+        {.Name = "IntelHexChecksum",
+         .Setup = records("IMAGE.HEX", badIntelSum),
+         .Console = refused("IMAGE.HEX", 1, "checksum 0x00 does not match the record's bytes, which give 0x" +
+                                                IntelData.substr(IntelData.size() - 3, 2) + ".")},
+        {.Name = "IntelHexLength",
+         .Setup = records("IMAGE.HEX", ":08" + IntelData.substr(3)),
+         .Console = refused("IMAGE.HEX", 1, "the record's length 0x08 does not fit the line, which holds 0x0B bytes "
+                                            "after it.")},
+        {.Name = "IntelHexCharacter",
+         .Setup = records("IMAGE.HEX", IntelData.substr(0, 9) + "x" + IntelData.substr(10)),
+         .Console = refused("IMAGE.HEX", 1, "'x' is not a hexadecimal digit.")},
+        {.Name = "IntelHexType",
+         .Setup = records("IMAGE.HEX", IntelData + IntelRecord(6, 0, "")),
+         .Console = refused("IMAGE.HEX", 2, "unknown record type 06.")},
+        {.Name = "IntelHexExtendedAddressLength",
+         .Setup = records("IMAGE.HEX", IntelRecord(4, 0, Bytes({0, 1, 2}))),
+         .Console = refused("IMAGE.HEX", 1, "a type 04 record holds 2 bytes of data, not 3.")},
+        {.Name = "IntelHexAbove64K",
+         .Setup = records("IMAGE.HEX", IntelRecord(4, 0, Bytes({0, 1})) + IntelData),
+         .Console = refused("IMAGE.HEX", 2, "address 0x1E000 is above 0xFFFF (WINDOW selects such addresses).")},
+        {.Name = "IntelHexLineOfText",
+         .Setup = records("IMAGE.HEX", IntelData + "S1\n"),
+         .Console = refused("IMAGE.HEX", 2, "not an Intel HEX record.")},
     };
 }
 
@@ -1003,7 +1221,8 @@ std::vector<BadInput> InfoFileCases()
 std::vector<BadInput> AllCases()
 {
     std::vector<BadInput> cases;
-    for (auto&& group : {ControlFileCases(), OpcodeTableCases(), ImageCases(), OutputCases(), InfoFileCases()})
+    for (auto&& group : {ControlFileCases(), OpcodeTableCases(), ImageCases(), RecordFileCases(), OutputCases(),
+                        InfoFileCases()})
         cases.insert(cases.end(), group.begin(), group.end());
     return cases;
 }

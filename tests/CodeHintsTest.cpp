@@ -25,9 +25,7 @@ protected:
         Memory.Clear();
         for (std::size_t i = 0; i < bytes.size(); ++i)
             Memory.PutByte(static_cast<uint16_t>(load + i), static_cast<uint8_t>(bytes[i]));
-        Memory.LoadAddress = load;
-        Memory.SourceSize = static_cast<uint16_t>(bytes.size());
-        Memory.Wrapped = false;
+        Memory.LoadRange(load, static_cast<uint32_t>(bytes.size()));
     }
     void Trace(uint16_t from) { FlowTracer(Memory, Opcodes, Symbols, Log).TraceFrom(from); }
     LinearRun Examine(uint16_t start)
@@ -234,7 +232,6 @@ TEST_F(CodeHintsTest, TheSearchGoesOnPastTheWrap)
     // FFFC to 0005: the traced code ends in the rts at 0001, past the wrap,
     // and a start follows it.
     Image({Nop, Nop, Nop, Nop, Nop, Rts, Nop, Inx, Rts, NoOpcode}, 0xFFFC);
-    Memory.Wrapped = true;
     Trace(0xFFFC);
     const BlockAllocator allocator = [](std::size_t size) { return std::make_unique<uint8_t[]>(size); };
     const std::optional<CodeHints> hints = SearchCodeHints(Memory, Opcodes, allocator);

@@ -376,17 +376,18 @@ TEST_F(SourceFileTest, SizesAndWrapWarnings)
         std::size_t size;
         int warnings;
         const char* sizeLine;
-        bool wrapped, all;
+        uint32_t loaded;  // addresses
+        bool wraps;       // the loaded range runs on past 0xFFFF
     };
     const Case cases[] = {
-        {0xE000, 0x2000, 0, "File Size: 0x2000\n", true, false},
-        {0xE000, 0x1000, 0, "File Size: 0x1000\n", false, false},
-        {0xF800, 0x1000, 1, "File Size: 0x1000\n", true, false},
-        {0xF000, 0x3000, 4, "File Size: 0x3000\n", true, false},
-        {0xFC00, 0x0800, 0, "File Size: 0x0800\n", true, false},
-        {0x0000, 0, 0, "File Size: 0x0000\n", false, false},
-        {0x0000, 70000, 3, "File Size: 0x11170\n", true, true},
-        {0x1234, 0x10000, 2, "File Size: 0x10000\n", true, true},
+        {0xE000, 0x2000, 0, "File Size: 0x2000\n", 0x2000, false},
+        {0xE000, 0x1000, 0, "File Size: 0x1000\n", 0x1000, false},
+        {0xF800, 0x1000, 1, "File Size: 0x1000\n", 0x1000, true},
+        {0xF000, 0x3000, 4, "File Size: 0x3000\n", 0x3000, true},
+        {0xFC00, 0x0800, 0, "File Size: 0x0800\n", 0x0800, true},
+        {0x0000, 0, 0, "File Size: 0x0000\n", 0, false},
+        {0x0000, 70000, 3, "File Size: 0x11170\n", 0x10000, false},
+        {0x1234, 0x10000, 2, "File Size: 0x10000\n", 0x10000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -396,8 +397,8 @@ TEST_F(SourceFileTest, SizesAndWrapWarnings)
             expected += wrap;
         expected += c.sizeLine;
         EXPECT_EQ(TakeConsole(), expected);
-        EXPECT_EQ(Memory.Wrapped, c.wrapped);
-        EXPECT_EQ(Memory.AllLoaded, c.all);
+        EXPECT_EQ(Memory.LoadedCount(), c.loaded);
+        EXPECT_EQ(Memory.Wraps(), c.wraps);
         // The last byte written to an address is the one kept.
         for (std::size_t i = c.size > 0x10000 ? c.size - 0x10000 : 0; i < c.size; ++i)
             ASSERT_EQ(Memory.GetByte(static_cast<uint16_t>(c.load + i)), static_cast<uint8_t>(Image[i]));

@@ -12,7 +12,9 @@
 //                        looks like that (a label field always holds a tab).
 //   README               what the job shows; not copied
 //   copy                 files of the project to copy into the run's
-//                        directory, one path a line, from the source tree's top
+//                        directory, one path a line, from the source tree's top;
+//                        ../shared/... names a third-party image beside it, read
+//                        from there (the job is skipped where it is missing)
 //   anything else        copied into the run's directory as it is
 // Without its own KORVATEN.OP a job gets the table that ships with the tool.
 // KORVATEN_UPDATE_GOLDEN=1 rewrites the expected files from the actual run
@@ -153,6 +155,9 @@ TEST_P(GoldenJob, MatchesItsGoldenFiles)
         } else if (name == "copy") {
             for (const std::string& source : Words(ReadFile(entry.path()))) {
                 const fs::path path = fs::path(KORVATEN_SOURCE_DIR) / source;
+                // The third-party images beside the project may be absent.
+                if (source.rfind("../shared/", 0) == 0 && !fs::exists(path))
+                    GTEST_SKIP() << path << " is not there";
                 dir.Write(path.filename().string(), ReadFile(path));
             }
         } else if (name.rfind("expected.", 0) == 0) {

@@ -12,8 +12,7 @@ protected:
     void SetUp() override
     {
         // Loaded: 0xE000 to 0xEFFF.
-        Memory.LoadAddress = 0xE000;
-        Memory.SourceSize = 0x1000;
+        Memory.LoadRange(0xE000, 0x1000);
     }
     bool Add(uint16_t address, const std::string& name)
     {

@@ -17,12 +17,7 @@ protected:
         ASSERT_TRUE(Memory.Obtain(Block));
         Memory.Clear();
     }
-    void Load(uint16_t load, uint16_t size, bool wrapped)
-    {
-        Memory.LoadAddress = load;
-        Memory.SourceSize = size;
-        Memory.Wrapped = wrapped;
-    }
+    void Load(uint16_t load, uint32_t count) { Memory.LoadRange(load, count); }
     TargetMemory Memory;
 };
 
@@ -47,21 +42,23 @@ TEST_F(MemoryTest, StartsClearedAndKeepsTheTwoBlocksApart)
 TEST_F(MemoryTest, LoadedRangeFollowsTheWorkedCases)
 {
     struct Case {
-        uint16_t load, size;
-        bool wrapped;
+        uint16_t load;
+        uint32_t size;
         uint32_t first, last;  // loaded range, possibly wrapping; first > 0xFFFF: none
         uint32_t count;
+        bool wraps;
     };
     const Case cases[] = {
-        {0xE000, 0x1000, false, 0xE000, 0xEFFF, 0x1000},
-        {0x8000, 0x8000, true, 0x8000, 0xFFFF, 0x8000},
-        {0xF800, 0x1000, true, 0xF800, 0x07FF, 0x1000},
-        {0xC000, 0x0000, true, 0xC000, 0xBFFF, 0x10000},
-        {0x0000, 0x0000, false, 0x10000, 0, 0},
-        {0x1000, 0x0000, false, 0x10000, 0, 0},
+        {0xE000, 0x1000, 0xE000, 0xEFFF, 0x1000, false},
+        {0x8000, 0x8000, 0x8000, 0xFFFF, 0x8000, false},
+        {0xF800, 0x1000, 0xF800, 0x07FF, 0x1000, true},
+        {0xC000, 0x10000, 0xC000, 0xBFFF, 0x10000, true},
+        {0x0000, 0x10000, 0x0000, 0xFFFF, 0x10000, false},
+        {0x0000, 0x0000, 0x10000, 0, 0, false},
+        {0x1000, 0x0000, 0x10000, 0, 0, false},
     };
     for (const Case& c : cases) {
-        Load(c.load, c.size, c.wrapped);
+        Load(c.load, c.size);
         uint32_t count = 0;
         for (uint32_t a = 0; a <= 0xFFFF; ++a) {
             bool expected;
@@ -77,12 +74,50 @@ TEST_F(MemoryTest, LoadedRangeFollowsTheWorkedCases)
         }
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(Memory.LoadedCount(), c.count);
+        EXPECT_EQ(Memory.Wraps(), c.wraps);
+        EXPECT_EQ(Memory.Segments().size(), c.count ? 1u : 0u);
+        EXPECT_EQ(Memory.LoadAddress, c.load);
     }
+}
+
+TEST_F(MemoryTest, SegmentsLeaveTheirGapsUnloaded)
+{
+    Load(0x1000, 0x100);
+    Memory.LoadSegments({{0x0000, 0x10}, {0xE000, 0x1EFC}, {0xFF7C, 0x57}, {0xFFD6, 0x2A}});
+    EXPECT_EQ(Memory.LoadAddress, 0x0000);
+    EXPECT_EQ(Memory.LoadedCount(), 0x10u + 0x1EFC + 0x57 + 0x2A);
+    EXPECT_FALSE(Memory.Wraps());
+    for (uint32_t a = 0; a <= 0xFFFF; ++a) {
+        const bool expected = a < 0x10 || (a >= 0xE000 && a <= 0xFEFB) || (a >= 0xFF7C && a <= 0xFFD2) || a >= 0xFFD6;
+        ASSERT_EQ(Memory.IsLoaded(static_cast<uint16_t>(a)), expected) << std::hex << a;
+    }
+    EXPECT_FALSE(Memory.IsLoadedWord(0xFEFB));
+    EXPECT_FALSE(Memory.IsLoadedWord(0xFFD5));
+    EXPECT_TRUE(Memory.IsLoadedWord(0xFFFE));
+    const std::pair<uint16_t, std::size_t> owners[] = {
+        {0x0000, 0}, {0x000F, 0}, {0xE000, 1}, {0xFEFB, 1}, {0xFF7C, 2}, {0xFFD2, 2}, {0xFFD6, 3}, {0xFFFF, 3}};
+    for (const auto& [address, segment] : owners)
+        EXPECT_EQ(Memory.SegmentOf(address), segment) << std::hex << address;
+
+    // A copy of the placement answers the same.
+    TargetMemory copy;
+    copy.PlaceAs(Memory);
+    EXPECT_EQ(copy.Segments().size(), 4u);
+    EXPECT_EQ(copy.LoadedCount(), Memory.LoadedCount());
+    EXPECT_FALSE(copy.IsLoaded(0xFF7B));
+    EXPECT_TRUE(copy.IsLoaded(0xFF7C));
+
+    // None: the load address stays where it was.
+    Memory.LoadAddress = 0x4000;
+    Memory.LoadSegments({});
+    EXPECT_EQ(Memory.LoadAddress, 0x4000);
+    EXPECT_EQ(Memory.LoadedCount(), 0u);
+    EXPECT_FALSE(Memory.IsLoaded(0xE000));
 }
 
 TEST_F(MemoryTest, WordsNeedBothBytesLoaded)
 {
-    Load(0xE000, 0x1000, false);
+    Load(0xE000, 0x1000);
     EXPECT_FALSE(Memory.IsLoaded(0xDFFF));
     EXPECT_TRUE(Memory.IsLoaded(0xE000));
     EXPECT_TRUE(Memory.IsLoaded(0xEFFF));
@@ -90,21 +125,20 @@ TEST_F(MemoryTest, WordsNeedBothBytesLoaded)
     EXPECT_TRUE(Memory.IsLoadedWord(0xEFFE));
     EXPECT_FALSE(Memory.IsLoadedWord(0xEFFF));
 
-    Load(0xF800, 0x1000, true);
+    Load(0xF800, 0x1000);
     EXPECT_TRUE(Memory.IsLoaded(0x07FF));
     EXPECT_FALSE(Memory.IsLoaded(0x0800));
     EXPECT_FALSE(Memory.IsLoaded(0xF7FF));
     EXPECT_TRUE(Memory.IsLoadedWord(0xFFFF));
 
-    Load(0x8000, 0x8000, true);
+    Load(0x8000, 0x8000);
     EXPECT_FALSE(Memory.IsLoadedWord(0xFFFF));
 }
 
 TEST_F(MemoryTest, AnImageOfTheWholeSpaceLoadsEveryAddress)
 {
     // 70,000 bytes at 0x0000: the size modulo 65,536 alone would leave a gap.
-    Load(0x0000, static_cast<uint16_t>(70000), true);
-    Memory.AllLoaded = true;
+    Load(0x0000, 70000);
     for (uint32_t a = 0; a <= 0xFFFF; ++a)
         ASSERT_TRUE(Memory.IsLoaded(static_cast<uint16_t>(a)));
     EXPECT_EQ(Memory.LoadedCount(), 0x10000u);

@@ -42,9 +42,7 @@ protected:
     {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             Memory.PutByte(static_cast<uint16_t>(load + i), static_cast<uint8_t>(bytes[i]));
-        Memory.LoadAddress = load;
-        Memory.SourceSize = size ? size : static_cast<uint16_t>(bytes.size());
-        Memory.Wrapped = load + (size ? size : bytes.size()) >= 0x10000;
+        Memory.LoadRange(load, size ? size : static_cast<uint32_t>(bytes.size()));
     }
     // Decodes as pass 1 does: the bytes are marked, the references labelled.
     void Decode(uint16_t address)
@@ -313,9 +311,8 @@ TEST_F(Pass1Test, TextMarking)
     EXPECT_EQ(Attrs(0xFFFC, 8), "ACDDDAAI");
     EXPECT_EQ(Attrs(0x0008, 1), "D");
 
-    // A size of 0 walks every address: an empty image is all zeros.
-    Memory.SourceSize = 0;
-    Memory.Wrapped = false;
+    // An image of the whole address space walks every address.
+    Memory.LoadRange(0xFFFC, 0x10000);
     MarkAscii(Memory, Job.Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0x0008, 1), "A");
 }

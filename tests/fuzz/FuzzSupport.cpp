@@ -154,6 +154,23 @@ bool EndsWith(const std::string& text, std::string_view end)
 
 }  // namespace
 
+void RunRecordFileJobs(const std::string& records, const std::string& imageName)
+{
+    const std::string control = "INPUT    " + imageName +
+                                "\n"
+                                "OUTPUT   IMAGE.ASM\n"
+                                "INDIRECT FFFE RESET\n"
+                                "INDIRECT FFF6 SWI\n"
+                                "LABEL    1000 PORTA\n"
+                                "LABEL    F800 START\n"
+                                "LABEL    0040 X\n"
+                                "ASCII\n"
+                                "OPCODES\n"
+                                "ADDRESSES\n";
+    for (const char* lines : {"SYNTAX ASXXXX\n", "SYNTAX GNU\n", "WINDOW F000 1000\nLOAD F800\nSYNTAX GNU\n"})
+        RunJob({{ControlName, control + lines}, {TableName, ShippedOpcodeTable()}, {imageName, records}});
+}
+
 void RunJob(const std::vector<JobFile>& files)
 {
     const fs::path& root = ScratchRoot();

@@ -32,6 +32,12 @@ inline constexpr const char* ImageName = "IMAGE.BIN";
 // the control file named first.
 void RunJob(const std::vector<JobFile>& files);
 
+// Whole runs on a record file under the given name: with a control file
+// without LOAD (entry points, indirect words, labels and every option), once
+// for each dialect, and once more through a WINDOW whose addresses are
+// placed across 0xFFFF.
+void RunRecordFileJobs(const std::string& records, const std::string& imageName);
+
 // False for a control file that could name a file outside the scratch
 // directory (any "/" in it): a fuzzed job must not reach the rest of the
 // machine. The targets reject such inputs.

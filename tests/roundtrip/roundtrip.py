@@ -34,6 +34,19 @@ The control file's ADDRESSES line, if any, is left out: the address column is
 for reading only, and neither assembler reads a file that has it. So is its
 SYNTAX line: the round trip chooses the dialect of each run itself.
 
+A record file (S-records or Intel HEX, told apart as korvaten tells them) is
+compared by its loaded bytes (records.py): the GNU form's header must rebuild
+a record file of the same form that loads the same bytes at the same
+addresses, and the lines of the ASxxxx form, each placed by its .org, must
+cover exactly the loaded addresses and encode to their bytes. A WINDOW line
+is applied to the image before either comparison.
+
+Options of "run" for the third-party images: --records takes a control file
+written for the image's raw twin to the record file (its INPUT names the
+record file and its LOAD line is left out); --ihex converts the S-record
+image to Intel HEX first (m68hc11-objcopy -I srec -O ihex); --line appends
+a line to the control file.
+
 Subcommands:
   run       both forms for one control file and image (an image NAME.hex is
             read as the golden tests write them: hex bytes, BB*COUNT, # comments)
@@ -57,6 +70,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import asxxxx_rule  # noqa: E402
+import records  # noqa: E402
 
 SKIPPED = 77
 BINUTILS = ("m68hc11-as", "m68hc11-ld", "m68hc11-objcopy", "m68hc11-nm")
@@ -66,6 +80,7 @@ CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6802": "6800.op", "6808
 HC11_TABLE = "KORVATEN.OP"
 RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for (GNU as|as6811)\.$")
 COMMAND = re.compile(r"^;      (m68hc11-.*)$")
+CONTINUED = re.compile(r"^;        (\S.*)$")
 
 
 class Missing(Exception):
@@ -107,12 +122,18 @@ def parse_hex(token):
 class Job:
     """A control file, its image and the opcode table, as the two runs need them."""
 
-    def __init__(self, control_path, image_path, opcodes_path, include_dir=None):
+    def __init__(self, control_path, image_path, opcodes_path, include_dir=None, as_records=False, file_data=None,
+                 file_name=None, extra_lines=()):
         self.control_name = os.path.basename(control_path)
         self.title = os.path.splitext(self.control_name)[0].upper()
         with open(control_path, encoding="latin-1") as f:
-            lines = f.read().splitlines()
-        self.image = read_image(image_path)
+            lines = f.read().splitlines() + list(extra_lines)
+        # The image file as the runs get it, and what it loads.
+        self.file = file_data if file_data is not None else read_image(image_path)
+        self.image = self.file
+        self.loaded = None
+        self.start = None
+        self.window = None
         self.hc11_opcodes = opcodes_path
         self.table_name = HC11_TABLE
         self.load = 0
@@ -125,12 +146,17 @@ class Job:
         for line in lines:
             tokens = line.split()
             command = tokens[0].upper() if tokens else ""
-            if command in ("ADDRESSES", "SYNTAX"):
+            if command in ("ADDRESSES", "SYNTAX") or (as_records and command == "LOAD"):
                 self.left_out.append(command)
                 continue
+            if as_records and command == "INPUT":
+                line = "INPUT %s" % (file_name or os.path.basename(image_path))
+                tokens = line.split()
             self.lines.append(line)
             if command == "LOAD":
                 self.load = parse_hex(tokens[1] if len(tokens) > 1 else "0")
+            elif command == "WINDOW" and len(tokens) > 2:
+                self.window = (int(tokens[1], 16), int(tokens[2], 16))
             elif command in ("INPUT", "OUTPUT") and len(tokens) > 1:
                 setattr(self, command.lower() + "_name", tokens[1])
             elif command == "CPU" and len(tokens) > 1 and tokens[1] in CPU_TABLES:
@@ -140,6 +166,34 @@ class Job:
             os.path.join(os.path.dirname(opcodes_path), self.table_name)
         if not self.input_name or not self.output_name:
             raise RuntimeError("%s names no INPUT or no OUTPUT" % control_path)
+        self.form = records.form(self.file)
+        if self.form:
+            self.place_records()
+        elif self.window:
+            offset, size = self.window
+            self.image = self.file[offset:offset + size]
+
+    def place_records(self):
+        """The loaded bytes of the record file, as korvaten places them."""
+        loaded, start = records.read(self.file)
+        def place(address):
+            if not self.window:
+                return address if address <= 0xFFFF else None
+            offset, size = self.window
+            return (self.load + address - offset) & 0xFFFF if offset <= address < offset + size else None
+        self.loaded = {}
+        for address, value in loaded.items():
+            if place(address) is None and not self.window:
+                raise RuntimeError("the record file loads 0x%X, above 0xFFFF" % address)
+            if place(address) is not None:
+                self.loaded[place(address)] = value
+        self.segments = records.segments(self.loaded)
+        placed = place(start) if start is not None else None
+        self.start = placed if placed in self.loaded else None
+        if self.segments:
+            self.load = self.segments[0][0]
+        elif not self.window:
+            self.load = 0
 
     def control(self, extra=()):
         return "\n".join(self.lines + list(extra)) + "\n"
@@ -184,7 +238,7 @@ class Run:
         with open(os.path.join(directory, job.control_name), "w", encoding="latin-1") as f:
             f.write(job.control(extra))
         with open(os.path.join(directory, job.input_name), "wb") as f:
-            f.write(job.image)
+            f.write(job.file)
         job.place_tables(directory)
         for found, relative in job.included:
             os.makedirs(os.path.dirname(os.path.join(directory, relative)), exist_ok=True)
@@ -248,8 +302,30 @@ def gnu_commands(source, load, wraps):
             "m68hc11-objcopy -O binary%s %s.elf %s.rebuilt.bin" % (wrap_copy, stem, stem)]
 
 
+def gnu_record_commands(source, job):
+    """The commands that rebuild a record file from the GNU form `source`."""
+    stem = os.path.splitext(source)[0]
+    entry = job.start if job.start is not None else job.load
+    starts = ["--section-start %s=0x%04X" % (".image" if i == 0 else ".image%d" % (i + 1), first)
+              for i, (first, _) in enumerate(job.segments)] or ["--section-start .image=0x%04X" % job.load]
+    srec = job.form == "srec"
+    return ["m68hc11-as -o %s.o %s" % (stem, source),
+            "m68hc11-ld -e 0x%04X %s -o %s.elf %s.o" % (entry, " ".join(starts), stem, stem),
+            "m68hc11-objcopy -O %s %s.elf %s.rebuilt.%s" % ("srec" if srec else "ihex", stem, stem,
+                                                          "s19" if srec else "hex")]
+
+
 def header_commands(text):
-    return [m.group(1) for m in map(COMMAND.match, text.splitlines()) if m]
+    """The header's commands, each continued over the lines that follow one
+    ending in a backslash."""
+    commands = []
+    for line in text.splitlines():
+        command, continued = COMMAND.match(line), CONTINUED.match(line)
+        if command:
+            commands.append(command.group(1))
+        elif continued and commands and commands[-1].endswith(" \\"):
+            commands[-1] = commands[-1][:-1] + continued.group(1)
+    return commands
 
 
 def first_differences(image, rebuilt, load, count=5):
@@ -262,7 +338,8 @@ def check_gnu(job, run, env, report):
     """Runs the header's commands; returns {symbol: value} of the linked form, or None."""
     source = os.path.basename(run.output_path)
     commands = header_commands(run.text)
-    want = gnu_commands(source, job.load, job.wraps)
+    want = gnu_record_commands(source, job) if job.loaded is not None else \
+        gnu_commands(source, job.load, job.wraps)
     if commands != want:
         report.fail("gnu-commands", "the GNU form's header gives the commands\n    %s\n"
                                     "  the documented ones are\n    %s" % (
@@ -276,6 +353,21 @@ def check_gnu(job, run, env, report):
                                                     (done.stdout + done.stderr).rstrip()))
             return None
     stem = os.path.splitext(source)[0]
+    if job.loaded is not None:
+        rebuilt_name = commands[-1].split()[-1]
+        with open(os.path.join(run.directory, rebuilt_name), "rb") as f:
+            rebuilt_file = f.read()
+        if records.form(rebuilt_file) != job.form:
+            report.fail("gnu-bytes", "%s is not a record file of the image's form" % rebuilt_name)
+            return None
+        rebuilt = records.read(rebuilt_file)[0]
+        found = records.differences(job.loaded, rebuilt)
+        if found:
+            report.fail("gnu-bytes", "%s loads %d bytes, the image %d; they differ at %s (image, rebuilt)" % (
+                rebuilt_name, len(rebuilt), len(job.loaded), found))
+            return None
+        report.gnu_bytes = len(rebuilt)
+        return symbol_values(run.directory, stem, env)
     with open(os.path.join(run.directory, stem + ".rebuilt.bin"), "rb") as f:
         rebuilt = f.read()
     if rebuilt != job.image:
@@ -316,6 +408,8 @@ def check_asxxxx(job, text, table, report):
     for violation in result.violations:
         report.fail("asxxxx-rule", "ASxxxx rule: %s" % violation)
     statements = result.statements
+    if job.loaded is not None:
+        return check_asxxxx_records(job, result, table, report)
     end = job.load + len(job.image)
     first = statements[0].address if statements else end
     last = statements[-1].address + statements[-1].size if statements else end
@@ -347,6 +441,39 @@ def check_asxxxx(job, text, table, report):
             break
     if not wrong:
         report.asxxxx_lines = len(statements)
+    return result.values
+
+
+def check_asxxxx_records(job, result, table, report):
+    """The ASxxxx form of a record file: its lines, each where its .org puts
+    it, cover every loaded address once and no other, with its bytes."""
+    covered = set()
+    wrong = 0
+    for s in result.statements:
+        try:
+            made = asxxxx_rule.encode(s, result.values, table)
+        except (ValueError, KeyError) as error:
+            report.fail("asxxxx-bytes", "line %d: %s (%s)" % (s.number, error, s.text.strip()))
+            wrong += 1
+            continue
+        addresses = [(s.address + i) & 0xFFFF for i in range(len(made))]
+        outside = [a for a in addresses if a not in job.loaded or a in covered]
+        inside = bytes(job.loaded.get(a, 0) for a in addresses)
+        if outside or len(made) != s.size or made != inside:
+            report.fail("asxxxx-bytes", "line %d at 0x%04X encodes to %s, the records hold %s%s: %s" % (
+                s.number, s.address & 0xFFFF, made.hex(" ").upper(), inside.hex(" ").upper(),
+                " (0x%04X not loaded or written twice)" % outside[0] if outside else "", s.text.strip()))
+            wrong += 1
+        covered.update(addresses)
+        if wrong >= 10:
+            report.fail("asxxxx-bytes", "... (the first ten lines that differ)")
+            break
+    missing = sorted(set(job.loaded) - covered)
+    if missing and wrong < 10:
+        report.fail("asxxxx-cover", "the ASxxxx form has no line for %d loaded addresses, the first 0x%04X" % (
+            len(missing), missing[0]))
+    elif not wrong:
+        report.asxxxx_lines = len(result.statements)
     return result.values
 
 
@@ -421,7 +548,15 @@ def round_trip(tool, job, work, env, table, timeout=120, asxxxx_text=None, gnu_t
 
 def command_run(args):
     env = environment(args.bindir)
-    job = Job(args.control, args.image, args.opcodes, args.include_dir)
+    file_data = file_name = None
+    if args.ihex:
+        # The Intel HEX twin of the S-record image, made as a user would.
+        file_name = os.path.splitext(os.path.basename(args.image))[0] + ".HEX"
+        done = subprocess.run(["m68hc11-objcopy", "-I", "srec", "-O", "ihex", args.image, "/dev/stdout"],
+                              env=env, capture_output=True, check=True)
+        file_data = done.stdout
+    job = Job(args.control, args.image, args.opcodes, args.include_dir, as_records=args.records,
+              file_data=file_data, file_name=file_name, extra_lines=args.line)
     table = asxxxx_rule.OpcodeTable(job.opcodes)
     work = args.keep or tempfile.mkdtemp(prefix="korvaten-roundtrip-")
     try:
@@ -517,6 +652,12 @@ def main():
                            help="where included files not beside their includer are (the "
                                 "snippets installed with the program)")
             p.add_argument("--keep", help="work in this folder and keep it")
+            p.add_argument("--records", action="store_true",
+                           help="the image is a record file: INPUT names it, LOAD is left out")
+            p.add_argument("--ihex", action="store_true",
+                           help="convert the S-record image to Intel HEX first")
+            p.add_argument("--line", action="append", default=[],
+                           help="a line to append to the control file")
             p.add_argument("--timeout", type=float, default=120)
         else:
             p.add_argument("--commands-doc", required=True,

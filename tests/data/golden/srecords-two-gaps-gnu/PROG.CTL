@@ -1,0 +1,7 @@
+; an S-record file with two gaps and a start record: no LOAD line
+INPUT    PROG.S19
+OUTPUT   PROG.ASM
+SYNTAX   GNU
+ASCII
+OPCODES
+INDIRECT FFFE RESET
