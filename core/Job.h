@@ -38,6 +38,13 @@ struct JobLabel {
     LabelCommand Command = LabelCommand::Label;
 };
 
+// Count words, one every Stride bytes from Address on (WORD, JUMPTABLE).
+struct WordTable {
+    uint16_t Address = 0;
+    uint32_t Count = 1;
+    uint16_t Stride = 2;
+};
+
 // The files and options of the job.
 struct JobSettings {
     // Names as shown on the console and in the output header: upper case.
@@ -57,6 +64,9 @@ struct JobSettings {
     bool AddressesFlag = false;
     bool OpcodesFlag = false;
     bool AsciiFlag = false;
+    bool XrefFlag = false;       // XREF: who refers to each label
+    bool PointersFlag = false;   // POINTERS: ldx #NAME
+    bool LongNamesFlag = false;  // LONGNAMES: names of up to 31 characters
     SourceSyntax Syntax = SourceSyntax::Asxxxx;
 };
 
@@ -76,8 +86,15 @@ struct Job {
     std::vector<uint16_t> EntryPoints;
     // Code starts beyond the entry points, without their limit.
     std::vector<uint16_t> CodeStarts;
-    std::vector<AddressRange> WordTables;  // counts in words
+    std::vector<WordTable> WordTables;
+    // Tables of code pointers: each target named and traced, as an INDIRECT
+    // record's.
+    std::vector<WordTable> JumpTables;
     std::vector<AddressRange> DataRanges;  // counts in bytes
+    // Instructions starting here have 16-bit immediates that are addresses
+    // (ADDRESS), or constants (CONSTANT); counts in bytes.
+    std::vector<AddressRange> AddressRanges;
+    std::vector<AddressRange> ConstantRanges;
     std::vector<CommentRecord> Comments;
     // The files that INCLUDE read, as opened: inputs of the run, too.
     std::vector<std::filesystem::path> IncludedFiles;

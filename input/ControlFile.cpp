@@ -102,8 +102,8 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              const std::size_t start = rest.find_first_not_of(" \t");
              job.Comments.push_back({ParseHex(address), start == std::string::npos ? "" : rest.substr(start)});
          }},
-        {"WORD", "address [count]", "pointers to data: .word lines, targets labelled",
-         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("WORD", job.WordTables, 2); }},
+        {"WORD", "address [count [stride]]", "pointers to data: .word lines, targets labelled",
+         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddTable("WORD", job.WordTables); }},
         {"DATA", "address [count]", "bytes that stay data: no traced path enters them",
          [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("DATA", job.DataRanges, 1); }},
         {"SYMBOLS", "file", "write every label to the file as LABEL lines",
@@ -137,6 +137,22 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              else
                  Warning(reader.Console, "Unrecognized SYNTAX in control file (ASXXXX or GNU): " + name);
          }},
+        {"JUMPTABLE", "address count [stride]", "pointers to code: each target named and traced",
+         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddTable("JUMPTABLE", job.JumpTables); }},
+        {"POINTERS", "", "immediates of ldx, ldy, lds, cpx, cpy written as names",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.PointersFlag = true; }},
+        {"ADDRESS", "address [count]", "instructions here: 16-bit immediates are addresses",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.AddRange("ADDRESS", job.AddressRanges, 1);
+         }},
+        {"CONSTANT", "address [count]", "instructions here: 16-bit immediates stay numbers",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.AddRange("CONSTANT", job.ConstantRanges, 1);
+         }},
+        {"XREF", "", "list above each label the places that refer to it",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.XrefFlag = true; }},
+        {"LONGNAMES", "", "names keep 31 characters instead of 6",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.LongNamesFlag = true; }},
     };
     return commands;
 }
@@ -153,11 +169,14 @@ Job ControlFileReader::ReadControlFile(const std::string& name, const std::files
 
     Progress(Console, "Reading Control File...");
     ReadLines(path, job.Settings.ControlFileName, job);
+    // LONGNAMES may come after the names, in any file of the job.
+    if (!job.Settings.LongNamesFlag)
+        CutNames(job, ShortNameLength);
 
     if (!InputSeen || !OutputSeen)
         InputError(Console, "Input and Output files MUST be specified in control file.");
 
-    if (job.EntryPoints.empty() && job.IndirectWords.empty())
+    if (job.EntryPoints.empty() && job.IndirectWords.empty() && job.JumpTables.empty())
         job.EntryPoints.push_back(job.Settings.LoadAddress);
 
     PrintSummary(job);
@@ -267,6 +286,35 @@ void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>&
         ranges.push_back(range);
 }
 
+void ControlFileReader::AddTable(const char* keyword, std::vector<WordTable>& tables)
+{
+    const std::string token = NextToken();
+    if (token.empty()) {
+        Warning(Console, std::string(keyword) + " needs an address.");
+        return;
+    }
+    WordTable table{ParseHex(token), NextCount(), 2};
+    const std::string stride = NextToken();
+    if (!stride.empty() && ParseHex(stride) != 0)
+        table.Stride = ParseHex(stride);
+    // The last word's second byte is the table's last address.
+    const uint32_t last = table.Address + (table.Count - 1) * table.Stride + 1;
+    if (last > 0xFFFF) {
+        Warning(Console, std::string(keyword) + " range runs past 0xFFFF, cut there.");
+        table.Count = table.Address == 0xFFFF ? 0 : (0xFFFFu - 1 - table.Address) / table.Stride + 1;
+    }
+    if (table.Count > 0)
+        tables.push_back(table);
+}
+
+void ControlFileReader::CutNames(Job& job, std::size_t length)
+{
+    for (JobLabel& label : job.Labels)
+        label.Name.assign(label.Name.view().substr(0, length));
+    for (NamedAddress& record : job.IndirectWords)
+        record.Name.assign(record.Name.view().substr(0, length));
+}
+
 uint32_t ControlFileReader::NextCount()
 {
     const std::string token = NextToken();
@@ -327,6 +375,12 @@ void ControlFileReader::PrintSummary(const Job& job)
         out << "        " << job.WordTables.size() << " Word Tables\n";
     if (!job.DataRanges.empty())
         out << "        " << job.DataRanges.size() << " Data Ranges\n";
+    if (!job.JumpTables.empty())
+        out << "        " << job.JumpTables.size() << " Jump Tables\n";
+    if (!job.AddressRanges.empty())
+        out << "        " << job.AddressRanges.size() << " Address Ranges\n";
+    if (!job.ConstantRanges.empty())
+        out << "        " << job.ConstantRanges.size() << " Constant Ranges\n";
     if (!job.CodeStarts.empty())
         out << "        " << job.CodeStarts.size() << " Code Starts\n";
     if (!settings.SymbolsFileName.empty())

@@ -56,8 +56,13 @@ private:
     // The record, unless its table word has one already or the job holds
     // as many as it may (a warning).
     void AddIndirect(Job& job, const NamedAddress& record);
-    // An address and a count for WORD or DATA: `unit` bytes each.
+    // An address and a count for DATA, ADDRESS or CONSTANT: `unit` bytes each.
     void AddRange(const char* keyword, std::vector<AddressRange>& ranges, uint32_t unit);
+    // An address, a count of words and the stride between them (missing
+    // or zero: 2) for WORD or JUMPTABLE.
+    void AddTable(const char* keyword, std::vector<WordTable>& tables);
+    // Cuts every name of the job to `length` characters.
+    static void CutNames(Job& job, std::size_t length);
     // The hexadecimal count after an address: missing or zero is 1.
     uint32_t NextCount();
     // Cuts a range that would run past 0xFFFF, with a warning.

@@ -37,12 +37,18 @@ bool AddLabelOrWarn(LabelTable& symbols, ConsoleLog& log, const LabelRecord& lab
     return added != Added::Taken;
 }
 
+LabelName AutomaticName(uint16_t address)
+{
+    LabelName name = "L";
+    name.AppendHex(address, 4);
+    return name;
+}
+
 bool AddAutomaticLabel(LabelTable& symbols, ConsoleLog& log, uint16_t address)
 {
     LabelRecord label;
     label.Address = address;
-    label.Name = "L";
-    label.Name.AppendHex(address, 4);
+    label.Name = AutomaticName(address);
     if (!AddLabelOrWarn(symbols, log, label))
         return false;
     log.AnnounceLabel(label.Name.view());

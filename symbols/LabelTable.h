@@ -57,6 +57,9 @@ private:
 // the address has a name already.
 bool AddLabelOrWarn(LabelTable& symbols, ConsoleLog& log, const LabelRecord& label);
 
+// "L" and the four hex digits of the address: the name the run gives.
+LabelName AutomaticName(uint16_t address);
+
 // Names the address "L" and its four hex digits, and announces the new name.
 // True when the address has a label now.
 bool AddAutomaticLabel(LabelTable& symbols, ConsoleLog& log, uint16_t address);
