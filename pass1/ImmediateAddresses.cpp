@@ -68,10 +68,11 @@ void WarnOfRangesWithoutImmediates(const Job& job, const std::vector<uint16_t>& 
             if (ImmediateWord(DecodeInstruction(memory, opcodes, *at), value))
                 return;
         }
-        log.EndLabelLine();
+        // The warning's first line end ends a line of label names.
         Warning(log.Stream(), std::string(keyword) + " range 0x" + HexString(range.Address, 4) + "-0x" +
                                   HexString(static_cast<uint16_t>(end - 1), 4) +
                                   " holds no instruction with a 16-bit immediate.");
+        log.LabelLineEnded();
     };
     for (const AddressRange& range : job.AddressRanges)
         check("ADDRESS", range);
