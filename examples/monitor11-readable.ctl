@@ -3,7 +3,6 @@
 ; characters. Run in this folder, as monitor11.ctl:
 ;     korvaten monitor11-readable.ctl
 INCLUDE monitor11.ctl
-INPUT   monitor11.bin
 OUTPUT  monitor11-readable.asm
 XREF
 POINTERS

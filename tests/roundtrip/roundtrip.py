@@ -29,7 +29,8 @@ SYNTAX line: the round trip chooses the dialect of each run itself.
 
 Subcommands:
   run       both forms for one control file and image (an image NAME.hex is
-            read as the golden tests write them: hex bytes, BB*COUNT, # comments)
+            read as the golden tests write them: hex bytes, BB*COUNT, # comments),
+            with the --line lines added at the end of the control file
   selftest  the checks on the bundled example with a fault put into each form:
             every fault must be found; and the commands document
             (docs/reassembly.md) must give, each on an indented line of its
@@ -96,7 +97,7 @@ def parse_hex(token):
 class Job:
     """A control file, its image and the opcode table, as the two runs need them."""
 
-    def __init__(self, control_path, image_path, opcodes_path):
+    def __init__(self, control_path, image_path, opcodes_path, extra=()):
         self.control_name = os.path.basename(control_path)
         self.title = os.path.splitext(self.control_name)[0].upper()
         with open(control_path, encoding="latin-1") as f:
@@ -117,6 +118,12 @@ class Job:
                 self.left_out.append(command)
                 continue
             self.lines.append(line)
+        self.lines += list(extra)
+        # LOAD, INPUT and OUTPUT as the job reads them, the included files'
+        # lines in place of their INCLUDE lines.
+        for line in job_lines(control_path):
+            tokens = line.split()
+            command = tokens[0].upper() if tokens else ""
             if command == "LOAD":
                 self.load = parse_hex(tokens[1] if len(tokens) > 1 else "0")
             elif command in ("INPUT", "OUTPUT") and len(tokens) > 1:
@@ -130,6 +137,18 @@ class Job:
     @property
     def wraps(self):
         return self.load + len(self.image) > 0x10000
+
+
+def job_lines(control_path):
+    """The lines of the control file, each INCLUDE line replaced by the lines
+    of the file it names, beside the file that includes it."""
+    with open(control_path, encoding="latin-1") as f:
+        for line in f.read().splitlines():
+            tokens = line.split()
+            if len(tokens) > 1 and tokens[0].upper() == "INCLUDE":
+                yield from job_lines(os.path.join(os.path.dirname(os.path.abspath(control_path)), tokens[1]))
+            else:
+                yield line
 
 
 def included_files(control_path, top=None):
@@ -385,7 +404,7 @@ def round_trip(tool, job, work, env, table, timeout=120, asxxxx_text=None, gnu_t
 
 def command_run(args):
     env = environment(args.bindir)
-    job = Job(args.control, args.image, args.opcodes)
+    job = Job(args.control, args.image, args.opcodes, args.line)
     table = asxxxx_rule.OpcodeTable(args.opcodes)
     work = args.keep or tempfile.mkdtemp(prefix="korvaten-roundtrip-")
     try:
@@ -477,6 +496,8 @@ def main():
         p.add_argument("--bindir", help="folder of the m68hc11 binutils, ahead of PATH")
         if name == "run":
             p.add_argument("--keep", help="work in this folder and keep it")
+            p.add_argument("--line", action="append", default=[],
+                           help="a line to add at the end of the control file (XREF, POINTERS, ...)")
             p.add_argument("--timeout", type=float, default=120)
         else:
             p.add_argument("--commands-doc", required=True,
