@@ -10,7 +10,8 @@ M680X decoder (68HC11 mode), from what the source says is code:
 
   * every instruction line, and every ".byte ...  ; mnemonic" line (an
     instruction written as its bytes), decoded at its address;
-  * every instruction on a path that begins inside one of those lines: at
+  * every instruction on a path that begins inside one of those lines or
+    inside a ".word" line: at
     a target of a decoded jump, call or branch, at an ENTRY or CODE address,
     or at the target of an INDIRECT or JUMPTABLE word, followed until it
     stops (bra, jmp, rts, rti) or reaches the first byte of a line or of an
@@ -49,6 +50,7 @@ except ImportError as missing:
     sys.exit(77)
 
 SHOWN = 8
+BASE = 0x4000
 POINTER_MNEMONICS = {"ldx", "ldy", "lds", "cpx", "cpy"}
 STOPS = {"bra", "jmp", "rts", "rti"}
 # capstone's spelling -> the opcode table's, for the same opcode
@@ -75,7 +77,7 @@ class Instruction:
             elif op.type == m680x.M680X_OP_EXTENDED:
                 self.addresses.append(op.ext.address & 0xFFFF)
             elif op.type == m680x.M680X_OP_RELATIVE:
-                self.addresses.append(op.rel.address & 0xFFFF)
+                self.addresses.append((op.rel.address - BASE + address) & 0xFFFF)
             elif op.type == m680x.M680X_OP_IMMEDIATE and op.size == 2:
                 self.immediate16 = op.imm & 0xFFFF
         if self.mnemonic in ("jmp", "jsr") and any(
@@ -94,15 +96,18 @@ class Image:
         return (address - self.load) & 0xFFFF < len(self.data)
 
     def byte(self, address):
-        return self.data[(address - self.load) & 0xFFFF]
+        """The byte at the address; past the end of the image target memory
+        holds zeros, and the last line of the ASxxxx form may run on into them."""
+        return self.data[(address - self.load) & 0xFFFF] if self.inside(address) else 0
 
     def decode(self, address):
         if not self.inside(address):
             return None
-        raw = bytes(self.byte((address + i) & 0xFFFF) for i in range(5)
-                    if self.inside((address + i) & 0xFFFF))
-        insn = next(DECODER.disasm(raw, address, count=1), None)
-        if insn is None or insn.id == m680x.M680X_INS_ILLGL:
+        raw = bytes(self.byte((address + i) & 0xFFFF) for i in range(5))
+        # capstone decodes no instruction that runs past 0xFFFF: the bytes are
+        # decoded at BASE, and relative targets moved to the address.
+        insn = next(DECODER.disasm(raw, BASE, count=1), None)
+        if insn is None or insn.id in (m680x.M680X_INS_ILLGL, m680x.M680X_INS_INVLD):
             return None
         return Instruction(address, insn)
 
@@ -185,6 +190,7 @@ def recompute(text, table, image, commands):
         line_starts.add(address)
         if s.op == ".word":
             words.append(address)
+            covered[(address + 1) & 0xFFFF] = address
             continue
         if s.op in (".byte", ".ascii", "???") and not (s.op == ".byte" and KEPT_BYTES.match(s.text)):
             continue
