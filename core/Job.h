@@ -58,6 +58,13 @@ struct ImageWindow {
     uint32_t Size = 0;  // 1 to 65,536
 };
 
+// Count words, one every Stride bytes from Address on (WORD, JUMPTABLE).
+struct WordTable {
+    uint16_t Address = 0;
+    uint32_t Count = 1;
+    uint16_t Stride = 2;
+};
+
 // The files and options of the job.
 struct JobSettings {
     // Names as shown on the console and in the output header: upper case.
@@ -79,6 +86,9 @@ struct JobSettings {
     bool AddressesFlag = false;
     bool OpcodesFlag = false;
     bool AsciiFlag = false;
+    bool XrefFlag = false;       // XREF: who refers to each label
+    bool PointersFlag = false;   // POINTERS: ldx #NAME
+    bool LongNamesFlag = false;  // LONGNAMES: names of up to 31 characters
     SourceSyntax Syntax = SourceSyntax::Asxxxx;
     // The processor, which selects the opcode table.
     Cpu Processor = Cpu::M68HC11;
@@ -100,14 +110,24 @@ struct Job {
     std::vector<uint16_t> EntryPoints;
     // Code starts beyond the entry points, without their limit.
     std::vector<uint16_t> CodeStarts;
-    std::vector<AddressRange> WordTables;  // counts in words
+    std::vector<WordTable> WordTables;
+    // Tables of code pointers: each target named and traced, as an INDIRECT
+    // record's.
+    std::vector<WordTable> JumpTables;
     std::vector<AddressRange> DataRanges;  // counts in bytes
+    // Instructions starting here have 16-bit immediates that are addresses
+    // (ADDRESS), or constants (CONSTANT); counts in bytes.
+    std::vector<AddressRange> AddressRanges;
+    std::vector<AddressRange> ConstantRanges;
     std::vector<CommentRecord> Comments;
     // Where the CODE, WORD and DATA lines stand, one place for each entry of
     // the lists above.
     std::vector<ControlLinePlace> CodeStartLines;
     std::vector<ControlLinePlace> WordTableLines;
     std::vector<ControlLinePlace> DataRangeLines;
+    std::vector<ControlLinePlace> JumpTableLines;
+    std::vector<ControlLinePlace> AddressRangeLines;
+    std::vector<ControlLinePlace> ConstantRangeLines;
     // The files that INCLUDE read, as opened: inputs of the run, too.
     std::vector<std::filesystem::path> IncludedFiles;
 };

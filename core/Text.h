@@ -124,12 +124,14 @@ private:
     uint8_t Size = 0;
 };
 
-// A line of the output, and the name of a label: a name the control file
-// gives, cut to LabelNameLength characters, or an automatic one, which may
+// A line of the output, and the name of a label. A name keeps its first six
+// characters, or with LONGNAMES its first 31: the control-file reader cuts
+// it to the job's length, the type holds the longest. An automatic name may
 // carry a suffix ("L1234_12").
 using FixedText = BoundedText<MaxTextLength>;
-constexpr std::size_t LabelNameLength = 6;
-using LabelName = BoundedText<12>;
+constexpr std::size_t ShortNameLength = 6;
+constexpr std::size_t LongNameLength = 31;
+using LabelName = BoundedText<LongNameLength>;
 
 // Reads hexadecimal digits 0-9 and A-F; any other character counts as the
 // digit 0. Only the last four digits survive.

@@ -97,8 +97,12 @@ void Run::Disassemble(const std::string& controlFileName)
     AddressSet keptAsData;
     for (const AddressRange& range : Described.DataRanges)
         keptAsData.Add(range.Address, range.Count);
-    FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData);
+    // Only a job that asks for them pays for immediates taken as addresses.
+    const ImmediateAddresses immediates(Described, Opcodes);
+    const ImmediateAddresses* addresses = immediates.Any() ? &immediates : nullptr;
+    FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData, addresses);
     MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Described.IndirectWords);
+    MarkJumpTables(Memory, Symbols, Log, tracer.Targets(), Described.JumpTables);
 
     Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
     Console.flush();
@@ -106,7 +110,7 @@ void Run::Disassemble(const std::string& controlFileName)
 
     Console << "\nPass 2 - Disassembling to Output File...\n";
     Console.flush();
-    WriteFiles(inputs, hints, tracer.Targets());
+    WriteFiles(inputs, hints, tracer, addresses);
     Console << "\nDisassembly Complete\n";
 }
 
@@ -181,7 +185,7 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
 }
 
 void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
-                     CodeTargetQueue& targets)
+                     FlowTracer& tracer, const ImmediateAddresses* immediates)
 {
     const JobSettings& settings = Described.Settings;
     const std::filesystem::path outputPath = ResolvePath(settings.OutputFileOpenName);
@@ -208,9 +212,9 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
     if (IsOneOf(outputPath, inputs))
         OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFileName);
     const bool throughConsole = Environment.ConsoleIsStandardOutput && NamesStandardOutput(outputPath);
-    LineEffects effects(Memory, Symbols, Log, targets);
-    SourceWriter(Memory, Opcodes, AssemblerOpcodes ? *AssemblerOpcodes : Opcodes, Symbols, Described, Log)
-        .WriteDisassembly(outputPath, effects, throughConsole);
+    LineEffects effects(Memory, Symbols, Log, tracer.Targets(), immediates);
+    SourceWriter(Memory, Opcodes, AssemblerOpcodes ? *AssemblerOpcodes : Opcodes, Symbols, Described, Log, immediates)
+        .WriteDisassembly(outputPath, effects, tracer.InstructionStarts(), throughConsole);
     if (symbolsFile)
         symbolsFile->Write(SymbolsFileText(Symbols, settings.ControlFileName));
     if (hintsFile)

@@ -63,8 +63,9 @@ private:
     // the control file asks for hints.
     std::optional<CodeHints> FindCode(FlowTracer& tracer, const AddressSet& keptAsData);
     // Pass 2: the source file, then the symbols and hints files asked for.
+    // `immediates`: the 16-bit immediates taken as addresses, if any.
     void WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
-                    CodeTargetQueue& targets);
+                    FlowTracer& tracer, const ImmediateAddresses* immediates);
     // A file name from the command line or the control file, as opened. An
     // empty name names no file.
     std::filesystem::path ResolvePath(const std::string& name) const;

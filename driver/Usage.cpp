@@ -21,21 +21,32 @@ constexpr const char* UsageText =
     "\n"
     "Control file commands, one a line (';' starts a comment, addresses in hex):\n";
 
+// The widest synopsis that has what it does beside it: the lines stay
+// within 80 columns.
+constexpr std::size_t SynopsisColumn = 22;
+
 // One line a command: its synopsis, then what it does in a column two blanks
-// after the longest synopsis.
+// after the longest synopsis; a longer synopsis has it on the next line, in
+// that column.
 void ListCommands(std::ostream& console)
 {
     auto synopsisLength = [](const ControlFileCommand& command) {
         return command.Keyword.size() + (command.Arguments.empty() ? 0 : 1 + command.Arguments.size());
     };
     std::size_t width = 0;
-    for (const ControlFileCommand& command : ControlFileCommands())
-        width = std::max(width, synopsisLength(command));
+    for (const ControlFileCommand& command : ControlFileCommands()) {
+        if (synopsisLength(command) <= SynopsisColumn)
+            width = std::max(width, synopsisLength(command));
+    }
     for (const ControlFileCommand& command : ControlFileCommands()) {
         console << "  " << command.Keyword;
         if (!command.Arguments.empty())
             console << ' ' << command.Arguments;
-        console << std::string(width + 2 - synopsisLength(command), ' ') << command.Summary << '\n';
+        if (synopsisLength(command) > width)
+            console << '\n' << std::string(2 + width + 2, ' ');
+        else
+            console << std::string(width + 2 - synopsisLength(command), ' ');
+        console << command.Summary << '\n';
     }
 }
 

@@ -135,8 +135,10 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              const std::size_t start = rest.find_first_not_of(" \t");
              job.Comments.push_back({*address, start == std::string::npos ? "" : rest.substr(start), reader.Place});
          }},
-        {"WORD", "address [count]", "pointers to data: .word lines, targets labelled",
-         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("WORD", job.WordTables, job.WordTableLines, 2); }},
+        {"WORD", "address [count [stride]]", "pointers to data: .word lines, targets labelled",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.AddTable("WORD", job.WordTables, job.WordTableLines);
+         }},
         {"DATA", "address [count]", "bytes that stay data: no traced path enters them",
          [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("DATA", job.DataRanges, job.DataRangeLines, 1); }},
         {"SYMBOLS", "file", "write every label to the file as LABEL lines",
@@ -178,13 +180,37 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              else
                  reader.WarnOfLine("Unrecognized SYNTAX in control file (ASXXXX or GNU): " + name);
          }},
-        {"CPU", "name", "6800, 6801, 6301 or 6811 (the default): the opcode table",
+        {"CPU", "name", "the opcode table: 6800, 6801, 6301 or 6811 (default)",
          [](ControlFileReader& reader, Job& job, const Path&) {
              const std::string name = reader.NextToken();
              if (const std::optional<Cpu> cpu = CpuNamed(name))
                  job.Settings.Processor = *cpu;
              else
                  reader.WarnOfLine("Unrecognized CPU in control file (6800, 6801, 6301 or 6811): " + name);
+         }},
+        {"JUMPTABLE", "address count [stride]", "pointers to code: each target named and traced",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.AddTable("JUMPTABLE", job.JumpTables, job.JumpTableLines);
+         }},
+        {"POINTERS", "", "immediates of ldx, ldy, lds, cpx, cpy written as names",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.PointersFlag = true; }},
+        {"ADDRESS", "address [count]", "instructions here: 16-bit immediates are addresses",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.AddRange("ADDRESS", job.AddressRanges, job.AddressRangeLines, 1);
+         }},
+        {"CONSTANT", "address [count]", "instructions here: 16-bit immediates stay numbers",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.AddRange("CONSTANT", job.ConstantRanges, job.ConstantRangeLines, 1);
+         }},
+        {"XREF", "", "list above each label the places that refer to it",
+         [](ControlFileReader&, Job& job, const Path&) { job.Settings.XrefFlag = true; }},
+        {"LONGNAMES", "", "names keep 31 characters instead of 6",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             job.Settings.LongNamesFlag = true;
+             // It holds for the names after it; those before are cut already.
+             if (reader.NameLength == ShortNameLength && reader.NameCut)
+                 reader.WarnOfLine("LONGNAMES comes after names that were cut to 6 characters; put it before them.");
+             reader.NameLength = LongNameLength;
          }},
     };
     return commands;
@@ -207,6 +233,8 @@ Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::p
     Labelled.reset();
     NamedAddresses.clear();
     OpenFiles.clear();
+    NameLength = ShortNameLength;
+    NameCut = false;
     Place = {};
 
     Progress(Console, "Reading Control File...");
@@ -221,7 +249,7 @@ Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::p
 void ControlFileReader::CompleteJob(Job& job, bool recordFile)
 {
     // A record file gives its own start address, if any, in place of LOAD.
-    if (job.EntryPoints.empty() && job.IndirectWords.empty() && !recordFile)
+    if (job.EntryPoints.empty() && job.IndirectWords.empty() && job.JumpTables.empty() && !recordFile)
         job.EntryPoints.push_back(job.Settings.LoadAddress);
     if (recordFile && job.Settings.LoadGiven && !job.Settings.Window)
         Warning(Console, "LOAD ignored: the records of " + job.Settings.ImageFileName + " place its bytes.");
@@ -376,6 +404,28 @@ void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>&
     }
 }
 
+void ControlFileReader::AddTable(const char* keyword, std::vector<WordTable>& tables,
+                                 std::vector<ControlLinePlace>& lines)
+{
+    const std::optional<uint16_t> address = NextNeededAddress(keyword);
+    if (!address)
+        return;
+    WordTable table{*address, NextCount(), 2};
+    const std::string stride = NextToken();
+    if (!stride.empty() && ParseHex(stride) != 0)
+        table.Stride = ParseHex(stride);
+    // The last word's second byte is the table's last address.
+    const uint32_t last = table.Address + (table.Count - 1) * table.Stride + 1;
+    if (last > 0xFFFF) {
+        WarnOfLine(std::string(keyword) + " range runs past 0xFFFF, cut there.");
+        table.Count = table.Address == 0xFFFF ? 0 : (0xFFFFu - 1 - table.Address) / table.Stride + 1;
+    }
+    if (table.Count > 0) {
+        tables.push_back(table);
+        lines.push_back(Place);
+    }
+}
+
 uint32_t ControlFileReader::NextCount()
 {
     const std::string token = NextToken();
@@ -418,7 +468,9 @@ std::optional<uint16_t> ControlFileReader::NextNeededAddress(const char* keyword
 
 std::string ControlFileReader::NextName()
 {
-    return NextToken().substr(0, LabelNameLength);
+    const std::string name = NextToken();
+    NameCut = NameCut || name.size() > NameLength;
+    return name.substr(0, NameLength);
 }
 
 void ControlFileReader::WarnOfLine(const std::string& text)
@@ -475,6 +527,12 @@ void ControlFileReader::PrintSummary(const Job& job, bool recordFile)
         out << "        " << job.WordTables.size() << " Word Tables\n";
     if (!job.DataRanges.empty())
         out << "        " << job.DataRanges.size() << " Data Ranges\n";
+    if (!job.JumpTables.empty())
+        out << "        " << job.JumpTables.size() << " Jump Tables\n";
+    if (!job.AddressRanges.empty())
+        out << "        " << job.AddressRanges.size() << " Address Ranges\n";
+    if (!job.ConstantRanges.empty())
+        out << "        " << job.ConstantRanges.size() << " Constant Ranges\n";
     if (!job.CodeStarts.empty())
         out << "        " << job.CodeStarts.size() << " Code Starts\n";
     if (settings.Window)

@@ -66,9 +66,13 @@ private:
     // The record, unless its table word has one already or the job holds
     // as many as it may (a warning).
     void AddIndirect(Job& job, const NamedAddress& record);
-    // An address and a count for WORD or DATA: `unit` bytes each.
+    // An address and a count for DATA, ADDRESS or CONSTANT: `unit` bytes
+    // each; `lines` gets the line's place for each range kept.
     void AddRange(const char* keyword, std::vector<AddressRange>& ranges, std::vector<ControlLinePlace>& lines,
                   uint32_t unit);
+    // An address, a count of words and the stride between them (missing
+    // or zero: 2) for WORD or JUMPTABLE.
+    void AddTable(const char* keyword, std::vector<WordTable>& tables, std::vector<ControlLinePlace>& lines);
     // The hexadecimal count after an address: missing or zero is 1.
     uint32_t NextCount();
     // Cuts a range that would run past 0xFFFF, with a warning.
@@ -100,6 +104,10 @@ private:
     std::map<std::string, uint16_t, std::less<>> NamedAddresses;
     // The line being read.
     ControlLinePlace Place;
+    // How many characters a name keeps (LONGNAMES gives the longer length to
+    // the names after it), and whether a name was cut so far.
+    std::size_t NameLength = ShortNameLength;
+    bool NameCut = false;
     LineBuffer Line;
     LineBuffer LineAsWritten;
     std::string LastTokenAsWritten;

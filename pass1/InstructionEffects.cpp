@@ -27,4 +27,13 @@ void RecordReference(const DecodedOperand& operand, LabelTable& symbols, Console
         MakeCodeLabel(operand.Address, symbols, log, targets);
 }
 
+void LabelImmediate(const DecodedInstruction& instruction, const ImmediateAddresses& immediates,
+                    const TargetMemory& memory, LabelTable& symbols, ConsoleLog& log)
+{
+    uint16_t value = 0;
+    const ImmediateUse use = immediates.UseOf(instruction, value);
+    if (use == ImmediateUse::Address || (use == ImmediateUse::Pointer && memory.IsLoaded(value)))
+        MakeAutomaticLabel(symbols, log, value);
+}
+
 }  // namespace korvaten

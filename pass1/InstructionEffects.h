@@ -8,6 +8,7 @@
 #include "core/Console.h"
 #include "core/Decoder.h"
 #include "core/Memory.h"
+#include "pass1/ImmediateAddresses.h"
 #include "pass1/Tracer.h"
 #include "symbols/LabelTable.h"
 
@@ -24,6 +25,12 @@ void MakeCodeLabel(uint16_t address, LabelTable& symbols, ConsoleLog& log, CodeT
 // or a label and a code target to trace.
 void RecordReference(const DecodedOperand& operand, LabelTable& symbols, ConsoleLog& log,
                      CodeTargetQueue& targets);
+
+// Labels the address a 16-bit immediate is, as `immediates` says: an
+// automatic label for an ADDRESS range's, and for a POINTERS one that lies in
+// the image.
+void LabelImmediate(const DecodedInstruction& instruction, const ImmediateAddresses& immediates,
+                    const TargetMemory& memory, LabelTable& symbols, ConsoleLog& log);
 
 // RecordReference for each operand, where it has something to do: most
 // references are to addresses already labelled and queued.

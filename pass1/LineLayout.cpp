@@ -13,6 +13,8 @@ void LineEffects::Apply(const BodyLine& line, uint32_t left)
     case LineKind::Unmatched:
         MarkInstruction(Memory, line.Instruction);
         AnalyseOperands(line.Instruction, Symbols, Log, Targets);
+        if (Immediates)
+            LabelImmediate(line.Instruction, *Immediates, Memory, Symbols, Log);
         break;
     default:
         break;

@@ -13,6 +13,7 @@
 #include "core/Decoder.h"
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
+#include "pass1/ImmediateAddresses.h"
 #include "pass1/Tracer.h"
 #include "symbols/LabelTable.h"
 
@@ -48,8 +49,11 @@ struct BodyLine {
 // the cut-off bytes of a statement become data.
 class LineEffects {
 public:
-    LineEffects(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets)
-        : Memory(memory), Symbols(symbols), Log(log), Targets(targets)
+    // The 16-bit immediates that `immediates`, when given, takes for
+    // addresses are labelled too.
+    LineEffects(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
+                const ImmediateAddresses* immediates = nullptr)
+        : Memory(memory), Symbols(symbols), Log(log), Targets(targets), Immediates(immediates)
     {
     }
     // `left`: the bytes the walk had yet to cover when the line began.
@@ -60,6 +64,7 @@ private:
     LabelTable& Symbols;
     ConsoleLog& Log;
     CodeTargetQueue& Targets;
+    const ImmediateAddresses* Immediates;
 };
 
 class LineWalk {

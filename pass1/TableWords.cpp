@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "core/Messages.h"
 #include "core/Text.h"
@@ -16,6 +17,19 @@ uint16_t MarkTableWord(TargetMemory& memory, uint16_t address)
     memory.SetAttr(address, AttrTableWord);
     memory.SetAttr(second, AttrTableWord);
     return static_cast<uint16_t>(memory.GetByte(address) << 8 | memory.GetByte(second));
+}
+
+uint16_t WordAddress(const WordTable& table, uint32_t index)
+{
+    return static_cast<uint16_t>(table.Address + index * table.Stride);
+}
+
+// One warning for the words of the table outside the image.
+void WarnOfWordsOutside(ConsoleLog& log, std::string_view what, const WordTable& table)
+{
+    const uint16_t last = static_cast<uint16_t>(WordAddress(table, table.Count - 1) + 1);
+    log.EndLabelLine();
+    RangeWarning(log.Stream(), what, table.Address, last, RunsOutsideImage);
 }
 
 }  // namespace
@@ -65,14 +79,44 @@ void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& l
     }
 }
 
-void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
-                    const std::vector<AddressRange>& tables, const std::vector<ControlLinePlace>& tableLines)
+void MarkJumpTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
+                    const std::vector<WordTable>& tables)
 {
-    for (std::size_t t = 0; t < tables.size(); ++t) {
-        const AddressRange& table = tables[t];
+    std::ostream& console = log.Stream();
+    // A target outside the image is never queued: it is listed once all the same.
+    std::vector<bool> listed(0x10000, false);
+    for (const WordTable& table : tables) {
         bool outside = false;
         for (uint32_t i = 0; i < table.Count; ++i) {
-            const uint16_t address = static_cast<uint16_t>(table.Address + 2 * i);
+            const uint16_t address = WordAddress(table, i);
+            if (!memory.IsLoadedWord(address)) {
+                outside = true;
+                continue;
+            }
+            const uint16_t target = MarkTableWord(memory, address);
+            if (listed[target] || targets.Contains(target))
+                continue;
+            listed[target] = true;
+            const LabelName name = symbols.AutomaticName(target);
+            AddLabelOrWarn(symbols, log, LabelRecord{name, target, LabelOrigin::Automatic});
+            const LabelRecord* label = symbols.FindLabel(target);
+            console << "   [0x" << HexString(address, 4) << "] -> 0x" << HexString(target, 4) << " = "
+                    << (label ? label->Name : name) << '\n';
+            targets.Add(target);
+        }
+        if (outside)
+            WarnOfWordsOutside(log, "Jump Table", table);
+    }
+}
+
+void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
+                    const std::vector<WordTable>& tables, const std::vector<ControlLinePlace>& tableLines)
+{
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const WordTable& table = tables[t];
+        bool outside = false;
+        for (uint32_t i = 0; i < table.Count; ++i) {
+            const uint16_t address = WordAddress(table, i);
             if (!memory.IsLoadedWord(address)) {
                 outside = true;
                 continue;
@@ -80,9 +124,7 @@ void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
             MakeAutomaticLabel(symbols, log, MarkTableWord(memory, address));
         }
         if (outside) {
-            const uint16_t last = static_cast<uint16_t>(table.Address + 2 * table.Count - 1);
-            log.EndLabelLine();
-            RangeWarning(log.Stream(), "Word Table", table.Address, last, RunsOutsideImage);
+            WarnOfWordsOutside(log, "Word Table", table);
             ControlLineLocation(log.Stream(), tableLines, t);
         }
     }

@@ -58,6 +58,8 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
         for (int i = 1; i < instruction.Length; ++i)
             Inside.set(static_cast<uint16_t>(address + i));
         AnalyseOperands(instruction, Symbols, Log, Queue);
+        if (Immediates) [[unlikely]]
+            LabelImmediate(instruction, *Immediates, Memory, Symbols, Log);
         address = instruction.Next();
         if (instruction.Stops() || EndsAt(address) || !Memory.IsLoaded(address))
             return address;

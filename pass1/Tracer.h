@@ -11,6 +11,7 @@
 #include "core/InstructionSet.h"
 #include "core/Job.h"
 #include "core/Memory.h"
+#include "pass1/ImmediateAddresses.h"
 #include "symbols/LabelTable.h"
 
 namespace korvaten {
@@ -44,10 +45,12 @@ private:
 
 class FlowTracer {
 public:
-    // No path enters the addresses of `keptAsData`.
+    // No path enters the addresses of `keptAsData`. The 16-bit immediates
+    // that `immediates`, when given, takes for addresses are labelled.
     FlowTracer(TargetMemory& memory, const OpcodeTable& opcodes, LabelTable& symbols, ConsoleLog& log,
-               const AddressSet& keptAsData = NoAddresses())
-        : Memory(memory), Opcodes(opcodes), Symbols(symbols), Log(log), KeptAsData(keptAsData), Queue(memory, log)
+               const AddressSet& keptAsData = NoAddresses(), const ImmediateAddresses* immediates = nullptr)
+        : Memory(memory), Opcodes(opcodes), Symbols(symbols), Log(log), KeptAsData(keptAsData),
+          Immediates(immediates), Queue(memory, log)
     {
     }
 
@@ -70,6 +73,8 @@ public:
     void TraceEntryPoints(const std::vector<uint16_t>& entryPoints);
     // Traces every queued target, and those that tracing them queues.
     void TraceQueuedTargets();
+    // The first bytes of the instructions this tracer decoded.
+    const std::bitset<0x10000>& InstructionStarts() const { return Begins; }
     // Takes over what a tracer of the memory this one works on a copy of
     // knows of the instructions it traced.
     void Continue(const FlowTracer& earlier)
@@ -93,6 +98,7 @@ private:
     LabelTable& Symbols;
     ConsoleLog& Log;
     const AddressSet& KeptAsData;
+    const ImmediateAddresses* Immediates;
     CodeTargetQueue Queue;
     std::bitset<0x10000> Begins;  // the first bytes of the instructions traced
     std::bitset<0x10000> Inside;  // their other bytes

@@ -34,7 +34,7 @@ void AppendDisplacement(FixedText& line, const DecodedOperand& operand)
 }
 
 void AppendOperand(FixedText& line, const LabelTable& symbols, const Dialect& dialect, const DecodedOperand& operand,
-                   BranchOperand branch)
+                   BranchOperand branch, bool namedImmediate)
 {
     const uint8_t b1 = operand.B1;
     const uint8_t b2 = operand.B2;
@@ -58,7 +58,12 @@ void AppendOperand(FixedText& line, const LabelTable& symbols, const Dialect& di
         line.AppendHex(b1, 2);
         break;
     case OperandForm::Immediate16:
-        line.append("#0x");
+        line.push_back('#');
+        if (namedImmediate) {
+            AppendNameOrNumber(line, symbols, dialect, static_cast<uint16_t>(b1 << 8 | b2), 4);
+            break;
+        }
+        line.append("0x");
         line.AppendHex(static_cast<uint16_t>(b1 << 8 | b2), 4);
         break;
     case OperandForm::DirectMask:
@@ -101,19 +106,21 @@ void AppendOperand(FixedText& line, const LabelTable& symbols, const Dialect& di
 }  // namespace
 
 void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const LabelTable& symbols,
-                       const Dialect& dialect, BranchOperand branch)
+                       const Dialect& dialect, BranchOperand branch, const ImmediateAddresses* immediates)
 {
     const OpcodeRecord& record = *instruction.Record;
     const DecodedOperand& first = instruction.Operands[0];
     const DecodedOperand& second = instruction.Operands[1];
+    uint16_t value = 0;
+    const bool named = immediates && immediates->UseOf(instruction, value) != ImmediateUse::Constant;
     line.append(record.Mnemonic);
     line.push_back('\t');
     if (first.Form != OperandForm::None) {
-        AppendOperand(line, symbols, dialect, first, branch);
+        AppendOperand(line, symbols, dialect, first, branch, named);
         line.push_back(',');
     }
     if (second.Form != OperandForm::None)
-        AppendOperand(line, symbols, dialect, second, branch);
+        AppendOperand(line, symbols, dialect, second, branch, named);
     if (AsksForComment(first))
         line.append(UndeterminedBranch);
     if (AsksForComment(second))

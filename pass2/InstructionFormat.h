@@ -4,6 +4,7 @@
 
 #include "core/Decoder.h"
 #include "core/Text.h"
+#include "pass1/ImmediateAddresses.h"
 #include "pass2/Dialect.h"
 #include "symbols/LabelTable.h"
 
@@ -11,8 +12,10 @@ namespace korvaten {
 
 // Appends the instruction's text to the line, naming each address that has a
 // label by its name in the dialect, and giving a relative branch's target as
-// `branch` says.
+// `branch` says. A 16-bit immediate is named so too where `immediates`, when
+// given, takes it for an address.
 void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const LabelTable& symbols,
-                       const Dialect& dialect, BranchOperand branch = BranchOperand::Target);
+                       const Dialect& dialect, BranchOperand branch = BranchOperand::Target,
+                       const ImmediateAddresses* immediates = nullptr);
 
 }  // namespace korvaten

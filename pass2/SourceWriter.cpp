@@ -31,8 +31,9 @@ std::vector<uint16_t> LabelAddresses(const LabelTable& symbols, Wanted wanted)
 
 SourceWriter::SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes,
                            const OpcodeTable& assemblerOpcodes, const LabelTable& symbols, const Job& job,
-                           ConsoleLog& log)
-    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(job.Settings), Log(log),
+                           ConsoleLog& log, const ImmediateAddresses* immediates)
+    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(job.Settings), Log(log), Described(job),
+      Immediates(immediates),
       Assembler(job.Settings, memory, opcodes, assemblerOpcodes, symbols), Writer(memory, job.Settings, log.Stream()),
       Comments(job.Comments), CommentWritten(job.Comments.size())
 {
@@ -59,7 +60,8 @@ inline void SourceWriter::DefineLabelsInside(uint16_t start, uint16_t end)
     }
 }
 
-void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEffects& effects, bool throughConsole)
+void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEffects& effects,
+                                    const std::bitset<0x10000>& traced, bool throughConsole)
 {
     Writer.SetInBody(false);
     Writer.Open(output, throughConsole);
@@ -70,12 +72,30 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
     // is placed the same way whether the run made it here or the control
     // file named it.
     std::vector<DecodedInstruction> instructions;
+    std::vector<uint16_t> tableWords;
     {
         LineWalk walk(Memory, Opcodes, &Symbols, Commented, Assembler.SplitsAtTop(), &effects);
         walk.KeepInstructions(instructions);
         BodyLine line;
         while (walk.Next(line)) {
+            if (line.Kind == LineKind::TableWord && Settings.XrefFlag)
+                tableWords.push_back(line.Start);
         }
+    }
+    if (Settings.XrefFlag || !Described.AddressRanges.empty() || !Described.ConstantRanges.empty()) {
+        // Every instruction of the run: those pass 1 traced, and those of
+        // the lines, which may begin where pass 1 did not decode.
+        std::bitset<0x10000> decoded = traced;
+        for (const DecodedInstruction& instruction : instructions)
+            decoded.set(instruction.Address);
+        std::vector<uint16_t> starts;
+        for (uint32_t a = 0; a < 0x10000; ++a) {
+            if (decoded.test(a))
+                starts.push_back(static_cast<uint16_t>(a));
+        }
+        WarnOfRangesWithoutImmediates(Described, starts, Memory, Opcodes, Log);
+        if (Settings.XrefFlag)
+            Xrefs.emplace(Memory, Opcodes, Symbols, Immediates, starts, tableWords);
     }
 
     // The header lines all count as lines at address 0.
@@ -141,6 +161,8 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
         // first byte: data and text lines end where a label begins.
         if (line.Kind == LineKind::Instruction || line.Kind == LineKind::TableWord)
             DefineLabelsInside(line.Start, line.End);
+        if (Xrefs) [[unlikely]]
+            WriteCrossReferences(line.Start);
         Writer.EmitLine(Line.view(), line.End);
     }
     const uint16_t address = walk.Address();
@@ -175,12 +197,31 @@ void SourceWriter::WriteEquate(const LabelRecord& label)
     Assembler.AppendName(Line, label);
     Line.append("\t=\t0x");
     Line.AppendHex(label.Address, 4);
+    if (Xrefs) {
+        FixedText list;
+        if (Xrefs->AppendList(list, label.Address)) {
+            Line.append("\t; ");
+            Line.append(list);
+        }
+    }
     Writer.EmitEquate(Line.view(), label.Address);
     Defined[label.Address] = true;
 }
 
+void SourceWriter::WriteCrossReferences(uint16_t address)
+{
+    if (!Symbols.FindLabel(address))
+        return;
+    FixedText line;
+    line.assign("; ");
+    if (Xrefs->AppendList(line, address))
+        Writer.EmitBeforeLine(line.view());
+}
+
 void SourceWriter::DefineRelative(const LabelRecord& label, int distance)
 {
+    if (Xrefs)
+        WriteCrossReferences(label.Address);
     FixedText definition;
     Assembler.AppendName(definition, label);
     definition.append("\t=\t.+");
@@ -242,7 +283,8 @@ void SourceWriter::AppendInstructionStatement(const BodyLine& line)
     else if (Assembler.WritesAsBytes(instruction))
         AppendKeptBytes(instruction, instruction.Length);
     else
-        AppendInstruction(Line, instruction, Symbols, Assembler, Assembler.BranchFor(instruction, Defined));
+        AppendInstruction(Line, instruction, Symbols, Assembler, Assembler.BranchFor(instruction, Defined),
+                          Immediates);
 }
 
 void SourceWriter::AppendKeptBytes(const DecodedInstruction& instruction, int count)
@@ -255,7 +297,7 @@ void SourceWriter::AppendKeptBytes(const DecodedInstruction& instruction, int co
         Line.AppendHex(instruction.Bytes[static_cast<std::size_t>(i)], 2);
     }
     Line.append("\t\t; ");
-    AppendInstruction(Line, instruction, Symbols, Assembler);
+    AppendInstruction(Line, instruction, Symbols, Assembler, BranchOperand::Target, Immediates);
 }
 
 void SourceWriter::AppendDataStatement(uint16_t start, uint16_t end)

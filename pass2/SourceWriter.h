@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "core/Job.h"
 #include "core/Memory.h"
 #include "core/Text.h"
+#include "pass1/ImmediateAddresses.h"
 #include "pass1/LineLayout.h"
+#include "pass2/CrossReferences.h"
 #include "pass2/Dialect.h"
 #include "pass2/LineWriter.h"
 #include "symbols/LabelTable.h"
@@ -27,12 +30,16 @@ class SourceWriter {
 public:
     // `assemblerOpcodes` are the instructions that the source's assembler
     // knows: the CPU's own (`opcodes`), or the 68HC11's for GNU as.
+    // `immediates`, when given, says which 16-bit immediates are addresses.
     SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes, const OpcodeTable& assemblerOpcodes,
-                 const LabelTable& symbols, const Job& job, ConsoleLog& log);
+                 const LabelTable& symbols, const Job& job, ConsoleLog& log,
+                 const ImmediateAddresses* immediates = nullptr);
 
     // Writes the source file at the output path, or through the console
-    // instead when asked to; ends the run when it cannot.
-    void WriteDisassembly(const std::filesystem::path& output, LineEffects& effects, bool throughConsole = false);
+    // instead when asked to; ends the run when it cannot. `traced` holds the
+    // first addresses of the instructions pass 1 decoded.
+    void WriteDisassembly(const std::filesystem::path& output, LineEffects& effects,
+                          const std::bitset<0x10000>& traced, bool throughConsole = false);
 
 private:
     void EmitText(std::string_view text, uint16_t end);
@@ -49,6 +56,10 @@ private:
     // Defines the labels that fall inside the line from `start` to `end`
     // relative to the location counter, ahead of the line.
     [[gnu::always_inline]] inline void DefineLabelsInside(uint16_t start, uint16_t end);
+    // The line "; <- ..." of the places that refer to the label at the
+    // address, before the pending line, when XREF asks for it and the label
+    // has any.
+    void WriteCrossReferences(uint16_t address);
     // The line `NAME = .+distance`, before the pending line.
     [[gnu::noinline]] void DefineRelative(const LabelRecord& label, int distance);
     // Each statement appends the text of the line's bytes to Line.
@@ -68,6 +79,9 @@ private:
     const LabelTable& Symbols;
     const JobSettings& Settings;
     ConsoleLog& Log;
+    const Job& Described;
+    const ImmediateAddresses* Immediates;
+    std::optional<CrossReferences> Xrefs;  // with XREF
     Dialect Assembler;  // the dialect of the assembler the source is for
     LineWriter Writer;
     FixedText Line;  // the line being composed

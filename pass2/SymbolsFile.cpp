@@ -18,6 +18,11 @@ std::string SymbolsFileText(const LabelTable& symbols, const std::string& contro
     std::string text = "; Labels of the run of " + controlFileName + ", in address order.\n"
                        "; INCLUDE this file to keep them; rename any here first. The lines\n"
                        "; with \"; LABEL\" are names the control file gives: change them there.\n";
+    // A longer name reads back whole only under LONGNAMES.
+    const auto& labels = symbols.Labels();
+    if (std::any_of(labels.begin(), labels.end(),
+                    [](const LabelRecord& label) { return label.Name.size() > ShortNameLength; }))
+        text += "LONGNAMES\n";
     for (std::size_t i : order) {
         const LabelRecord& label = symbols.Labels()[i];
         if (label.Origin != LabelOrigin::Automatic)

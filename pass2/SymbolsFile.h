@@ -8,7 +8,8 @@
 
 namespace korvaten {
 
-// The file's text: a header naming the control file, then each label in
+// The file's text: a header naming the control file, a LONGNAMES line when
+// a name is longer than six characters, then each label in
 // address order: "LABEL address NAME" for one that the run named itself,
 // and the same line commented out for one that the control file named (its
 // LABEL and CODE names and the names its INDIRECT words give their targets).

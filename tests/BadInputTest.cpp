@@ -1150,6 +1150,36 @@ std::vector<BadInput> InfoFileCases()
                     "     *** Warning:  Word Table: 0xFFFE-0xFFFF runs outside of Loaded Source File.\n" +
                     Where(5, "WORD FFFE 2") + "LE006  \n" + Pass2 + Complete,
          .Status = ExitComplete},
+        // The same for the commands of a readable source, a table of words
+        // with its stride too: JUMPTABLE FFF0 4 5 keeps the words at FFF0,
+        // FFF5 and FFFA, whose last byte is FFFB. With a JUMPTABLE, as with
+        // an INDIRECT, the load address is no entry point of itself.
+        {.Name = "ReadableCommandsWithoutArguments",
+         .Setup = withLines("JUMPTABLE\nADDRESS \t\nCONSTANT\n"),
+         .Console = ReadingControl + "\n\n*** Warning: JUMPTABLE needs an address.\n" + Where(4, "JUMPTABLE") +
+                    "\n\n*** Warning: ADDRESS needs an address.\n" + Where(5, "ADDRESS \t") +
+                    "\n\n*** Warning: CONSTANT needs an address.\n" + Where(6, "CONSTANT") + Summary() + GoodRest +
+                    Complete,
+         .Status = ExitComplete},
+        {.Name = "ReadableRangesPastTheTopAndOutsideTheImage",
+         .Setup = withLines("JUMPTABLE FFF0 4 5\nWORD FFFC 3 2\nADDRESS FFF0 11\nCONSTANT FFFF 2\nJUMPTABLE E006 2\n"
+                            "ENTRY E000\n"),
+         .Console = ReadingControl + "\n\n*** Warning: JUMPTABLE range runs past 0xFFFF, cut there.\n" +
+                    Where(4, "JUMPTABLE FFF0 4 5") + "\n\n*** Warning: WORD range runs past 0xFFFF, cut there.\n" +
+                    Where(5, "WORD FFFC 3 2") + "\n\n*** Warning: ADDRESS range runs past 0xFFFF, cut there.\n" +
+                    Where(6, "ADDRESS FFF0 11") + "\n\n*** Warning: CONSTANT range runs past 0xFFFF, cut there.\n" +
+                    Where(7, "CONSTANT FFFF 2") + Summary() +
+                    "        1 Word Tables\n        2 Jump Tables\n        1 Address Ranges\n"
+                    "        1 Constant Ranges\n" +
+                    OpcodesRead(4) + SourceRead + Compiling +
+                    "     *** Warning:  Jump Table: 0xFFF0-0xFFFB runs outside of Loaded Source File.\n"
+                    "     *** Warning:  Jump Table: 0xE006-0xE009 runs outside of Loaded Source File.\n" +
+                    Pass1 + "     *** Warning:  Word Table: 0xFFFC-0xFFFF runs outside of Loaded Source File.\n" +
+                    Where(5, "WORD FFFC 3 2") + "LE006  \n" + Pass2 +
+                    "\n\n*** Warning: ADDRESS range 0xFFF0-0xFFFF holds no instruction with a 16-bit immediate.\n"
+                    "\n\n*** Warning: CONSTANT range 0xFFFF-0xFFFF holds no instruction with a 16-bit immediate.\n" +
+                    Complete,
+         .Status = ExitComplete},
         // Ranges that end at 0xFFFF itself are not cut.
         {.Name = "RangesEndingAtTheTop",
          .Setup = withLines("DATA FFF0 10\nWORD FFFE\n"),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "TestSupport.h"
 #include "input/ControlFile.h"
 #include "input/ImageFile.h"
@@ -204,6 +206,82 @@ TEST_F(ControlFileTest, DefaultEntryOnlyWithoutEntryAndIndirect)
     EXPECT_FALSE(Read("INPUT a\nOUTPUT b\nLOAD C000\nINDIRECT FFFE RESET\n"));
     EXPECT_TRUE(Entries().empty());
     EXPECT_NE(TakeConsole().find("        0 Entry Points: \n        Source File: A\n"), std::string::npos);
+    EXPECT_FALSE(Read("INPUT a\nOUTPUT b\nLOAD C000\nJUMPTABLE FFF0 8\n"));
+    EXPECT_TRUE(Entries().empty());
+}
+
+// The names of a job keep six characters, or 31 after a LONGNAMES line,
+// in an included file too; a LONGNAMES line after a name that was cut says
+// so. Cut to six, PRINTSTAR would name E000 as PRINTSTRING does: E010 gets
+// its automatic name.
+TEST_F(ControlFileTest, NamesKeepSixCharactersOrAfterLongNamesThirtyOne)
+{
+    const std::string names = "LABEL E000 PRINTSTRING\nLABEL E010 PRINTSTAR\nINDIRECT FFFE RESET_HANDLER\n"
+                              "CODE E020 A_NAME_LONGER_THAN_THIRTY_ONE_CHARACTERS\n";
+    struct Row {
+        std::string job;
+        std::vector<std::string> labels;
+        const char* indirect;
+        bool cutBefore;  // LONGNAMES came after a name it would have kept whole
+    };
+    const std::vector<std::string> cut = {"PRINTS", "LE010", "A_NAME"};
+    const std::vector<std::string> whole = {"PRINTSTRING", "PRINTSTAR", "A_NAME_LONGER_THAN_THIRTY_ONE_C"};
+    const Row rows[] = {
+        {names, cut, "RESET_", false},
+        {"LONGNAMES\n" + names, whole, "RESET_HANDLER", false},
+        {"INCLUDE long.ctl\n" + names, whole, "RESET_HANDLER", false},
+        {names + "LONGNAMES\n", cut, "RESET_", true},
+    };
+    Dir.Write("long.ctl", "longnames ; in an included file\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.job);
+        EXPECT_FALSE(Read("INPUT a\nOUTPUT b\n" + row.job));
+        ASSERT_EQ(Job.Labels.size(), row.labels.size());
+        for (std::size_t i = 0; i < row.labels.size(); ++i)
+            EXPECT_EQ(Job.Labels[i].Name, row.labels[i]);
+        const std::string console = TakeConsole();
+        EXPECT_EQ(console.find("*** Warning: LONGNAMES comes after names that were cut to 6 characters; put it "
+                               "before them.\n        in JOB.CTL, line 7: LONGNAMES\n") != std::string::npos,
+                  row.cutBefore)
+            << console;
+        ASSERT_EQ(Job.IndirectWords.size(), 1u);
+        EXPECT_EQ(Job.IndirectWords[0].Name, row.indirect);
+    }
+}
+
+// WORD and JUMPTABLE take an address, a count and a stride: a missing or
+// zero count is 1, a missing or zero stride 2; DATA, ADDRESS and CONSTANT an
+// address and a count of bytes.
+TEST_F(ControlFileTest, TablesTakeACountAndAStrideAndRangesACount)
+{
+    EXPECT_FALSE(Read("INPUT a\nOUTPUT b\n"
+                      "WORD E000\nWORD E010 4 0\nJUMPTABLE E020 10 3\nJUMPTABLE E040 0 7 ; records\n"
+                      "ADDRESS E100\nADDRESS E110 6\nCONSTANT E120 2\nXREF\nPOINTERS\n"));
+    auto words = [](const std::vector<WordTable>& tables) {
+        std::vector<std::array<uint32_t, 3>> rows;
+        for (const WordTable& table : tables)
+            rows.push_back({table.Address, table.Count, table.Stride});
+        return rows;
+    };
+    auto bytes = [](const std::vector<AddressRange>& ranges) {
+        std::vector<std::array<uint32_t, 2>> rows;
+        for (const AddressRange& range : ranges)
+            rows.push_back({range.Address, range.Count});
+        return rows;
+    };
+    using Words = std::vector<std::array<uint32_t, 3>>;
+    using Bytes = std::vector<std::array<uint32_t, 2>>;
+    EXPECT_EQ(words(Job.WordTables), (Words{{0xE000, 1, 2}, {0xE010, 4, 2}}));
+    EXPECT_EQ(words(Job.JumpTables), (Words{{0xE020, 0x10, 3}, {0xE040, 1, 7}}));
+    EXPECT_EQ(bytes(Job.AddressRanges), (Bytes{{0xE100, 1}, {0xE110, 6}}));
+    EXPECT_EQ(bytes(Job.ConstantRanges), (Bytes{{0xE120, 2}}));
+    EXPECT_TRUE(Job.Settings.XrefFlag);
+    EXPECT_TRUE(Job.Settings.PointersFlag);
+    EXPECT_FALSE(Job.Settings.LongNamesFlag);
+    EXPECT_EQ(TakeConsole(), "Reading Control File...\n        Load Address: 0x0000\n        0 Entry Points: \n"
+                             "        Source File: A\n        Destination File: B\n"
+                             "        0 Labels Defined:\n        2 Word Tables\n        2 Jump Tables\n"
+                             "        2 Address Ranges\n        1 Constant Ranges\n");
 }
 
 TEST_F(ControlFileTest, TheThirtyThirdEntryIsRefused)

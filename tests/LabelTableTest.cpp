@@ -76,5 +76,20 @@ TEST_F(LabelTableTest, TheSymbolsFileCommentsOutTheNamesTheControlFileGave)
               "; LABEL E100 START\n");
 }
 
+// A name longer than six characters reads back whole only under LONGNAMES:
+// the file says so itself.
+TEST_F(LabelTableTest, TheSymbolsFileOfLongNamesAsksForThem)
+{
+    Symbols().AddLabel({"PRINTSTRING", 0xE000, LabelOrigin::ControlFile});
+    MakeAutomaticLabel(Symbols(), Log, 0x0040);
+    EXPECT_EQ(SymbolsFileText(Symbols(), "JOB.CTL"),
+              "; Labels of the run of JOB.CTL, in address order.\n"
+              "; INCLUDE this file to keep them; rename any here first. The lines\n"
+              "; with \"; LABEL\" are names the control file gives: change them there.\n"
+              "LONGNAMES\n"
+              "LABEL 0040 L0040\n"
+              "; LABEL E000 PRINTSTRING\n");
+}
+
 }  // namespace
 }  // namespace korvaten::test

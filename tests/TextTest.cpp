@@ -113,10 +113,10 @@ TEST(TextFields, KeepTheirFirstCharacters)
     EXPECT_EQ(line.size(), MaxTextLength);
     EXPECT_EQ(line.view().substr(248), "xx\t=\t0x");
 
-    // Room for an automatic name with its suffix; a user name is cut by
-    // the control-file reader.
-    LabelName name("L1234_4096ABC");
-    EXPECT_EQ(name, "L1234_4096AB");
+    // The longest name LONGNAMES keeps; the reader cuts to the job's length.
+    LabelName name("PRINT_THE_STRING_AT_X_THEN_CRLF_AND_MORE");
+    EXPECT_EQ(name, "PRINT_THE_STRING_AT_X_THEN_CRLF");
+    EXPECT_EQ(name.size(), LongNameLength);
     name = "L";
     name.AppendHex(0x00A3, 4);
     EXPECT_EQ(name, "L00A3");

@@ -43,14 +43,24 @@ const std::string InstalledHelp =
     "  ASCII                  write printable data bytes as text\n"
     "  INCLUDE file           read another control file in place of this line\n"
     "  COMMENT address text   a comment line before the line at the address\n"
-    "  WORD address [count]   pointers to data: .word lines, targets labelled\n"
+    "  WORD address [count [stride]]\n"
+    "                         pointers to data: .word lines, targets labelled\n"
     "  DATA address [count]   bytes that stay data: no traced path enters them\n"
     "  SYMBOLS file           write every label to the file as LABEL lines\n"
     "  CODE address [name]    code starts here (beside the 32 entry points)\n"
     "  HINTS file             write suggested code starts and traced fill\n"
     "  WINDOW offset size     read only this part of the image, placed at LOAD\n"
     "  SYNTAX ASXXXX|GNU      source for as6811 (the default) or for GNU as\n"
-    "  CPU name               6800, 6801, 6301 or 6811 (the default): the opcode table\n"
+    "  CPU name               the opcode table: 6800, 6801, 6301 or 6811 (default)\n"
+    "  JUMPTABLE address count [stride]\n"
+    "                         pointers to code: each target named and traced\n"
+    "  POINTERS               immediates of ldx, ldy, lds, cpx, cpy written as names\n"
+    "  ADDRESS address [count]\n"
+    "                         instructions here: 16-bit immediates are addresses\n"
+    "  CONSTANT address [count]\n"
+    "                         instructions here: 16-bit immediates stay numbers\n"
+    "  XREF                   list above each label the places that refer to it\n"
+    "  LONGNAMES              names keep 31 characters instead of 6\n"
     "\n"
     "Opcode table: KORVATEN.OP in the current directory,\n"
     "else /opt/k/share/korvaten/KORVATEN.OP (installed with the program).\n"
@@ -114,7 +124,8 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
 }
 
 // The commands --help lists are the table's, in its order, each with its
-// arguments and its line, the lines in one column.
+// arguments and its line, the lines in one column and within 80 columns: a
+// synopsis too wide for the column has its line below it.
 TEST(Usage, HelpListsTheCommandTable)
 {
     std::ostringstream console;
@@ -125,20 +136,30 @@ TEST(Usage, HelpListsTheCommandTable)
     ASSERT_NE(start, std::string::npos);
     std::vector<std::string> lines;
     std::istringstream list(text.substr(start + heading.size()));
-    for (std::string line; std::getline(list, line) && !line.empty();)
+    for (std::string line; std::getline(list, line) && !line.empty();) {
+        EXPECT_LT(line.size(), 80u) << line;
         lines.push_back(line);
+    }
 
     const std::span<const ControlFileCommand> commands = ControlFileCommands();
-    ASSERT_EQ(lines.size(), commands.size());
     std::size_t column = 0;
+    std::size_t next = 0;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const ControlFileCommand& command = commands[i];
         SCOPED_TRACE(command.Keyword);
         std::string synopsis = "  " + std::string(command.Keyword);
         if (!command.Arguments.empty())
             synopsis += " " + std::string(command.Arguments);
-        const std::string& line = lines[i];
+        ASSERT_LT(next, lines.size());
+        std::string line = lines[next++];
         ASSERT_EQ(line.rfind(synopsis, 0), 0u) << line;
+        if (i > 0 && line == synopsis) {
+            EXPECT_GT(synopsis.size() + 2, column) << "it fits beside its line";
+            ASSERT_LT(next, lines.size());
+            const std::string& below = lines[next++];
+            EXPECT_EQ(below, std::string(column, ' ') + std::string(command.Summary));
+            continue;
+        }
         ASSERT_GE(line.size(), synopsis.size() + command.Summary.size());
         const std::size_t summary = line.size() - command.Summary.size();
         EXPECT_EQ(line.substr(summary), command.Summary);
@@ -149,6 +170,7 @@ TEST(Usage, HelpListsTheCommandTable)
             column = summary;
         EXPECT_EQ(summary, column) << line;
     }
+    EXPECT_EQ(next, lines.size());
 }
 
 }  // namespace

@@ -139,6 +139,7 @@ int Probe(const std::vector<std::string>& arguments)
                       job.EntryPoints, memory, console);
         FlowTracer tracer(memory, opcodes, symbols, log);
         MarkJumpTableWords(memory, symbols, log, tracer.Targets(), job.IndirectWords);
+        MarkJumpTables(memory, symbols, log, tracer.Targets(), job.JumpTables);
         if (!lengths.empty())
             WriteLengths(lengths, memory, opcodes);
         // As the run traces: the code starts beside the table targets.

@@ -49,7 +49,8 @@ a line to the control file.
 
 Subcommands:
   run       both forms for one control file and image (an image NAME.hex is
-            read as the golden tests write them: hex bytes, BB*COUNT, # comments)
+            read as the golden tests write them: hex bytes, BB*COUNT, # comments),
+            with the --line lines added at the end of the control file
   selftest  the checks on the bundled example with a fault put into each form:
             every fault must be found; and the commands document
             (docs/reassembly.md) must give, each on an indented line of its
@@ -151,8 +152,16 @@ class Job:
                 continue
             if as_records and command == "INPUT":
                 line = "INPUT %s" % (file_name or os.path.basename(image_path))
-                tokens = line.split()
             self.lines.append(line)
+        # LOAD, WINDOW, INPUT, OUTPUT and CPU as the job reads them, the
+        # included files' lines in place of their INCLUDE lines.
+        for line in list(job_lines(control_path)) + list(extra_lines):
+            tokens = line.split()
+            command = tokens[0].upper() if tokens else ""
+            if as_records and command == "LOAD":
+                continue
+            if as_records and command == "INPUT":
+                tokens = ["INPUT", file_name or os.path.basename(image_path)]
             if command == "LOAD":
                 self.load = parse_hex(tokens[1] if len(tokens) > 1 else "0")
             elif command == "WINDOW" and len(tokens) > 2:
@@ -207,6 +216,21 @@ class Job:
     @property
     def wraps(self):
         return self.load + len(self.image) > 0x10000
+
+
+def job_lines(control_path):
+    """The lines of the control file, each INCLUDE line replaced by the lines
+    of the file it names, beside the file that includes it."""
+    with open(control_path, encoding="latin-1") as f:
+        for line in f.read().splitlines():
+            tokens = line.split()
+            if len(tokens) > 1 and tokens[0].upper() == "INCLUDE":
+                beside = os.path.join(os.path.dirname(os.path.abspath(control_path)), tokens[1])
+                # One found among the installed files names no file of the job.
+                if os.path.exists(beside):
+                    yield from job_lines(beside)
+            else:
+                yield line
 
 
 def included_files(control_path, top=None, include_dir=None):

@@ -33,8 +33,10 @@ and the image is loaded high, in page 0, or across 0xFFFF (it wraps: then
 direct operands also name its part past 0xFFFF, which is page 0), with LABEL
 lines here and there (some with names that cannot stand as written: taken,
 empty, unreadable, a register's, an automatic one), in half the cases info-file lines (COMMENT with quotes
-and backslashes, WORD, DATA, CODE) at random places, and one of the eight
-combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
+and backslashes, WORD, DATA, CODE) at random places, in half the cases the
+commands of a readable source (XREF, POINTERS, LONGNAMES with long names,
+ADDRESS, CONSTANT, JUMPTABLE and WORD with a stride) drawn apart from the rest,
+and one of the eight combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
 without it plus the address column, and in the ASxxxx form that column must
 give every body line its address; the round trip reads the output written
 without it.
@@ -297,15 +299,39 @@ class Case:
                 self.labels.append((spot, name))
             self.constructs.append("name-" + kind)
 
+        # The commands of a readable source, drawn from a stream of their
+        # own, so that the image and the lines above stay what the seed made
+        # them: XREF, POINTERS, LONGNAMES (the names then longer than 31
+        # characters), ADDRESS and CONSTANT ranges, JUMPTABLE and WORD with a
+        # stride, anywhere in the image.
+        extra = random.Random("%d/%d/readable" % (self.seed, self.number))
+        self.readable = []
+        if extra.random() < 0.5:
+            def anywhere():
+                return (self.load + extra.randrange(self.size)) & 0xFFFF
+            self.readable = [c for c in ("XREF", "POINTERS", "LONGNAMES") if extra.random() < 0.5]
+            for _ in range(extra.randint(0, 3)):
+                kind = extra.choice(["ADDRESS", "CONSTANT", "JUMPTABLE", "WORD"])
+                if kind in ("ADDRESS", "CONSTANT"):
+                    self.readable.append("%s %04X %X" % (kind, anywhere(), extra.randint(1, 8)))
+                else:
+                    self.readable.append("%s %04X %X %X" % (kind, anywhere(), extra.randint(1, 4),
+                                                            extra.randint(2, 5)))
+            self.constructs.append("readable")
+
     def control(self, addresses=True):
         lines = ["; synthetic case %d of seed %d" % (self.number, self.seed),
                  "INPUT    CASE.BIN", "OUTPUT   CASE.ASM", "LOAD     %04X" % self.load]
         if self.cpu != "6811":
             lines.append("CPU      %s" % self.cpu)
         lines += ["ENTRY    %04X" % (a & 0xFFFF) for group in self.entries for a in group]
-        lines += ["LABEL    %04X %s" % (a, n) for a, n in self.labels]
-        lines += ["INDIRECT %04X %s" % (a & 0xFFFF, n) for a, n in self.indirect]
-        lines += self.info
+        long = "_A_NAME_LONGER_THAN_THIRTY_ONE_CHARACTERS" if "LONGNAMES" in self.readable else ""
+        # LONGNAMES holds for the names after it.
+        if long:
+            lines.append("LONGNAMES")
+        lines += ["LABEL    %04X %s" % (a, n + long) for a, n in self.labels]
+        lines += ["INDIRECT %04X %s" % (a & 0xFFFF, n + long) for a, n in self.indirect]
+        lines += self.info + [c for c in self.readable if c != "LONGNAMES"]
         lines += [o for o in self.options if addresses or o != "ADDRESSES"]
         return "\n".join(lines) + "\n"
 

@@ -1,0 +1,83 @@
+#include "pass1/ImmediateAddresses.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "core/Messages.h"
+#include "core/Text.h"
+
+namespace korvaten {
+
+namespace {
+
+// The mnemonics whose immediate is most often an address: the index and
+// stack registers' loads and compares.
+constexpr std::string_view PointerMnemonics[] = {"LDX", "LDY", "LDS", "CPX", "CPY"};
+
+}  // namespace
+
+bool ImmediateWord(const DecodedInstruction& instruction, uint16_t& value)
+{
+    for (const DecodedOperand& operand : instruction.Operands) {
+        if (operand.Form == OperandForm::Immediate16) {
+            value = static_cast<uint16_t>(operand.B1 << 8 | operand.B2);
+            return true;
+        }
+    }
+    return false;
+}
+
+ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcodes)
+    : Pointers(job.Settings.PointersFlag), PointerRecords(static_cast<std::size_t>(opcodes.OpcodeCount) + 1)
+{
+    for (const AddressRange& range : job.AddressRanges)
+        AddressRanges.Add(range.Address, range.Count);
+    for (const AddressRange& range : job.ConstantRanges)
+        ConstantRanges.Add(range.Address, range.Count);
+    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
+        const std::string mnemonic = UpperCase(opcodes.Records[static_cast<std::size_t>(r)].Mnemonic);
+        PointerRecords[static_cast<std::size_t>(r)] =
+            std::find(std::begin(PointerMnemonics), std::end(PointerMnemonics), mnemonic) !=
+            std::end(PointerMnemonics);
+    }
+}
+
+ImmediateUse ImmediateAddresses::UseOf(const DecodedInstruction& instruction, uint16_t& value) const
+{
+    if (!instruction.Matched() || !ImmediateWord(instruction, value))
+        return ImmediateUse::Constant;
+    // A CONSTANT range wins over an ADDRESS range and over POINTERS.
+    if (ConstantRanges.Contains(instruction.Address))
+        return ImmediateUse::Constant;
+    if (AddressRanges.Contains(instruction.Address))
+        return ImmediateUse::Address;
+    if (Pointers && PointerRecords[static_cast<std::size_t>(instruction.RecordIndex)])
+        return ImmediateUse::Pointer;
+    return ImmediateUse::Constant;
+}
+
+void WarnOfRangesWithoutImmediates(const Job& job, const std::vector<uint16_t>& starts, const TargetMemory& memory,
+                                   const OpcodeTable& opcodes, ConsoleLog& log)
+{
+    auto check = [&](const char* keyword, const AddressRange& range) {
+        const uint32_t end = range.Address + range.Count;
+        for (auto at = std::lower_bound(starts.begin(), starts.end(), range.Address); at != starts.end() && *at < end;
+             ++at) {
+            uint16_t value = 0;
+            if (ImmediateWord(DecodeInstruction(memory, opcodes, *at), value))
+                return;
+        }
+        // The warning's first line end ends a line of label names.
+        Warning(log.Stream(), std::string(keyword) + " range 0x" + HexString(range.Address, 4) + "-0x" +
+                                  HexString(static_cast<uint16_t>(end - 1), 4) +
+                                  " holds no instruction with a 16-bit immediate.");
+        log.LabelLineEnded();
+    };
+    for (const AddressRange& range : job.AddressRanges)
+        check("ADDRESS", range);
+    for (const AddressRange& range : job.ConstantRanges)
+        check("CONSTANT", range);
+}
+
+}  // namespace korvaten

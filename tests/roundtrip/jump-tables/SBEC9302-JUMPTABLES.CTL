@@ -1,0 +1,17 @@
+; SBEC9302's INDIRECT lines as jump tables: the interrupt vectors, named
+; after the published disassembly, and the five tables of code addresses.
+LABEL     90E0 SCISS
+LABEL     FE3A PAII
+LABEL     FE55 I4_I5
+LABEL     AA37 OC1I
+LABEL     AA19 IC2I
+LABEL     F83F IC1I
+LABEL     FEA2 IRQ
+LABEL     90FF CME
+LABEL     912E RESET
+JUMPTABLE FFD6 15
+JUMPTABLE 969C 8
+JUMPTABLE 9BCB 14
+JUMPTABLE 9D5E 26
+JUMPTABLE 9DE7 D
+JUMPTABLE B454 80
