@@ -17,11 +17,13 @@ measured against CODEMAP.md as measure.py measures it:
 For SBEC9302 the table words of the jump tables its control file declares
 (its INDIRECT lines below the vectors) are set against the table words of
 the JUMPTABLE lines suggested: recall is the share of the declared words
-suggested, precision the share of the suggested words declared.
+suggested, precision the share of the suggested words declared. A suggested
+word that overlaps a declared table or runs on from one is wrong; one away
+from them all is listed, as a table the control file may not declare.
 
 With --check the targets are held: 95 % of the code of BUFFALO, KBUG,
 MINIBOOT and UHR, no data or fill byte traced as code, and for SBEC9302 a
-recall of 90 % at a precision of 100 %. The exit status is 1 when one is
+recall of 90 % with no wrong word. The exit status is 1 when one is
 missed, 77 when there are no images.
 """
 
@@ -87,6 +89,11 @@ def table_words(lines, pattern):
     return words
 
 
+def overruns(word, declared):
+    """A word that overlaps a declared table or runs on from one: wrong."""
+    return any(word + d in declared for d in (-2, -1, 1, 2))
+
+
 def declared_table_words(control):
     words = set()
     for line in control.read_text().splitlines():
@@ -121,13 +128,15 @@ def measure(name, tool, opcodes, roms, work, truth):
             report[label] = {"recall": len(found & code), "false": len(found & data),
                              "fill": len(found & outside), "code": len(code)}
         report["missed"] = sorted(code - code_set(traced))
+        report["false_at"] = sorted(code_set(traced) & (data | outside))
     if name == "SBEC9302":
         declared = declared_table_words(roms / f"{name}.CTL")
         suggested = table_words(taken, TABLE)
         weaker = table_words(hints.splitlines(), WEAKER_TABLE)
         report["tables"] = {"declared": len(declared), "suggested": len(suggested),
                             "right": len(suggested & declared), "weaker": len(weaker - suggested),
-                            "wrong": sorted(suggested - declared)}
+                            "wrong": sorted(a for a in suggested - declared if overruns(a, declared)),
+                            "outside": sorted(a for a in suggested - declared if not overruns(a, declared))}
     print_report(report)
     return report
 
@@ -145,13 +154,17 @@ def print_report(r):
                   f"   false hits {m['false']:4}   fill as code {m['fill']:4}")
     if r.get("missed"):
         print(f"  missed: {ranges_text(r['missed'])}")
+    if r.get("false_at"):
+        print(f"  data or fill traced as code: {ranges_text(r['false_at'])}")
     if "tables" in r:
         t = r["tables"]
         print(f"  table words: {t['right']} of {t['declared']} declared suggested = "
               f"{percent(t['right'], t['declared'])} recall, {t['right']} of {t['suggested']} suggested declared = "
               f"{percent(t['right'], t['suggested'])} precision, {t['weaker']} more in weaker lines")
         if t["wrong"]:
-            print(f"  suggested but not declared: {ranges_text(t['wrong'])}")
+            print(f"  wrong: overlapping or running on from a declared table: {ranges_text(t['wrong'])}")
+        if t["outside"]:
+            print(f"  suggested away from the declared tables: {ranges_text(t['outside'])}")
 
 
 def check(reports):
