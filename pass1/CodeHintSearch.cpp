@@ -21,7 +21,8 @@ CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeT
     std::vector<uint16_t> owner(0x10000, 0);
 
     for (;;) {
-        std::vector<CodeStart> found = FindCodeStarts(memory, opcodes, keptAsData);
+        const TracedInstructions traced(memory, opcodes);
+        std::vector<CodeStart> found = FindCodeStarts(memory, opcodes, traced, keptAsData);
         hints.Weaker.clear();
         const std::size_t firstNew = hints.Starts.size();
         for (CodeStart& start : found) {
@@ -36,7 +37,7 @@ CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeT
             hints.Starts.push_back(std::move(start));
         }
         // Tables, jump slots and code pointers, judged against the same trace.
-        PointerHints pointers = FindPointerHints(memory, opcodes, keptAsData);
+        PointerHints pointers = FindPointerHints(memory, opcodes, traced, keptAsData);
         hints.WeakerTables.clear();
         const std::size_t firstTable = hints.Tables.size();
         for (TableHint& table : pointers.Tables)

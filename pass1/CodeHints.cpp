@@ -151,8 +151,13 @@ LinearRun ExamineRun(const TargetMemory& memory, const OpcodeTable& opcodes, con
 std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
                                       const AddressSet& keptAsData)
 {
+    return FindCodeStarts(memory, opcodes, TracedInstructions(memory, opcodes), keptAsData);
+}
+
+std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
+                                      const TracedInstructions& traced, const AddressSet& keptAsData)
+{
     std::vector<CodeStart> starts;
-    const TracedInstructions traced(memory, opcodes);
     for (uint16_t address : traced.Addresses()) {
         const DecodedInstruction instruction = DecodeInstruction(memory, opcodes, address);
         const uint16_t next = instruction.Next();
@@ -395,8 +400,9 @@ constexpr int MostWordDistance = 16;
 
 class PointerSearch {
 public:
-    PointerSearch(const TargetMemory& memory, const OpcodeTable& opcodes, const AddressSet& keptAsData)
-        : Memory(memory), Opcodes(opcodes), Kept(keptAsData), Traced(memory, opcodes), Verdicts(0x10000, -1)
+    PointerSearch(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
+                  const AddressSet& keptAsData)
+        : Memory(memory), Opcodes(opcodes), Kept(keptAsData), Traced(traced), Verdicts(0x10000, -1)
     {
         for (uint16_t address : Traced.Addresses()) {
             Instructions.push_back(DecodeInstruction(memory, opcodes, address));
@@ -619,7 +625,9 @@ private:
             while (offset + 3 * (slots + 1) <= loaded) {
                 const uint16_t at = static_cast<uint16_t>(first + 3 * slots);
                 const uint8_t op = Memory.GetByte(at);
-                if ((op != 0x7E && op != 0xBD) || !Free(at) || !Free(static_cast<uint16_t>(at + 1)) ||
+                if (op != 0x7E && op != 0xBD)
+                    break;
+                if (!Free(at) || !Free(static_cast<uint16_t>(at + 1)) ||
                     !Free(static_cast<uint16_t>(at + 2)) || !Memory.IsLoaded(WordAt(Memory, static_cast<uint16_t>(at + 1))))
                     break;
                 ++slots;
@@ -778,7 +786,7 @@ private:
     const TargetMemory& Memory;
     const OpcodeTable& Opcodes;
     const AddressSet& Kept;
-    const TracedInstructions Traced;
+    const TracedInstructions& Traced;
     std::vector<DecodedInstruction> Instructions;
     std::bitset<0x10000> Bases;  // the immediates of ldx, ldy and ldd: addresses tables begin at
     std::vector<int8_t> Verdicts;
@@ -787,9 +795,10 @@ private:
 
 }  // namespace
 
-PointerHints FindPointerHints(const TargetMemory& memory, const OpcodeTable& opcodes, const AddressSet& keptAsData)
+PointerHints FindPointerHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+                              const TracedInstructions& traced, const AddressSet& keptAsData)
 {
-    return PointerSearch(memory, opcodes, keptAsData).Find();
+    return PointerSearch(memory, opcodes, traced, keptAsData).Find();
 }
 
 }  // namespace korvaten

@@ -143,12 +143,15 @@ struct PointerHints {
 // taken; it is weaker where the pointer is not confirmed by its use or by
 // its neighbours.
 PointerHints FindPointerHints(const TargetMemory& memory, const OpcodeTable& opcodes,
-                              const AddressSet& keptAsData = NoAddresses());
+                              const TracedInstructions& traced, const AddressSet& keptAsData = NoAddresses());
 
 // Every suggested start of the image as it is traced now, in address order:
 // taken runs and weaker hints alike.
 std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
                                       const AddressSet& keptAsData = NoAddresses());
+// The same with the traced instructions of the memory as it is now.
+std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
+                                      const TracedInstructions& traced, const AddressSet& keptAsData);
 
 // Traced code that is erased or zeroed memory.
 struct FillRun {
