@@ -178,7 +178,8 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
         Log.EndLabelLine();
         auto count = [](std::size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
         Console << "Hints found: " << count(hints->Starts.size(), "code start") << ", " << hints->Weaker.size()
-                << " weaker, " << count(hints->Fill.size(), "fill run") << ".\n";
+                << " weaker, " << count(hints->Tables.size(), "jump table") << ", "
+                << count(hints->Fill.size(), "fill run") << ".\n";
     }
     MarkAscii(Memory, Described.Settings.AsciiFlag);
     return hints;

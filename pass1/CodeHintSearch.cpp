@@ -4,10 +4,11 @@
 #include <bitset>
 
 #include "pass1/InstructionEffects.h"
+#include "pass1/TableWords.h"
 
 namespace korvaten {
 
-CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
+CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeTable& opcodes,
                          LabelTable& symbols, ConsoleLog& log, const AddressSet& keptAsData)
 {
     CodeHints hints;
@@ -20,7 +21,8 @@ CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const O
     std::vector<uint16_t> owner(0x10000, 0);
 
     for (;;) {
-        std::vector<CodeStart> found = FindCodeStarts(memory, opcodes, keptAsData);
+        const TracedInstructions traced(memory, opcodes);
+        std::vector<CodeStart> found = FindCodeStarts(memory, opcodes, traced, keptAsData);
         hints.Weaker.clear();
         const std::size_t firstNew = hints.Starts.size();
         for (CodeStart& start : found) {
@@ -34,8 +36,50 @@ CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const O
             }
             hints.Starts.push_back(std::move(start));
         }
-        if (hints.Starts.size() == firstNew)
+        // Tables, jump slots and code pointers, judged against the same trace.
+        PointerHints pointers = FindPointerHints(memory, opcodes, traced, keptAsData);
+        hints.WeakerTables.clear();
+        const std::size_t firstTable = hints.Tables.size();
+        for (TableHint& table : pointers.Tables)
+            (table.Weaker() ? hints.WeakerTables : hints.Tables).push_back(std::move(table));
+        // Words in untraced bytes may be the operands of code no path reached
+        // yet: they are taken only once nothing else is.
+        const bool othersFound =
+            hints.Starts.size() > firstNew || hints.Tables.size() > firstTable ||
+            std::any_of(pointers.Starts.begin(), pointers.Starts.end(), [](const CodeStart& s) {
+                return !s.Weaker && s.Reason != StartReason::DataWord;
+            });
+        for (CodeStart& start : pointers.Starts) {
+            if (othersFound && !start.Weaker && start.Reason == StartReason::DataWord)
+                continue;
+            if (start.Weaker) {
+                hints.Weaker.push_back(std::move(start));
+                continue;
+            }
+            // A start found both ways keeps the reason found first.
+            if (std::any_of(hints.Starts.begin() + static_cast<std::ptrdiff_t>(firstNew), hints.Starts.end(),
+                            [&](const CodeStart& s) { return s.Address == start.Address; }))
+                continue;
+            hints.Starts.push_back(std::move(start));
+        }
+        std::sort(hints.Weaker.begin(), hints.Weaker.end(),
+                  [](const CodeStart& a, const CodeStart& b) { return a.Address < b.Address; });
+        hints.Weaker.erase(std::unique(hints.Weaker.begin(), hints.Weaker.end(),
+                                       [](const CodeStart& a, const CodeStart& b) { return a.Address == b.Address; }),
+                           hints.Weaker.end());
+        if (hints.Starts.size() == firstNew && hints.Tables.size() == firstTable)
             break;
+        for (std::size_t i = firstTable; i < hints.Tables.size(); ++i) {
+            const TableHint& table = hints.Tables[i];
+            MarkJumpTables(memory, symbols, log, tracer.Targets(), {WordTable{table.Address, table.Count, 2}});
+            tracer.TraceQueuedTargets();
+            for (uint32_t a = 0; a < 0x10000; ++a) {
+                if (!owned[a] && memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode) {
+                    owned[a] = true;
+                    owner[a] = table.Address;
+                }
+            }
+        }
         // All starts of this search were judged against the trace as it
         // stood; each is traced on its own, so that the code it leads to can
         // be told apart.
@@ -53,6 +97,8 @@ CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const O
     }
     std::sort(hints.Starts.begin(), hints.Starts.end(),
               [](const CodeStart& a, const CodeStart& b) { return a.Address < b.Address; });
+    std::sort(hints.Tables.begin(), hints.Tables.end(),
+              [](const TableHint& a, const TableHint& b) { return a.Address < b.Address; });
     hints.Fill = FindTracedFill(memory, opcodes);
     return hints;
 }

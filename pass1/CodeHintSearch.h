@@ -20,12 +20,14 @@ struct CodeHints {
     std::vector<CodeStart> Starts;  // taken and traced, in address order
     std::vector<CodeStart> Weaker;  // of the image as finally traced, in address order
     std::vector<FillRun> Fill;      // in all that is traced, in address order
+    std::vector<TableHint> Tables;  // taken and traced, in address order
+    std::vector<TableHint> WeakerTables;  // of the image as finally traced, in address order
 };
 
 // Searches, traces what it takes and searches again until it takes nothing
 // new. The tracer must work on the memory and the symbol tables given, which
 // keep what it traced: labels and code targets for the starts, and their code.
-CodeHints TraceCodeHints(FlowTracer& tracer, const TargetMemory& memory, const OpcodeTable& opcodes,
+CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeTable& opcodes,
                          LabelTable& symbols, ConsoleLog& log, const AddressSet& keptAsData = NoAddresses());
 
 // The same on a copy of the traced image, whose blocks come from the

@@ -3,6 +3,10 @@
 #include "core/Decoder.h"
 #include "pass1/LineLayout.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+
 namespace korvaten {
 
 namespace {
@@ -147,8 +151,13 @@ LinearRun ExamineRun(const TargetMemory& memory, const OpcodeTable& opcodes, con
 std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
                                       const AddressSet& keptAsData)
 {
+    return FindCodeStarts(memory, opcodes, TracedInstructions(memory, opcodes), keptAsData);
+}
+
+std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
+                                      const TracedInstructions& traced, const AddressSet& keptAsData)
+{
     std::vector<CodeStart> starts;
-    const TracedInstructions traced(memory, opcodes);
     for (uint16_t address : traced.Addresses()) {
         const DecodedInstruction instruction = DecodeInstruction(memory, opcodes, address);
         const uint16_t next = instruction.Next();
@@ -265,6 +274,531 @@ std::vector<FillRun> FindTracedFill(const TargetMemory& memory, const OpcodeTabl
         previous = instruction;
     }
     return runs;
+}
+
+}  // namespace korvaten
+
+namespace korvaten {
+
+namespace {
+
+enum class Register : uint8_t { X, Y };
+
+bool Is(const DecodedInstruction& instruction, std::initializer_list<uint8_t> bytes)
+{
+    if (!instruction.Matched() || instruction.Length != bytes.size())
+        return false;
+    std::size_t i = 0;
+    for (uint8_t byte : bytes) {
+        if (instruction.Bytes[i++] != byte)
+            return false;
+    }
+    return true;
+}
+
+// The first opcode byte, after a prefix 0x18 when `prefixed`; -1 when the
+// instruction has no such prefix state.
+int Opcode(const DecodedInstruction& instruction, bool prefixed)
+{
+    if (!instruction.Matched())
+        return -1;
+    if (prefixed)
+        return instruction.Bytes[0] == 0x18 && instruction.Length >= 2 ? instruction.Bytes[1] : -1;
+    return instruction.Bytes[0] == 0x18 || instruction.Bytes[0] == 0x1A || instruction.Bytes[0] == 0xCD
+               ? -1
+               : instruction.Bytes[0];
+}
+
+bool JumpsThrough(const DecodedInstruction& i, Register r)
+{
+    return r == Register::X ? Is(i, {0x6E, 0x00}) || Is(i, {0xAD, 0x00})
+                            : Is(i, {0x18, 0x6E, 0x00}) || Is(i, {0x18, 0xAD, 0x00});
+}
+
+bool LoadsWord(const DecodedInstruction& i, Register r)
+{
+    return r == Register::X ? Is(i, {0xEE, 0x00}) : Is(i, {0x18, 0xEE, 0x00});
+}
+
+bool LoadsWordIntoD(const DecodedInstruction& i, Register r)
+{
+    return r == Register::X ? Is(i, {0xEC, 0x00}) : Is(i, {0x18, 0xEC, 0x00});
+}
+
+bool ExchangesD(const DecodedInstruction& i, Register r)
+{
+    return r == Register::X ? Is(i, {0x8F}) : Is(i, {0x18, 0x8F});
+}
+
+bool AddsIndex(const DecodedInstruction& i, Register r)
+{
+    return r == Register::X ? Is(i, {0x3A}) : Is(i, {0x18, 0x3A});
+}
+
+// ldx #, ldy #: the immediate, when it is one.
+bool LoadsImmediate(const DecodedInstruction& i, Register r, uint16_t& value)
+{
+    const bool match = r == Register::X ? Opcode(i, false) == 0xCE && i.Length == 3
+                                        : Opcode(i, true) == 0xCE && i.Length == 4;
+    if (match)
+        value = static_cast<uint16_t>(i.Bytes[i.Length - 2] << 8 | i.Bytes[i.Length - 1]);
+    return match;
+}
+
+bool WritesRegister(const DecodedInstruction& i, Register r)
+{
+    const bool y = r == Register::Y;
+    const int op = Opcode(i, y);
+    switch (op) {
+    case 0xCE: case 0xDE: case 0xEE: case 0xFE:  // loads
+    case 0x08: case 0x09: case 0x38: case 0x8F: case 0x30: case 0x3A:
+        return true;
+    default:
+        break;
+    }
+    // ldx 0,y and ldy 0,x
+    if (i.Matched() && i.Length >= 2 && i.Bytes[1] == 0xEE)
+        return (!y && i.Bytes[0] == 0xCD) || (y && i.Bytes[0] == 0x1A);
+    return false;
+}
+
+bool StoresRegister(const DecodedInstruction& i, Register r)
+{
+    const bool y = r == Register::Y;
+    const int op = Opcode(i, y);
+    if (op == 0xDF || op == 0xEF || op == 0xFF)
+        return true;
+    return i.Matched() && i.Length >= 2 && i.Bytes[1] == 0xEF && i.Bytes[0] == (y ? 0x1A : 0xCD);
+}
+
+bool StoresD(const DecodedInstruction& i)
+{
+    const int op = Opcode(i, false);
+    return op == 0xDD || op == 0xED || op == 0xFD || Opcode(i, true) == 0xED;
+}
+
+bool LoadsB(const DecodedInstruction& i)
+{
+    const int op = Opcode(i, false);
+    return op == 0xC6 || op == 0xD6 || op == 0xE6 || op == 0xF6 || op == 0x16 || op == 0x5F || op == 0xCC ||
+           op == 0xDC || op == 0xEC || op == 0xFC || Opcode(i, true) == 0xE6 || Opcode(i, true) == 0xEC;
+}
+
+uint16_t WordAt(const TargetMemory& memory, uint16_t at)
+{
+    return static_cast<uint16_t>(memory.GetByte(at) << 8 | memory.GetByte(static_cast<uint16_t>(at + 1)));
+}
+
+// The most words an index held in B reaches.
+constexpr uint32_t ByteIndexWords = 128;
+// How far back from the dispatch the pieces of the pattern are looked for.
+constexpr int PatternWindow = 12;
+// Words of traced code at a table's address that the index skips.
+constexpr int MostSkippedWords = 4;
+// The widest distance between the words of a table of code addresses.
+constexpr int MostWordDistance = 16;
+
+class PointerSearch {
+public:
+    PointerSearch(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
+                  const AddressSet& keptAsData)
+        : Memory(memory), Opcodes(opcodes), Kept(keptAsData), Traced(traced), Verdicts(0x10000, -1)
+    {
+        for (uint16_t address : Traced.Addresses()) {
+            Instructions.push_back(DecodeInstruction(memory, opcodes, address));
+            const DecodedInstruction& i = Instructions.back();
+            uint16_t value = 0;
+            if (LoadsImmediate(i, Register::X, value) || LoadsImmediate(i, Register::Y, value) ||
+                (Opcode(i, false) == 0xCC && i.Length == 3 &&
+                 ((value = static_cast<uint16_t>(i.Bytes[1] << 8 | i.Bytes[2])), true)))
+                Bases[value] = true;
+        }
+    }
+
+    PointerHints Find()
+    {
+        PointerHints hints;
+        for (std::size_t k = 0; k < Instructions.size(); ++k) {
+            for (Register r : {Register::X, Register::Y}) {
+                TableHint table;
+                if (Dispatch(static_cast<int>(k), r, table))
+                    hints.Tables.push_back(std::move(table));
+            }
+        }
+        std::sort(hints.Tables.begin(), hints.Tables.end(),
+                  [](const TableHint& a, const TableHint& b) { return a.Address < b.Address; });
+        JumpSlots();
+        Immediates();
+        DataWords();
+        AfterData();
+        for (auto& [address, start] : Candidates)
+            hints.Starts.push_back(std::move(start));
+        return hints;
+    }
+
+private:
+    bool Free(uint16_t address) const
+    {
+        return Memory.IsLoaded(address) && !IsTaken(Memory.GetAttr(address)) && !Kept.Contains(address);
+    }
+
+    // A run from the address is taken by the hints rule.
+    bool Accepted(uint16_t address)
+    {
+        if (!Free(address))
+            return false;
+        int8_t& verdict = Verdicts[address];
+        if (verdict < 0)
+            verdict = ExamineRun(Memory, Opcodes, Traced, address, Kept).Verdict == RunVerdict::EndsPath ? 1 : 0;
+        return verdict == 1;
+    }
+
+    void Suggest(CodeStart start)
+    {
+        auto found = Candidates.find(start.Address);
+        if (found == Candidates.end())
+            Candidates.emplace(start.Address, std::move(start));
+        else if (found->second.Weaker && !start.Weaker)
+            found->second = std::move(start);
+    }
+
+    CodeStart Start(uint16_t address, StartReason reason, bool weaker)
+    {
+        const LinearRun run = ExamineRun(Memory, Opcodes, Traced, address, Kept);
+        CodeStart start;
+        start.Address = address;
+        start.Reason = reason;
+        start.Weaker = weaker;
+        start.Instructions = run.Instructions;
+        start.EndMnemonic = run.LastMnemonic;
+        if (run.Verdict == RunVerdict::RunsIntoCode)
+            start.Into = run.End;
+        return start;
+    }
+
+    // The instruction before, when execution runs from it into this one.
+    int Previous(int k) const
+    {
+        if (k <= 0)
+            return -1;
+        const DecodedInstruction& p = Instructions[static_cast<std::size_t>(k - 1)];
+        return p.Next() == Instructions[static_cast<std::size_t>(k)].Address && !p.Stops() ? k - 1 : -1;
+    }
+    int Following(int k) const
+    {
+        const std::size_t n = static_cast<std::size_t>(k) + 1;
+        if (n >= Instructions.size())
+            return -1;
+        const DecodedInstruction& i = Instructions[static_cast<std::size_t>(k)];
+        return !i.Stops() && i.Next() == Instructions[n].Address ? static_cast<int>(n) : -1;
+    }
+    const DecodedInstruction& At(int k) const { return Instructions[static_cast<std::size_t>(k)]; }
+
+    bool NamesCodeAt(uint16_t word) const { return NamesCode(Memory, Opcodes, Traced, word); }
+
+    // An indexed load of a word through R at k: the table it reads, its
+    // count and whether the word is jumped through.
+    bool Dispatch(int k, Register r, TableHint& table)
+    {
+        const DecodedInstruction& load = At(k);
+        int next = Following(k);
+        bool jumped = false;
+        int dispatch = k;
+        if (LoadsWord(load, r)) {
+            jumped = next >= 0 && JumpsThrough(At(next), r);
+        } else if (LoadsWordIntoD(load, r)) {
+            const int after = next >= 0 ? Following(next) : -1;
+            jumped = next >= 0 && ExchangesD(At(next), r) && after >= 0 && JumpsThrough(At(after), r);
+            next = after;
+        } else {
+            return false;
+        }
+        if (jumped)
+            dispatch = next;
+        // The index added, then the table's address loaded.
+        int add = -1;
+        int m = Previous(k);
+        for (int steps = 0; m >= 0 && steps < PatternWindow; m = Previous(m), ++steps) {
+            if (AddsIndex(At(m), r)) {
+                add = m;
+                break;
+            }
+            if (WritesRegister(At(m), r))
+                return false;
+        }
+        if (add < 0)
+            return false;
+        int base = -1;
+        uint16_t address = 0;
+        m = Previous(add);
+        for (int steps = 0; m >= 0 && steps < PatternWindow; m = Previous(m), ++steps) {
+            if (LoadsImmediate(At(m), r, address)) {
+                base = m;
+                break;
+            }
+            if (WritesRegister(At(m), r))
+                return false;
+        }
+        if (base < 0)
+            return false;
+        // The index: scaled, compared or masked before it is added. Seen from
+        // the add backwards, a bound met before the scaling bounds the offset,
+        // one met after it the index.
+        bool scaled = false;
+        uint32_t bound = 0;
+        m = Previous(add);
+        for (int steps = 0; m >= 0 && steps < PatternWindow && bound == 0; m = Previous(m), ++steps) {
+            const DecodedInstruction& i = At(m);
+            const int op = Opcode(i, false);
+            if (op == 0x58 || op == 0x05) {
+                scaled = true;
+            } else if (op == 0xC1 && i.Length == 2) {
+                const int after = Following(m);
+                const int branch = after >= 0 ? Opcode(At(after), false) : -1;
+                if (branch == 0x24 || branch == 0x22) {
+                    const uint32_t n = i.Bytes[1] + (branch == 0x22 ? 1u : 0u);
+                    bound = scaled ? n : (n + 1) / 2;
+                    table.Bound = TableBound::Compare;
+                }
+            } else if (op == 0xC4 && i.Length == 2) {
+                bound = scaled ? i.Bytes[1] + 1u : i.Bytes[1] / 2u + 1;
+                table.Bound = TableBound::Mask;
+            }
+            if (bound != 0) {
+                table.BoundAt = i.Address;
+                table.BoundMnemonic = i.Record->Mnemonic;
+                break;
+            }
+            if (LoadsB(i))
+                break;
+        }
+        // The index may start past words that are traced code.
+        int skipped = 0;
+        while (skipped < MostSkippedWords && Memory.IsLoaded(address) && Memory.GetAttr(address) == AttrCode) {
+            address = static_cast<uint16_t>(address + 2);
+            ++skipped;
+        }
+        if (!Memory.IsLoaded(address) || Memory.GetAttr(address) == AttrTableWord)
+            return false;
+        if (bound != 0)
+            bound = bound > static_cast<uint32_t>(skipped) ? bound - static_cast<uint32_t>(skipped) : 0;
+        const uint32_t most = bound != 0 ? bound : ByteIndexWords;
+        uint32_t count = 0;
+        TableBound end = TableBound::Word;
+        for (; count < most; ++count) {
+            const uint16_t at = static_cast<uint16_t>(address + 2 * count);
+            const uint16_t second = static_cast<uint16_t>(at + 1);
+            if (!Memory.IsLoaded(at) || !Memory.IsLoaded(second))
+                break;
+            if (IsTaken(Memory.GetAttr(at)) || IsTaken(Memory.GetAttr(second)) ||
+                (bound == 0 && ((count > 0 && Bases[at]) || Bases[second]))) {
+                end = TableBound::Code;
+                break;
+            }
+            if (Kept.Contains(at) || Kept.Contains(second) || !NamesCodeAt(WordAt(Memory, at)))
+                break;
+        }
+        if (count == 0)
+            return false;
+        if (bound == 0)
+            table.Bound = count == ByteIndexWords ? TableBound::ByteIndex : end;
+        else if (count < bound)
+            table.Bound = TableBound::Word;  // a bounded table whose words do not all name code
+        table.Address = address;
+        table.Count = count;
+        table.Jumped = jumped;
+        table.Dispatch = At(dispatch).Address;
+        table.DispatchMnemonic = At(dispatch).Record->Mnemonic;
+        table.Base = At(base).Address;
+        return true;
+    }
+
+    // Three or more jmp or jsr instructions with extended operands in a row,
+    // no path reaching them: a block that other programs call.
+    void JumpSlots()
+    {
+        uint32_t offset = 0;
+        const uint32_t loaded = Memory.LoadedCount();
+        while (offset + 3 <= loaded) {
+            const uint16_t first = static_cast<uint16_t>(Memory.LoadAddress + offset);
+            int slots = 0;
+            while (offset + 3 * (slots + 1) <= loaded) {
+                const uint16_t at = static_cast<uint16_t>(first + 3 * slots);
+                const uint8_t op = Memory.GetByte(at);
+                if (op != 0x7E && op != 0xBD)
+                    break;
+                if (!Free(at) || !Free(static_cast<uint16_t>(at + 1)) ||
+                    !Free(static_cast<uint16_t>(at + 2)) || !Memory.IsLoaded(WordAt(Memory, static_cast<uint16_t>(at + 1))))
+                    break;
+                ++slots;
+            }
+            if (slots >= 3) {
+                for (int s = 0; s < slots; ++s) {
+                    CodeStart start = Start(static_cast<uint16_t>(first + 3 * s), StartReason::JumpSlot, false);
+                    start.SlotsFrom = first;
+                    start.Slots = slots;
+                    start.Slot = s + 1;
+                    Suggest(std::move(start));
+                }
+                offset += 3 * static_cast<uint32_t>(slots);
+            } else {
+                ++offset;
+            }
+        }
+    }
+
+    // ldx, ldy or ldd of an immediate that is a code start, stored or
+    // jumped through by the instructions after it.
+    void Immediates()
+    {
+        for (int k = 0; k < static_cast<int>(Instructions.size()); ++k) {
+            const DecodedInstruction& load = At(k);
+            uint16_t value = 0;
+            int reg = -1;  // 0 X, 1 Y, 2 D
+            if (LoadsImmediate(load, Register::X, value))
+                reg = 0;
+            else if (LoadsImmediate(load, Register::Y, value))
+                reg = 1;
+            else if (Opcode(load, false) == 0xCC && load.Length == 3) {
+                reg = 2;
+                value = static_cast<uint16_t>(load.Bytes[1] << 8 | load.Bytes[2]);
+            }
+            if (reg < 0 || !Accepted(value))
+                continue;
+            int use = -1;
+            int m = Following(k);
+            for (int steps = 0; m >= 0 && steps < PatternWindow / 2; m = Following(m), ++steps) {
+                const DecodedInstruction& i = At(m);
+                const Register r = reg == 1 ? Register::Y : Register::X;
+                if (reg == 2 ? StoresD(i) : StoresRegister(i, r) || JumpsThrough(i, r)) {
+                    use = m;
+                    break;
+                }
+                if (reg == 2 ? LoadsB(i) || Opcode(i, false) == 0x8F : WritesRegister(i, r))
+                    break;
+            }
+            CodeStart start = Start(value, StartReason::Immediate, use < 0);
+            start.LoadAt = load.Address;
+            start.LoadMnemonic = load.Record->Mnemonic;
+            if (use >= 0) {
+                start.Used = true;
+                start.UseAt = At(use).Address;
+                start.UseMnemonic = At(use).Record->Mnemonic;
+            }
+            Suggest(std::move(start));
+        }
+    }
+
+    // Words of untraced data that point at code starts: weaker each alone,
+    // taken when they come at a regular distance or in records of a count,
+    // that many bytes and a word.
+    void DataWords()
+    {
+        struct Pointer {
+            uint16_t Word;
+            uint16_t Target;
+            uint32_t Offset;
+        };
+        std::vector<Pointer> pointers;
+        std::bitset<0x10000> pointing;
+        const uint32_t loaded = Memory.LoadedCount();
+        for (uint32_t offset = 0; offset + 2 <= loaded; ++offset) {
+            const uint16_t at = static_cast<uint16_t>(Memory.LoadAddress + offset);
+            if (!Free(at) || !Free(static_cast<uint16_t>(at + 1)))
+                continue;
+            const uint16_t target = WordAt(Memory, at);
+            if (target == at || !Accepted(target))
+                continue;
+            pointers.push_back({at, target, offset});
+            pointing[at] = true;
+        }
+        std::vector<int> confirmed(pointers.size(), 0);
+        auto freeBetween = [&](const Pointer& a, const Pointer& b) {
+            for (uint32_t o = a.Offset; o < b.Offset + 2; ++o) {
+                if (!Free(static_cast<uint16_t>(Memory.LoadAddress + o)))
+                    return false;
+            }
+            return true;
+        };
+        // A chain of records: count, that many bytes, the word.
+        for (std::size_t i = 0; i < pointers.size(); ++i) {
+            const uint16_t count = Memory.GetByte(static_cast<uint16_t>(pointers[i].Word + 2));
+            const uint16_t next = static_cast<uint16_t>(pointers[i].Word + 3 + count);
+            if (count == 0 || count > MostWordDistance || !pointing[next])
+                continue;
+            for (std::size_t j = i + 1; j < pointers.size() && pointers[j].Word <= next; ++j) {
+                if (pointers[j].Word == next && freeBetween(pointers[i], pointers[j])) {
+                    confirmed[i] = confirmed[j] = 1;
+                    break;
+                }
+            }
+        }
+        // Words at one distance: two side by side, or three and more.
+        for (std::size_t i = 0; i + 1 < pointers.size(); ++i) {
+            const uint32_t distance = pointers[i + 1].Offset - pointers[i].Offset;
+            if (distance < 2 || distance > MostWordDistance || !freeBetween(pointers[i], pointers[i + 1]))
+                continue;
+            std::size_t j = i + 1;
+            while (j + 1 < pointers.size() && pointers[j + 1].Offset - pointers[j].Offset == distance &&
+                   freeBetween(pointers[j], pointers[j + 1]))
+                ++j;
+            if (distance == 2 || j - i >= 2) {
+                for (std::size_t n = i; n <= j; ++n)
+                    confirmed[n] = 1;
+            }
+        }
+        // Each group of confirmed words, counted for the reason.
+        for (std::size_t i = 0; i < pointers.size(); ++i) {
+            int words = 0;
+            if (confirmed[i]) {
+                std::size_t first = i, last = i;
+                while (first > 0 && confirmed[first - 1] && freeBetween(pointers[first - 1], pointers[first]))
+                    --first;
+                while (last + 1 < pointers.size() && confirmed[last + 1] && freeBetween(pointers[last], pointers[last + 1]))
+                    ++last;
+                words = static_cast<int>(last - first + 1);
+            }
+            CodeStart start = Start(pointers[i].Target, StartReason::DataWord, !confirmed[i]);
+            start.Word = pointers[i].Word;
+            start.TableWords = words;
+            Suggest(std::move(start));
+        }
+    }
+
+    // Right after a range kept as data: code that fill or a table hid.
+    void AfterData()
+    {
+        if (Kept.IsEmpty())
+            return;
+        for (uint32_t a = 0; a < 0xFFFF; ++a) {
+            const uint16_t after = static_cast<uint16_t>(a + 1);
+            if (!Kept.Contains(static_cast<uint16_t>(a)) || Kept.Contains(after) || !Free(after))
+                continue;
+            const RunVerdict verdict = ExamineRun(Memory, Opcodes, Traced, after, Kept).Verdict;
+            if (verdict != RunVerdict::EndsPath && verdict != RunVerdict::RunsIntoCode)
+                continue;
+            CodeStart start = Start(after, StartReason::AfterData, verdict == RunVerdict::RunsIntoCode);
+            start.Word = static_cast<uint16_t>(a);
+            Suggest(std::move(start));
+        }
+    }
+
+    const TargetMemory& Memory;
+    const OpcodeTable& Opcodes;
+    const AddressSet& Kept;
+    const TracedInstructions& Traced;
+    std::vector<DecodedInstruction> Instructions;
+    std::bitset<0x10000> Bases;  // the immediates of ldx, ldy and ldd: addresses tables begin at
+    std::vector<int8_t> Verdicts;
+    std::map<uint16_t, CodeStart> Candidates;
+};
+
+}  // namespace
+
+PointerHints FindPointerHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+                              const TracedInstructions& traced, const AddressSet& keptAsData)
+{
+    return PointerSearch(memory, opcodes, traced, keptAsData).Find();
 }
 
 }  // namespace korvaten

@@ -68,10 +68,19 @@ struct LinearRun {
 LinearRun ExamineRun(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
                      uint16_t start, const AddressSet& keptAsData = NoAddresses());
 
-// A suggested code start: the address right after a traced instruction that
-// ends a path, where a run is taken or runs into traced code.
+// Why an address is suggested as a code start.
+enum class StartReason : uint8_t {
+    AfterPath,  // right after a traced instruction that ends a path
+    JumpSlot,   // one of a block of jmp or jsr instructions no path reached
+    Immediate,  // the immediate of an ldx, ldy or ldd of traced code
+    DataWord,   // a word of untraced data
+    AfterData,  // right after a range kept as data
+};
+
+// A suggested code start: where a run is taken or runs into traced code.
 struct CodeStart {
     uint16_t Address = 0;
+    StartReason Reason = StartReason::AfterPath;
     bool Weaker = false;  // runs into traced code, as data tables that decode do too
     int Instructions = 0;
     std::string EndMnemonic;  // the instruction that ends the run; empty when Weaker
@@ -82,12 +91,67 @@ struct CodeStart {
     // start, and which: this start depends on that one.
     bool AfterSuggested = false;
     uint16_t SuggestedFrom = 0;
+    // JumpSlot: the first slot of the block, how many it holds, and which
+    // one this is (counted from 1).
+    uint16_t SlotsFrom = 0;
+    int Slots = 0;
+    int Slot = 0;
+    // Immediate: the load, and the instruction that stores the register or
+    // jumps through it (none for a weaker one).
+    uint16_t LoadAt = 0;
+    std::string LoadMnemonic;
+    bool Used = false;
+    uint16_t UseAt = 0;
+    std::string UseMnemonic;
+    // DataWord: the word, and how many words of its table point at starts.
+    uint16_t Word = 0;
+    int TableWords = 0;
 };
+
+// How the count of a suggested jump table was found.
+enum class TableBound : uint8_t {
+    Compare,    // the index is compared with a bound before the dispatch
+    Mask,       // the index is masked
+    ByteIndex,  // the words run as far as a byte index reaches
+    Code,       // the words run up to traced code, a table word or a table base
+    Word,       // the words run up to one that names no code: weaker
+};
+
+// A table of code addresses that traced code indexes and jumps through.
+struct TableHint {
+    uint16_t Address = 0;
+    uint32_t Count = 0;
+    uint16_t Dispatch = 0;  // the jmp or jsr through the word; the load of it when not Jumped
+    std::string DispatchMnemonic;
+    uint16_t Base = 0;  // the load of the table's address
+    TableBound Bound = TableBound::Word;
+    uint16_t BoundAt = 0;  // the compare or mask
+    std::string BoundMnemonic;
+    bool Jumped = true;  // false: a word is read and not jumped through
+    bool Weaker() const { return !Jumped || Bound == TableBound::Word; }
+};
+
+// The tables, jump slots and code pointers of the image as traced now.
+struct PointerHints {
+    std::vector<TableHint> Tables;   // in address order
+    std::vector<CodeStart> Starts;   // taken and weaker, in address order
+};
+
+// Finds indexed jumps through tables, blocks of jump slots, immediates that
+// are code pointers, data words that point at code, and code right after the
+// ranges kept as data. A start is suggested only where the run from it is
+// taken; it is weaker where the pointer is not confirmed by its use or by
+// its neighbours.
+PointerHints FindPointerHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+                              const TracedInstructions& traced, const AddressSet& keptAsData = NoAddresses());
 
 // Every suggested start of the image as it is traced now, in address order:
 // taken runs and weaker hints alike.
 std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
                                       const AddressSet& keptAsData = NoAddresses());
+// The same with the traced instructions of the memory as it is now.
+std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
+                                      const TracedInstructions& traced, const AddressSet& keptAsData);
 
 // Traced code that is erased or zeroed memory.
 struct FillRun {

@@ -23,6 +23,32 @@ std::string Instructions(int count)
 
 std::string Reason(const CodeStart& start)
 {
+    switch (start.Reason) {
+    case StartReason::AfterPath:
+        break;
+    case StartReason::JumpSlot:
+        if (start.Slot == 1)
+            return std::to_string(start.Slots) + " jump slots";
+        return "jump slot " + std::to_string(start.Slot) + " of the " + std::to_string(start.Slots) + " at " +
+               Hex4(start.SlotsFrom);
+    case StartReason::Immediate:
+        if (!start.Used)
+            return "loaded by the " + start.LoadMnemonic + " at " + Hex4(start.LoadAt) +
+                   ", never stored or jumped through";
+        return "loaded by the " + start.LoadMnemonic + " at " + Hex4(start.LoadAt) + " and " +
+               (start.UseMnemonic.rfind("j", 0) == 0 ? "jumped through" : "stored") + " by the " +
+               start.UseMnemonic + " at " + Hex4(start.UseAt);
+    case StartReason::DataWord:
+        if (start.TableWords > 1)
+            return "pointed to by the word at " + Hex4(start.Word) + ", one of " + std::to_string(start.TableWords) +
+                   " words side by side that point at code";
+        return "pointed to by the word at " + Hex4(start.Word);
+    case StartReason::AfterData: {
+        std::string reason = Instructions(start.Instructions);
+        reason += start.Weaker ? " running into the code at " + Hex4(start.Into) : " ending in " + start.EndMnemonic;
+        return reason + ", right after the data that ends at " + Hex4(start.Word);
+    }
+    }
     std::string reason = Instructions(start.Instructions);
     if (start.Weaker)
         reason += " running into the code at " + Hex4(start.Into);
@@ -55,6 +81,27 @@ std::string Reason(const FillRun& run)
     return reason;
 }
 
+std::string Reason(const TableHint& table)
+{
+    std::string reason = (table.Jumped ? "indexed by the " : "read by the ") + table.DispatchMnemonic + " at " +
+                         Hex4(table.Dispatch) + " from the address loaded at " + Hex4(table.Base);
+    if (!table.Jumped)
+        reason += ", not jumped through";
+    switch (table.Bound) {
+    case TableBound::Compare:
+        return reason + ", as many words as the " + table.BoundMnemonic + " at " + Hex4(table.BoundAt) + " lets in";
+    case TableBound::Mask:
+        return reason + ", as many words as the " + table.BoundMnemonic + " at " + Hex4(table.BoundAt) + " leaves";
+    case TableBound::ByteIndex:
+        return reason + ", as many words as an index byte reaches";
+    case TableBound::Code:
+        return reason + ", the words up to traced code or another table";
+    case TableBound::Word:
+        break;
+    }
+    return reason + ", the words up to one that names no code";
+}
+
 std::string Count(uint32_t count)
 {
     // A count of 65,536 takes five digits.
@@ -74,16 +121,32 @@ std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& h
     text += ";   ;? CODE  weaker: the run goes on into traced code, as data that decodes does too.\n";
     text += ";   ; DATA   traced code that looks like fill: address and count. Taking it changes\n";
     text += ";            what is traced.\n";
-    if (hints.Starts.empty() && hints.Weaker.empty() && hints.Fill.empty())
+    if (!hints.Tables.empty() || !hints.WeakerTables.empty()) {
+        text += ";   JUMPTABLE   a table of code addresses that traced code indexes and jumps\n";
+        text += ";            through: address and count of words. The search traced its words.\n";
+        text += ";   ;? JUMPTABLE, ;? WORD  weaker: a count found only where a word names no code,\n";
+        text += ";            or a table read and not jumped through.\n";
+    }
+    if (hints.Starts.empty() && hints.Weaker.empty() && hints.Fill.empty() && hints.Tables.empty() &&
+        hints.WeakerTables.empty())
         text += "\n; Nothing found.\n";
     if (!hints.Starts.empty())
         text += '\n';
     for (const CodeStart& start : hints.Starts)
         text += "CODE " + Hex4(start.Address) + " ; " + Reason(start) + '\n';
+    if (!hints.Tables.empty())
+        text += '\n';
+    for (const TableHint& table : hints.Tables)
+        text += "JUMPTABLE " + Hex4(table.Address) + ' ' + Count(table.Count) + " ; " + Reason(table) + '\n';
     if (!hints.Weaker.empty())
         text += '\n';
     for (const CodeStart& start : hints.Weaker)
         text += ";? CODE " + Hex4(start.Address) + " ; " + Reason(start) + '\n';
+    if (!hints.WeakerTables.empty())
+        text += '\n';
+    for (const TableHint& table : hints.WeakerTables)
+        text += std::string(table.Jumped ? ";? JUMPTABLE " : ";? WORD ") + Hex4(table.Address) + ' ' +
+                Count(table.Count) + " ; " + Reason(table) + '\n';
     if (!hints.Fill.empty())
         text += '\n';
     for (const FillRun& run : hints.Fill)

@@ -1221,13 +1221,13 @@ std::vector<BadInput> InfoFileCases()
         {.Name = "HintsIsTheControlFile",
          .Setup = withLines("HINTS JOB.CTL\n"),
          .Console = ReadingControl + Summary() + "        Hints File: JOB.CTL\n" + OpcodesRead(4) + SourceRead +
-                    Compiling + Pass1 + "LE006  \nHints found: 0 code starts, 0 weaker, 0 fill runs.\n\n" + Pass2 +
+                    Compiling + Pass1 + "LE006  \nHints found: 0 code starts, 0 weaker, 0 jump tables, 0 fill runs.\n\n" + Pass2 +
                     "\n*** Error: Hints File would overwrite an input or the Output File: JOB.CTL\n"},
         {.Name = "HintsIsTheSymbolsFile",
          .Setup = withLines("SYMBOLS both.ctl\nHINTS ./both.ctl\n"),
          .Console = ReadingControl + Summary() + "        Symbols File: BOTH.CTL\n        Hints File: ./BOTH.CTL\n" +
                     OpcodesRead(4) + SourceRead + Compiling + Pass1 +
-                    "LE006  \nHints found: 0 code starts, 0 weaker, 0 fill runs.\n\n" + Pass2 +
+                    "LE006  \nHints found: 0 code starts, 0 weaker, 0 jump tables, 0 fill runs.\n\n" + Pass2 +
                     "\n*** Error: Hints File would overwrite an input or the Output File: ./BOTH.CTL\n"},
         // Opened before the source is written: neither file is written.
         {.Name = "SymbolsInADirectoryThatDoesNotExist",

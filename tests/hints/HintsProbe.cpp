@@ -136,27 +136,32 @@ int Probe(const std::vector<std::string>& arguments)
         SeedLabelTable(job, symbols);
         OpcodeFileReader(console).ReadOpcodesFile(table, opcodes);
         ReadImageFile({directory / settings.ImageFileOpenName, settings.ImageFileName, settings.LoadAddress},
-                      job.EntryPoints, memory, console);
-        FlowTracer tracer(memory, opcodes, symbols, log);
+                      job.EntryPoints, memory, console, job.DataRanges);
+        // As the run keeps them: no path enters the DATA ranges.
+        AddressSet keptAsData;
+        for (const AddressRange& range : job.DataRanges)
+            keptAsData.Add(range.Address, range.Count);
+        FlowTracer tracer(memory, opcodes, symbols, log, keptAsData);
         MarkJumpTableWords(memory, symbols, log, tracer.Targets(), job.IndirectWords);
         MarkJumpTables(memory, symbols, log, tracer.Targets(), job.JumpTables);
         if (!lengths.empty())
             WriteLengths(lengths, memory, opcodes);
         // As the run traces: the code starts beside the table targets.
         tracer.AddCodeStarts(job.CodeStarts);
+        MarkWordTables(memory, symbols, log, job.WordTables);
         tracer.TraceEntryPoints(job.EntryPoints);
         tracer.TraceQueuedTargets();
         if (!mapTraced.empty())
             WriteMap(mapTraced, memory, opcodes);
         // The hints as the program finds them, on a copy; then the search
         // once more on the run's own image, for its map.
-        const std::optional<CodeHints> hints = SearchCodeHints(memory, opcodes, allocator, NoAddresses(), &tracer);
+        const std::optional<CodeHints> hints = SearchCodeHints(memory, opcodes, allocator, keptAsData, &tracer);
         if (!hints)
             throw std::bad_alloc();
         if (!hintsFile.empty())
             WriteFile(hintsFile, FormatHintsFile(settings.ControlFileName, *hints));
         if (!mapSearched.empty()) {
-            TraceCodeHints(tracer, memory, opcodes, symbols, log);
+            TraceCodeHints(tracer, memory, opcodes, symbols, log, keptAsData);
             WriteMap(mapSearched, memory, opcodes);
         }
     } catch (const FatalExit&) {

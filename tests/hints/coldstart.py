@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""How far the code hints lead from a first control file.
+
+A new user starts from INPUT, OUTPUT and LOAD alone, with the 21 interrupt
+vectors as INDIRECT lines when the image reaches 0xFFFF (else the load
+address is the entry). For every shared image with a control file, this
+script writes that control file beside a link to the image, then runs rounds
+of hints_probe: every suggestion of a round that is not marked weaker (CODE
+and JUMPTABLE lines, and the fill runs as DATA) is read back in the next
+round, until a round suggests nothing new. The trace of the last round is
+measured against CODEMAP.md as measure.py measures it:
+
+  recall      code bytes of the listing that were traced as code
+  false hits  data bytes of the listing that were traced as code
+  fill        bytes outside both (erased fill) that were traced as code
+
+For SBEC9302 the table words of the jump tables its control file declares
+(its INDIRECT lines below the vectors) are set against the table words of
+the JUMPTABLE lines suggested: recall is the share of the declared words
+suggested, precision the share of the suggested words declared. A suggested
+word that overlaps a declared table or runs on from one is wrong; one away
+from them all is listed, as a table the control file may not declare.
+
+With --check the targets are held: 95 % of the code of BUFFALO, KBUG,
+MINIBOOT and UHR, no data or fill byte traced as code, and for SBEC9302 a
+recall of 90 % with no wrong word. The exit status is 1 when one is
+missed, 77 when there are no images.
+"""
+
+import argparse
+import pathlib
+import re
+import sys
+import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from measure import NOT_LOADED, addresses, code_set, percent, probe, ranges_text, read_code_map  # noqa: E402
+
+VECTORS = range(0xFFD6, 0x10000, 2)
+MEASURED = ("BUFFALO", "KBUG", "MINIBOOT", "UHR")
+MAXIMUM_ROUNDS = 30
+
+SUGGESTION = re.compile(r"^(CODE [0-9A-F]{4}|JUMPTABLE [0-9A-F]{4} [0-9A-F]+(?: [0-9A-F]+)?)\b")
+FILL = re.compile(r"^; DATA ([0-9A-F]{4}) ([0-9A-F]+)")
+WEAKER_TABLE = re.compile(r"^;\? JUMPTABLE ([0-9A-F]{4}) ([0-9A-F]+)(?: ([0-9A-F]+))?")
+TABLE = re.compile(r"^JUMPTABLE ([0-9A-F]{4}) ([0-9A-F]+)(?: ([0-9A-F]+))?", re.MULTILINE)
+
+
+def first_control(name, roms, work):
+    """The cold-start control file of the image, in a folder of its own."""
+    folder = work / name
+    folder.mkdir(parents=True, exist_ok=True)
+    image = roms / f"{name}.BIN"
+    (folder / image.name).symlink_to(image.resolve())
+    load = 0
+    for line in (roms / f"{name}.CTL").read_text().splitlines():
+        words = line.split(";")[0].split()
+        if len(words) >= 2 and words[0].upper() == "LOAD":
+            load = int(words[1], 16)
+    lines = [f"INPUT  {image.name}", f"OUTPUT {name}.ASM", f"LOAD   {load:04X}"]
+    if load + image.stat().st_size >= 0x10000:
+        lines += [f"INDIRECT {v:04X} V{v:04X}" for v in VECTORS]
+    control = folder / f"{name}.CTL"
+    control.write_text("\n".join(lines) + "\n")
+    return control
+
+
+def suggestions(hints):
+    """The lines of a hints file that the user would take without a look."""
+    taken = []
+    for line in hints.splitlines():
+        m = SUGGESTION.match(line)
+        if m:
+            taken.append(m.group(1))
+            continue
+        m = FILL.match(line)
+        if m:
+            taken.append(f"DATA {m.group(1)} {m.group(2)}")
+    return taken
+
+
+def table_words(lines, pattern):
+    words = set()
+    for line in lines:
+        m = pattern.match(line)
+        if m:
+            address, count, stride = int(m.group(1), 16), int(m.group(2), 16), int(m.group(3) or "2", 16)
+            words |= {address + stride * i for i in range(count)}
+    return words
+
+
+def overruns(word, declared):
+    """A word that overlaps a declared table or runs on from one: wrong."""
+    return any(word + d in declared for d in (-2, -1, 1, 2))
+
+
+def declared_table_words(control):
+    words = set()
+    for line in control.read_text().splitlines():
+        parts = line.split(";")[0].split()
+        if len(parts) >= 2 and parts[0].upper() == "INDIRECT" and int(parts[1], 16) not in VECTORS:
+            words.add(int(parts[1], 16))
+    return words
+
+
+def measure(name, tool, opcodes, roms, work, truth):
+    control = first_control(name, roms, work)
+    taken, rounds, hints = [], 0, ""
+    code_file = control.parent / "taken.ctl"
+    first_map = None
+    while rounds < MAXIMUM_ROUNDS:
+        code_file.write_text("".join(line + "\n" for line in taken))
+        traced, _, hints = probe(tool, opcodes, control, control.parent / f"round{rounds}", code=code_file)
+        if first_map is None:
+            first_map = traced
+        new = [line for line in suggestions(hints) if line not in taken]
+        if not new:
+            break
+        taken += new
+        rounds += 1
+    report = {"name": name, "rounds": rounds, "taken": taken, "hints": hints}
+    if name in truth:
+        code, data = (addresses(r) for r in truth[name])
+        loaded = {a for a, attr in enumerate(traced) if attr != NOT_LOADED}
+        outside = loaded - code - data
+        for label, found_map in (("first", first_map), ("after", traced)):
+            found = code_set(found_map)
+            report[label] = {"recall": len(found & code), "false": len(found & data),
+                             "fill": len(found & outside), "code": len(code)}
+        report["missed"] = sorted(code - code_set(traced))
+        report["false_at"] = sorted(code_set(traced) & (data | outside))
+    if name == "SBEC9302":
+        declared = declared_table_words(roms / f"{name}.CTL")
+        suggested = table_words(taken, TABLE)
+        weaker = table_words(hints.splitlines(), WEAKER_TABLE)
+        report["tables"] = {"declared": len(declared), "suggested": len(suggested),
+                            "right": len(suggested & declared), "weaker": len(weaker - suggested),
+                            "wrong": sorted(a for a in suggested - declared if overruns(a, declared)),
+                            "outside": sorted(a for a in suggested - declared if not overruns(a, declared))}
+    print_report(report)
+    return report
+
+
+def print_report(r):
+    kinds = {}
+    for line in r["taken"]:
+        kinds[line.split()[0]] = kinds.get(line.split()[0], 0) + 1
+    print(f"{r['name']}: {r['rounds']} rounds, taken " + (", ".join(f"{n} {k}" for k, n in sorted(kinds.items()))
+                                                         or "nothing"))
+    for label in ("first", "after"):
+        if label in r:
+            m = r[label]
+            print(f"  {label:5}  recall {m['recall']:5}/{m['code']:5} = {percent(m['recall'], m['code'])}"
+                  f"   false hits {m['false']:4}   fill as code {m['fill']:4}")
+    if r.get("missed"):
+        print(f"  missed: {ranges_text(r['missed'])}")
+    if r.get("false_at"):
+        print(f"  data or fill traced as code: {ranges_text(r['false_at'])}")
+    if "tables" in r:
+        t = r["tables"]
+        print(f"  table words: {t['right']} of {t['declared']} declared suggested = "
+              f"{percent(t['right'], t['declared'])} recall, {t['right']} of {t['suggested']} suggested declared = "
+              f"{percent(t['right'], t['suggested'])} precision, {t['weaker']} more in weaker lines")
+        if t["wrong"]:
+            print(f"  wrong: overlapping or running on from a declared table: {ranges_text(t['wrong'])}")
+        if t["outside"]:
+            print(f"  suggested away from the declared tables: {ranges_text(t['outside'])}")
+
+
+def check(reports):
+    failures = []
+    for r in reports:
+        if r["name"] in MEASURED and "after" in r:
+            m = r["after"]
+            if m["recall"] < 0.95 * m["code"]:
+                failures.append(f"{r['name']}: {percent(m['recall'], m['code']).strip()} of the code found")
+            if m["false"] or m["fill"]:
+                failures.append(f"{r['name']}: {m['false']} data and {m['fill']} fill bytes traced as code")
+        if "tables" in r:
+            t = r["tables"]
+            if t["right"] < 0.9 * t["declared"]:
+                failures.append(f"{r['name']}: {t['right']} of {t['declared']} table words suggested")
+            if t["wrong"]:
+                failures.append(f"{r['name']}: table words suggested that are not declared: {ranges_text(t['wrong'])}")
+    for failure in failures:
+        print("FAIL " + failure)
+    return not failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--probe", required=True, type=pathlib.Path)
+    parser.add_argument("--opcodes", required=True, type=pathlib.Path)
+    parser.add_argument("--roms", required=True, type=pathlib.Path)
+    parser.add_argument("--check", action="store_true", help="hold the targets")
+    parser.add_argument("--show-hints", action="store_true", help="print the last hints file and what was taken")
+    parser.add_argument("images", nargs="*", help="names of images (default: all)")
+    args = parser.parse_args()
+
+    names = args.images or sorted(p.stem for p in args.roms.glob("*.BIN") if (args.roms / f"{p.stem}.CTL").exists())
+    if not names:
+        print(f"skipped: no images in {args.roms}")
+        return 77
+    code_map = args.roms / "CODEMAP.md"
+    truth = read_code_map(code_map) if code_map.exists() else {}
+    reports = []
+    with tempfile.TemporaryDirectory() as work:
+        for name in names:
+            reports.append(measure(name, args.probe, args.opcodes.resolve(), args.roms, pathlib.Path(work), truth))
+            if args.show_hints:
+                print("\n".join(reports[-1]["taken"]))
+                print(reports[-1]["hints"])
+    if args.check and not check(reports):
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
