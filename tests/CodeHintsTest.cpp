@@ -385,3 +385,58 @@ TEST_F(CodeHintsTest, TheHintsFileSaysWhy)
 
 }  // namespace
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// The pointers the search reads out of traced code: a table that the code
+// indexes and jumps through, a block of jump slots no path reaches, and a
+// handler address loaded as an immediate and stored.
+TEST_F(CodeHintsTest, TablesSlotsAndCodePointersAreFound)
+{
+    std::vector<int> bytes(0x40, NoOpcode);
+    auto put = [&](uint16_t at, std::vector<int> code) {
+        for (std::size_t i = 0; i < code.size(); ++i)
+            bytes[at - 0x8000 + i] = code[i];
+    };
+    put(0x8000, {0xC1, 0x03,          // cmpb #3
+                 0x24, 0x0A,          // bhs 800E
+                 LdxImm, 0x80, 0x20,  // ldx #8020
+                 0x58, 0x3A,          // lslb, abx
+                 0xEE, 0x00,          // ldx 0,x
+                 0x6E, 0x00});        // jmp 0,x
+    put(0x800E, {Rts});
+    put(0x8010, {LdxImm, 0x80, 0x3C, StxExt, 0x01, 0x00, Rts});  // a handler stored into a RAM vector
+    put(0x8020, {0x80, 0x30, 0x80, 0x34, 0x80, 0x38});          // the table, three words
+    put(0x8026, {Jmp, 0x80, 0x30, Jmp, 0x80, 0x34, Jmp, 0x80, 0x38});  // slots no path reaches
+    for (uint16_t handler : {0x8030, 0x8034, 0x8038, 0x803C})
+        put(handler, {Nop, Nop, Rts});
+    Image(bytes);
+    Trace(0x8000);
+    Trace(0x8010);
+
+    const PointerHints hints = FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+    ASSERT_EQ(hints.Tables.size(), 1u);
+    EXPECT_EQ(hints.Tables[0].Address, 0x8020);
+    EXPECT_EQ(hints.Tables[0].Count, 3u);
+    EXPECT_EQ(hints.Tables[0].Bound, TableBound::Compare);
+    EXPECT_EQ(hints.Tables[0].Dispatch, 0x800B);
+    EXPECT_FALSE(hints.Tables[0].Weaker());
+
+    std::vector<uint16_t> slots;
+    bool stored = false;
+    for (const CodeStart& start : hints.Starts) {
+        if (start.Reason == StartReason::JumpSlot && !start.Weaker) {
+            slots.push_back(start.Address);
+            EXPECT_EQ(start.Slots, 3);
+        }
+        if (start.Reason == StartReason::Immediate && start.Address == 0x803C) {
+            stored = !start.Weaker && start.Used && start.LoadAt == 0x8010 && start.UseAt == 0x8013;
+        }
+    }
+    EXPECT_EQ(slots, (std::vector<uint16_t>{0x8026, 0x8029, 0x802C}));
+    EXPECT_TRUE(stored);
+}
+
+}  // namespace
+}  // namespace korvaten::test
