@@ -54,11 +54,11 @@ constexpr AsxxxxAssembler AsxxxxFor(Cpu cpu)
 
 // What an assembler matches a line's instruction by: its mnemonic and operand
 // forms, and the opcode it gives them.
-using InstructionKey = std::tuple<std::string, int16_t, int16_t, uint8_t, uint8_t>;
+using InstructionKey = std::tuple<std::string, OperandForm, OperandForm, int16_t, uint8_t, uint8_t>;
 
 InstructionKey KeyOf(const OpcodeRecord& record)
 {
-    return {record.Mnemonic, record.FormNumbers, record.OpcodeLength, record.OpcodeBytes[1],
+    return {record.Mnemonic, record.Form(0), record.Form(1), record.OpcodeLength, record.OpcodeBytes[1],
             record.OpcodeLength == 2 ? record.OpcodeBytes[2] : uint8_t{0}};
 }
 
