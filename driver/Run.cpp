@@ -111,7 +111,11 @@ void Run::Disassemble(const std::string& controlFileName)
     Console << "\nPass 2 - Disassembling to Output File...\n";
     Console.flush();
     WriteFiles(inputs, hints, tracer, addresses);
-    Console << "\nDisassembly Complete\n";
+    // Ends an open line of names too; the summary stands right before the
+    // last line, which scripts look for.
+    Console << '\n';
+    ClosingSummary(Console, CountLoadedAttributes(Memory), Memory.LoadedCount(), Symbols.Labels().size());
+    Console << "Disassembly Complete\n";
 }
 
 std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFileName)

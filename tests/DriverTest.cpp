@@ -67,6 +67,7 @@ TEST(Driver, RunsThePhasesInOrder)
                                   "LE006  \n"
                                   "Pass 2 - Disassembling to Output File...\n"
                                   "\n"
+                                  "Code: 7 bytes (100.0 %), text: 0 bytes, data: 0 bytes, table words: 0; 1 label.\n"
                                   "Disassembly Complete\n");
     EXPECT_EQ(result.Status, ExitComplete);
     EXPECT_EQ(dir.Read("prog.asm"),
