@@ -69,6 +69,20 @@ Run::Run(std::ostream& console, RunEnvironment environment)
 
 int Run::Execute(const std::vector<std::string>& arguments)
 {
+    // An option before a name; alone, "--quiet" names a control file, as
+    // "./--quiet" does.
+    const bool quiet = arguments.size() == 2 && (arguments[0] == "--quiet" || arguments[0] == "-q");
+    std::optional<QuietConsole> quietConsole;
+    if (quiet)
+        quietConsole.emplace(Console);
+    Quiet = quiet ? &*quietConsole : nullptr;
+    const int status = Answer(quiet ? std::vector<std::string>(arguments.begin() + 1, arguments.end()) : arguments);
+    Quiet = nullptr;
+    return status;
+}
+
+int Run::Answer(const std::vector<std::string>& arguments)
+{
     Console << "Veltrana V1.0\n"
             << "Code-seeking disassembler for 68HC11 programs\n"
             << "\n";
@@ -218,8 +232,12 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
         OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFileName);
     const bool throughConsole = Environment.ConsoleIsStandardOutput && NamesStandardOutput(outputPath);
     LineEffects effects(Memory, Symbols, Log, tracer.Targets(), immediates);
+    if (Quiet && throughConsole)
+        Quiet->PassEverything(true);
     SourceWriter(Memory, Opcodes, AssemblerOpcodes ? *AssemblerOpcodes : Opcodes, Symbols, Described, Log, immediates)
         .WriteDisassembly(outputPath, effects, tracer.InstructionStarts(), throughConsole);
+    if (Quiet)
+        Quiet->PassEverything(false);
     if (symbolsFile)
         symbolsFile->Write(SymbolsFileText(Symbols, settings.ControlFileName));
     if (hintsFile)

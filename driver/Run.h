@@ -53,6 +53,8 @@ public:
     const korvaten::Job& Job() const { return Described; }
 
 private:
+    // The command line without the --quiet option.
+    int Answer(const std::vector<std::string>& arguments);
     void Initialize();
     void Disassemble(const std::string& controlFileName);
     // The control file, the opcode table and the image; returns the paths of
@@ -72,6 +74,8 @@ private:
 
     std::ostream& Console;
     ConsoleLog Log;
+    // The quiet console, during a run with --quiet.
+    QuietConsole* Quiet = nullptr;
     RunEnvironment Environment;
 
     TargetMemory Memory;

@@ -103,6 +103,20 @@ TEST(Driver, AFailingPhaseEndsTheRunWithStatusOne)
     EXPECT_EQ(result.Status, ExitFatal);
 }
 
+// Quiet, the run shows its error line alone; alone, the option is a name.
+TEST(Driver, QuietShowsOnlyTheErrorOfAFailingRun)
+{
+    ScratchDirectory dir;
+    for (const char* option : {"-q", "--quiet"}) {
+        const RunResult result = RunTool(dir, {option, "nothing.ctl"});
+        EXPECT_EQ(result.Console, "*** Error: Opening Control File: NOTHING.CTL (No such file or directory)\n");
+        EXPECT_EQ(result.Status, ExitFatal);
+    }
+    EXPECT_EQ(RunTool(dir, {"--quiet"}).Console,
+              Banner + "Initializing...\nReading Control File...\n\n"
+                       "*** Error: Opening Control File: --QUIET (No such file or directory)\n");
+}
+
 // CPU 6811 names the default processor: its run is the run without a CPU
 // line, console and source, in both dialects.
 TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
