@@ -103,6 +103,18 @@ TEST(Driver, AFailingPhaseEndsTheRunWithStatusOne)
     EXPECT_EQ(result.Status, ExitFatal);
 }
 
+TEST(Driver, AQuotedNameWithBlanksOpensThatFile)
+{
+    ScratchDirectory dir;
+    dir.Write("KORVATEN.OP", TinyTable);
+    dir.Write("my rom.bin", Bytes({0x39}));
+    dir.Write("job.ctl", "INPUT \"my rom.bin\"\nOUTPUT \"my rom.asm\"\nLOAD E000\n");
+    const RunResult result = RunTool(dir, {"job.ctl"});
+    EXPECT_EQ(result.Status, ExitComplete) << result.Console;
+    EXPECT_NE(result.Console.find("        Source File: MY ROM.BIN\n"), std::string::npos);
+    EXPECT_NE(dir.Read("my rom.asm").find("\trts\t\n"), std::string::npos);
+}
+
 // Quiet, the run shows its error line alone; alone, the option is a name.
 TEST(Driver, QuietShowsOnlyTheErrorOfAFailingRun)
 {
