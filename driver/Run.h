@@ -56,6 +56,8 @@ private:
     // The command line without the --quiet option.
     int Answer(const std::vector<std::string>& arguments);
     void Initialize();
+    // --new: the starter control file for the image, beside it.
+    void WriteStarter(const std::string& imageName);
     void Disassemble(const std::string& controlFileName);
     // The control file, the opcode table and the image; returns the paths of
     // the run's inputs, which no output may overwrite. The symbol tables
