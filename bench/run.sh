@@ -74,7 +74,7 @@ if ! cmake --build "$BUILD" --target bench-images >/dev/null 2>&1; then
   cp "$SRC/data/KORVATEN.OP" "$BUILD/bench/KORVATEN.OP" || die "copying KORVATEN.OP failed"
 fi
 
-KORVATEN=$BUILD/korvaten
+KORVATEN=$BUILD/bin/korvaten
 [ -x "$KORVATEN" ] || die "$KORVATEN not found after the build"
 BENCH=$BUILD/bench
 cd "$BENCH"

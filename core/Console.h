@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <streambuf>
+#include <string>
 #include <string_view>
 
 namespace korvaten {
@@ -81,6 +82,35 @@ private:
     DiscardingBuffer Discard;
     std::ostream Stream;
     ConsoleLog Log;
+};
+
+// The console of a quiet run, put in place of a stream's buffer for as long
+// as it lives: only the lines that need attention pass, the warnings and
+// errors with the location lines after them, the hints line, the closing
+// summary and the last line of a complete run.
+class QuietConsole : public std::streambuf {
+public:
+    explicit QuietConsole(std::ostream& console);
+    ~QuietConsole() override;
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+
+    // Lets every line pass while on: a source written to the console.
+    void PassEverything(bool on);
+
+protected:
+    int_type overflow(int_type ch) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+private:
+    void EndLine();
+
+    std::ostream& Console;
+    std::streambuf* Target;
+    std::string Line;
+    bool Passing = false;
+    bool AfterShownLine = false;
 };
 
 }  // namespace korvaten

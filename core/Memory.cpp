@@ -91,4 +91,21 @@ void TargetMemory::PlaceAs(const TargetMemory& other)
     StartAddress = other.StartAddress;
 }
 
+AttributeCounts CountLoadedAttributes(const TargetMemory& memory)
+{
+    AttributeCounts counts;
+    for (uint32_t address = 0; address < 0x10000; ++address) {
+        const auto at = static_cast<uint16_t>(address);
+        if (!memory.IsLoaded(at))
+            continue;
+        switch (memory.GetAttr(at)) {
+        case AttrCode: ++counts.Code; break;
+        case AttrAscii: ++counts.Text; break;
+        case AttrTableWord: ++counts.TableWordBytes; break;
+        default: ++counts.Data; break;
+        }
+    }
+    return counts;
+}
+
 }  // namespace korvaten

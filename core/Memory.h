@@ -120,4 +120,13 @@ private:
     uint32_t Total = 0;
 };
 
+// What the loaded bytes came out as, by attribute.
+struct AttributeCounts {
+    uint32_t Code = 0;
+    uint32_t Text = 0;
+    uint32_t Data = 0;
+    uint32_t TableWordBytes = 0;
+};
+AttributeCounts CountLoadedAttributes(const TargetMemory& memory);
+
 }  // namespace korvaten

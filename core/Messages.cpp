@@ -144,4 +144,12 @@ void TableFullWarning(std::ostream& console, std::string_view table)
     console << "    *** Warning: " << table << " buffer full.\n";
 }
 
+void ClosingSummary(std::ostream& console, const AttributeCounts& counts, uint32_t loaded, std::size_t labels)
+{
+    const uint64_t tenths = loaded == 0 ? 0 : (uint64_t{counts.Code} * 1000 + loaded / 2) / loaded;
+    console << "Code: " << counts.Code << " bytes (" << tenths / 10 << '.' << tenths % 10 << " %), text: " << counts.Text
+            << " bytes, data: " << counts.Data << " bytes, table words: " << counts.TableWordBytes / 2 << "; "
+            << labels << (labels == 1 ? " label.\n" : " labels.\n");
+}
+
 }  // namespace korvaten

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Job.h"
+#include "core/Memory.h"
 
 namespace korvaten {
 
@@ -73,5 +74,10 @@ void TableFullWarning(std::ostream& console, std::string_view table);
 // What the address and range warnings say of an address the image does not hold.
 constexpr std::string_view OutsideImage = "is outside of Loaded Source File.";
 constexpr std::string_view RunsOutsideImage = "runs outside of Loaded Source File.";
+
+// The closing summary of a complete run, one line: "Code: N bytes (P %),
+// text: N bytes, data: N bytes, table words: N; N labels.", P the code's
+// share of the `loaded` bytes to a tenth.
+void ClosingSummary(std::ostream& console, const AttributeCounts& counts, uint32_t loaded, std::size_t labels);
 
 }  // namespace korvaten

@@ -126,4 +126,15 @@ std::string LineBuffer::NextToken()
     return token;
 }
 
+std::string LineBuffer::NextName()
+{
+    const std::size_t start = Text.find_first_not_of(" \t");
+    if (start == std::string::npos || Text[start] != '"')
+        return NextToken();
+    const std::size_t end = Text.find('"', start + 1);
+    std::string name = Text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    Text.erase(0, end == std::string::npos ? Text.size() : end + 1);
+    return name;
+}
+
 }  // namespace korvaten

@@ -170,6 +170,10 @@ public:
     // Takes the next token off the front. Only blanks and tabs delimit; the
     // delimiter after the token stays at the front of the buffer.
     std::string NextToken();
+    // The same, but a token that begins with a double quote runs to the next
+    // one (or the end of the text) and may hold blanks; the quotes are not
+    // part of it.
+    std::string NextName();
 
     std::string Text;
 };

@@ -1,10 +1,16 @@
 #include "driver/Run.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <new>
 #include <optional>
 
 #include "core/Console.h"
 #include "core/Messages.h"
+#include "core/Text.h"
+#include "driver/StarterFile.h"
 #include "driver/Usage.h"
 #include "input/ControlFile.h"
 #include "input/DataDirectory.h"
@@ -38,6 +44,18 @@ bool NamesStandardOutput(const std::filesystem::path& path)
     return std::filesystem::equivalent(path, "/proc/self/fd/1", error) && !error;
 }
 
+// A word of a shell command, quoted where the shell would split or expand it.
+std::string ShellWord(const std::string& word)
+{
+    if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/+-") ==
+                             std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (const char ch : word)
+        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return quoted + "'";
+}
+
 bool HoldsCode(const TargetMemory& memory)
 {
     for (uint32_t address = 0; address < 0x10000; ++address) {
@@ -69,11 +87,36 @@ Run::Run(std::ostream& console, RunEnvironment environment)
 
 int Run::Execute(const std::vector<std::string>& arguments)
 {
+    // An option before a name; alone, "--quiet" names a control file, as
+    // "./--quiet" does.
+    const bool quiet = arguments.size() == 2 && (arguments[0] == "--quiet" || arguments[0] == "-q");
+    std::optional<QuietConsole> quietConsole;
+    if (quiet)
+        quietConsole.emplace(Console);
+    Quiet = quiet ? &*quietConsole : nullptr;
+    const int status = Answer(quiet ? std::vector<std::string>(arguments.begin() + 1, arguments.end()) : arguments);
+    Quiet = nullptr;
+    return status;
+}
+
+int Run::Answer(const std::vector<std::string>& arguments)
+{
     Console << "Veltrana V1.0\n"
             << "Code-seeking disassembler for 68HC11 programs\n"
             << "\n";
     if (const std::optional<int> status = AnswerInformationRequest(arguments, Environment.DataDirectory, Console))
         return *status;
+    if (arguments.size() == 2 && arguments[0] == "--new") {
+        int status = ExitComplete;
+        try {
+            WriteStarter(arguments[1]);
+        } catch (const FatalExit&) {
+            status = ExitFatal;
+        }
+        Memory.Release();
+        Console.flush();
+        return status;
+    }
     if (arguments.empty()) {
         Console << "Usage: KORVATEN <control filename>\n";
         Console.flush();
@@ -111,7 +154,11 @@ void Run::Disassemble(const std::string& controlFileName)
     Console << "\nPass 2 - Disassembling to Output File...\n";
     Console.flush();
     WriteFiles(inputs, hints, tracer, addresses);
-    Console << "\nDisassembly Complete\n";
+    // Ends an open line of names too; the summary stands right before the
+    // last line, which scripts look for.
+    Console << '\n';
+    ClosingSummary(Console, CountLoadedAttributes(Memory), Memory.LoadedCount(), Symbols.Labels().size());
+    Console << "Disassembly Complete\n";
 }
 
 std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFileName)
@@ -214,12 +261,70 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
         OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFileName);
     const bool throughConsole = Environment.ConsoleIsStandardOutput && NamesStandardOutput(outputPath);
     LineEffects effects(Memory, Symbols, Log, tracer.Targets(), immediates);
+    if (Quiet && throughConsole)
+        Quiet->PassEverything(true);
     SourceWriter(Memory, Opcodes, AssemblerOpcodes ? *AssemblerOpcodes : Opcodes, Symbols, Described, Log, immediates)
         .WriteDisassembly(outputPath, effects, tracer.InstructionStarts(), throughConsole);
+    if (Quiet)
+        Quiet->PassEverything(false);
     if (symbolsFile)
         symbolsFile->Write(SymbolsFileText(Symbols, settings.ControlFileName));
     if (hintsFile)
         hintsFile->Write(FormatHintsFile(settings.ControlFileName, *hints));
+}
+
+void Run::WriteStarter(const std::string& imageName)
+{
+    namespace fs = std::filesystem;
+    const fs::path imagePath = ResolvePath(imageName);
+    const std::string controlName = StarterFileName(imageName);
+    // A ';' would start a comment and a '"' end a quoted name in the file.
+    if (fs::path(imageName).filename().string().find_first_of(";\"") != std::string::npos)
+        OutputError(Console, ": A control file cannot name " + imageName + " (it holds ; or \").");
+    std::error_code error;
+    const uintmax_t size = fs::file_size(imagePath, error);
+    if (error) {
+        Progress(Console, "Reading Source File...");
+        InputFileError(Console, "Opening Source File: " + UpperCase(imageName), error.value());
+    }
+    StarterImage image;
+    image.FileName = fs::path(imageName).filename().string();
+    image.Records = ImageFileFormat(imagePath) != ImageFormat::Raw;
+    image.Size = static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX));
+    if (!Memory.Obtain(Environment.Allocator))
+        OutOfMemory(Console);
+    Memory.Clear();
+    // A raw image is tried at the top of memory, where a 68HC11's ROM with
+    // its vectors lies.
+    const bool fitsBelowTop = size > 0 && size <= 0x10000;
+    if (image.Records || fitsBelowTop) {
+        const auto load = static_cast<uint16_t>(0x10000 - (image.Records ? 0 : size));
+        ReadImageFile({imagePath, UpperCase(imageName), load}, {}, Memory, Console);
+        image.Vectors = VectorsIntoImage(Memory);
+        if (!image.Records && image.HoldsVectors())
+            image.Load = load;
+        if (image.Records && !image.HoldsVectors() && !Memory.StartAddress && !Memory.Segments().empty())
+            image.FirstRecordAddress = Memory.Segments().front().Start;
+    }
+
+    const fs::path controlPath = ResolvePath(controlName);
+    // Created only where no file of the name is: a control file the user
+    // has written is never replaced.
+    FILE* file = std::fopen(controlPath.c_str(), "wx");
+    if (file == nullptr && errno == EEXIST)
+        OutputError(Console, ": Control File exists, not replaced: " + controlName);
+    if (file == nullptr)
+        OutputFileError(Console, ": Creating Control File: " + controlName, errno);
+    const std::string text = StarterControlText(image, fs::path(controlName).filename().string());
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written)
+        OutputFileError(Console, ": Writing Control File: " + controlName, written ? errno : writeError);
+
+    const std::string directory = fs::path(controlName).parent_path().string();
+    const std::string run = "korvaten " + ShellWord(fs::path(controlName).filename().string());
+    Console << "Starter Control File: " << controlName << '\n'
+            << "Run it with: " << (directory.empty() ? run : "cd " + ShellWord(directory) + " && " + run) << '\n';
 }
 
 void Run::Initialize()

@@ -53,7 +53,11 @@ public:
     const korvaten::Job& Job() const { return Described; }
 
 private:
+    // The command line without the --quiet option.
+    int Answer(const std::vector<std::string>& arguments);
     void Initialize();
+    // --new: the starter control file for the image, beside it.
+    void WriteStarter(const std::string& imageName);
     void Disassemble(const std::string& controlFileName);
     // The control file, the opcode table and the image; returns the paths of
     // the run's inputs, which no output may overwrite. The symbol tables
@@ -72,6 +76,8 @@ private:
 
     std::ostream& Console;
     ConsoleLog Log;
+    // The quiet console, during a run with --quiet.
+    QuietConsole* Quiet = nullptr;
     RunEnvironment Environment;
 
     TargetMemory Memory;

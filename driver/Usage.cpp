@@ -12,7 +12,8 @@ namespace korvaten {
 namespace {
 
 constexpr const char* UsageText =
-    "Usage: korvaten <control file>\n"
+    "Usage: korvaten [-q | --quiet] <control file>\n"
+    "       korvaten --new <image>\n"
     "       korvaten --help | --version\n"
     "\n"
     "Disassembles the 68HC11, 6800, 6801 or HD6301 image that the control file\n"

@@ -120,7 +120,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.AsciiFlag = true; }},
         {"INCLUDE", "file", "read another control file in place of this line",
          [](ControlFileReader& reader, Job& job, const Path& file) {
-             if (reader.NextToken().empty()) {
+             if (reader.NextFileName().empty()) {
                  reader.WarnOfLine("INCLUDE needs a file name.");
                  return;
              }
@@ -323,13 +323,13 @@ void ControlFileReader::Include(const std::string& name, const std::filesystem::
 
 void ControlFileReader::TakeFileName(std::string& shownName, std::string& openName)
 {
-    AssignText(shownName, NextToken());
+    AssignText(shownName, NextFileName());
     openName = LastTokenAsWritten;
 }
 
 void ControlFileReader::TakeNeededFileName(const char* keyword, std::string& shownName, std::string& openName)
 {
-    const std::string name = NextToken();
+    const std::string name = NextFileName();
     if (name.empty()) {
         WarnOfLine(std::string(keyword) + " needs a file name.");
         return;
@@ -445,6 +445,12 @@ std::string ControlFileReader::NextToken()
 {
     LastTokenAsWritten = LineAsWritten.NextToken();
     return Line.NextToken();
+}
+
+std::string ControlFileReader::NextFileName()
+{
+    LastTokenAsWritten = LineAsWritten.NextName();
+    return Line.NextName();
 }
 
 std::optional<uint16_t> ControlFileReader::NextAddress()

@@ -80,6 +80,9 @@ private:
     // The next token of the upper-cased line; the token at the same place of
     // the line as written is left in LastTokenAsWritten.
     std::string NextToken();
+    // The same for a file name, which may be written in double quotes to
+    // hold blanks.
+    std::string NextFileName();
     // The next token as an address; none, after a warning, when it is not
     // one (an empty token included).
     std::optional<uint16_t> NextAddress();

@@ -77,7 +77,13 @@ const std::string SourceRead = "Reading Source File...File Size: 0x0007\n";
 const std::string Compiling = "Compiling Indirect Branch Table as specified in Control File...\n";
 const std::string Pass1 = "\nPass 1 - Finding Code, Data, and Labels...\n";
 const std::string Pass2 = "Pass 2 - Disassembling to Output File...\n";
-const std::string Complete = "\nDisassembly Complete\n";
+// The closing lines of a complete run: its summary, then the last line.
+std::string Closing(const std::string& summary)
+{
+    return "\n" + summary + "\nDisassembly Complete\n";
+}
+const std::string Complete =
+    Closing("Code: 7 bytes (100.0 %), text: 0 bytes, data: 0 bytes, table words: 0; 1 label.");
 
 // Everything after the control file summary of a good run.
 const std::string GoodRest = OpcodesRead(4) + SourceRead + Compiling + Pass1 + "LE006  \n" + Pass2;
@@ -579,7 +585,7 @@ std::vector<BadInput> OpcodeTableCases()
         {.Name = "TableEmpty",
          .Setup = [](Job& job) { job.Write("KORVATEN.OP", ""); },
          .Console = GoodSummary + OpcodesRead(0) + SourceRead + Compiling + Pass1 + NoCodeWarning + "\n" + Pass2 +
-                    Complete,
+                    Closing("Code: 0 bytes (0.0 %), text: 0 bytes, data: 7 bytes, table words: 0; 0 labels."),
          .Status = ExitComplete,
          .OutputContent =
              [] { return Header() + Origin("E000") + "\t.byte\t0x86,0x01,0xBD,0xE0,0x06,0x39,0x39\n;\t.end\n"; }},
@@ -649,7 +655,9 @@ std::vector<BadInput> ImageCases()
         };
     };
     // No byte of them is code.
-    const std::string afterLoad = Compiling + Pass1 + NoCodeWarning + "\n" + Pass2 + Complete;
+    const std::string noCode = Compiling + Pass1 + NoCodeWarning + "\n" + Pass2;
+    const std::string afterLoad =
+        noCode + Closing("Code: 0 bytes (0.0 %), text: 0 bytes, data: 65536 bytes, table words: 0; 0 labels.");
     return {
         {.Name = "ImageMissing",
          .Setup = [](Job& job) { job.Remove("IMAGE.BIN"); },
@@ -665,8 +673,8 @@ std::vector<BadInput> ImageCases()
          .Setup = [](Job& job) { job.Write("IMAGE.BIN", ""); },
          .Console = GoodSummary + OpcodesRead(4) +
                     "Reading Source File...File Size: 0x0000\n"
-                    "     *** Warning:  Entry Point: 0xE000 is outside of Loaded Source File.\n" +
-                    afterLoad,
+                    "     *** Warning:  Entry Point: 0xE000 is outside of Loaded Source File.\n" + noCode +
+                    Closing("Code: 0 bytes (0.0 %), text: 0 bytes, data: 0 bytes, table words: 0; 0 labels."),
          .Status = ExitComplete,
          .OutputContent = [] { return Header() + Origin("E000") + ";\t.end\n"; }},
         // WINDOW reads a part of the file and LOAD places it.
@@ -826,8 +834,8 @@ std::vector<BadInput> RecordFileCases()
                     "are kept.\n"
                     "     *** Warning:  Records: 0xE004-0xE006 are loaded by line 2 and again by line 3, whose bytes "
                     "are kept.\n"
-                    "Segment: 0xDFFE-0xE006 (0x0009 bytes)\n" +
-                    startEntry + rest,
+                    "Segment: 0xDFFE-0xE006 (0x0009 bytes)\n" + startEntry + Compiling + Pass1 + "LE006  \n" + Pass2 +
+                    Closing("Code: 7 bytes (77.8 %), text: 0 bytes, data: 2 bytes, table words: 0; 1 label."),
          .Status = ExitComplete,
          .OutputContent =
              [] {

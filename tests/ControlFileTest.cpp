@@ -104,6 +104,28 @@ TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
               "                0x001F=COUNTE:\n");
 }
 
+// A name in double quotes may hold blanks; it keeps its spelling for
+// opening, as a plain one does. A quote left open runs to the line's end.
+TEST_F(ControlFileTest, QuotedFileNamesHoldBlanks)
+{
+    Dir.Write("my names.ctl", "LABEL 0040 COUNT\n");
+    EXPECT_FALSE(Read("INPUT \"my rom.bin\" trailing words\n"
+                      "OUTPUT\t\"out/My Rom.asm\"\n"
+                      "INCLUDE \"my names.ctl\"\n"
+                      "SYMBOLS \"rom 1.sym\"\n"
+                      "HINTS \"rom 1.hnt\n"
+                      "LOAD E000\n"));
+    const JobSettings& s = Job.Settings;
+    EXPECT_EQ(s.ImageFileName, "MY ROM.BIN");
+    EXPECT_EQ(s.ImageFileOpenName, "my rom.bin");
+    EXPECT_EQ(s.OutputFileName, "OUT/MY ROM.ASM");
+    EXPECT_EQ(s.OutputFileOpenName, "out/My Rom.asm");
+    EXPECT_EQ(s.SymbolsFileOpenName, "rom 1.sym");
+    EXPECT_EQ(s.HintsFileOpenName, "rom 1.hnt");
+    ASSERT_EQ(Job.Labels.size(), 1u);
+    EXPECT_EQ(Job.Labels[0].Name, "COUNT");
+}
+
 TEST_F(ControlFileTest, ACommentGluedOntoAKeywordOrArgumentIsStillAComment)
 {
     EXPECT_FALSE(Read("ASCII;text please\nINPUT a;the image\nOUTPUT b\nENTRY E000;reset\nLABEL 0040 COUNT;x\n"

@@ -114,6 +114,7 @@ protected:
         "\n"
         "Pass 2 - Disassembling to Output File...\n"
         "\n"
+        "Code: 1 bytes (100.0 %), text: 0 bytes, data: 0 bytes, table words: 0; 0 labels.\n"
         "Disassembly Complete\n";
     ScratchDirectory Dir;
 };

@@ -67,6 +67,7 @@ TEST(Driver, RunsThePhasesInOrder)
                                   "LE006  \n"
                                   "Pass 2 - Disassembling to Output File...\n"
                                   "\n"
+                                  "Code: 7 bytes (100.0 %), text: 0 bytes, data: 0 bytes, table words: 0; 1 label.\n"
                                   "Disassembly Complete\n");
     EXPECT_EQ(result.Status, ExitComplete);
     EXPECT_EQ(dir.Read("prog.asm"),
@@ -100,6 +101,32 @@ TEST(Driver, AFailingPhaseEndsTheRunWithStatusOne)
                                   "\n"
                                   "*** Error: Opening Control File: NOTHING.CTL (No such file or directory)\n");
     EXPECT_EQ(result.Status, ExitFatal);
+}
+
+TEST(Driver, AQuotedNameWithBlanksOpensThatFile)
+{
+    ScratchDirectory dir;
+    dir.Write("KORVATEN.OP", TinyTable);
+    dir.Write("my rom.bin", Bytes({0x39}));
+    dir.Write("job.ctl", "INPUT \"my rom.bin\"\nOUTPUT \"my rom.asm\"\nLOAD E000\n");
+    const RunResult result = RunTool(dir, {"job.ctl"});
+    EXPECT_EQ(result.Status, ExitComplete) << result.Console;
+    EXPECT_NE(result.Console.find("        Source File: MY ROM.BIN\n"), std::string::npos);
+    EXPECT_NE(dir.Read("my rom.asm").find("\trts\t\n"), std::string::npos);
+}
+
+// Quiet, the run shows its error line alone; alone, the option is a name.
+TEST(Driver, QuietShowsOnlyTheErrorOfAFailingRun)
+{
+    ScratchDirectory dir;
+    for (const char* option : {"-q", "--quiet"}) {
+        const RunResult result = RunTool(dir, {option, "nothing.ctl"});
+        EXPECT_EQ(result.Console, "*** Error: Opening Control File: NOTHING.CTL (No such file or directory)\n");
+        EXPECT_EQ(result.Status, ExitFatal);
+    }
+    EXPECT_EQ(RunTool(dir, {"--quiet"}).Console,
+              Banner + "Initializing...\nReading Control File...\n\n"
+                       "*** Error: Opening Control File: --QUIET (No such file or directory)\n");
 }
 
 // CPU 6811 names the default processor: its run is the run without a CPU

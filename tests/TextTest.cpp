@@ -78,6 +78,22 @@ TEST(SignExtend8, CoversTheWholeByteRange)
     EXPECT_EQ(SignExtend8(0xFE), -2);
 }
 
+TEST(NextName, AQuotedNameRunsToTheNextQuoteOrTheEnd)
+{
+    LineBuffer line;
+    line.Text = " \"my rom.bin\"rest";
+    EXPECT_EQ(line.NextName(), "my rom.bin");
+    EXPECT_EQ(line.Text, "rest");
+    line.Text = "\t\"\" x";
+    EXPECT_EQ(line.NextName(), "");
+    EXPECT_EQ(line.Text, " x");
+    line.Text = " \"open to the end ";
+    EXPECT_EQ(line.NextName(), "open to the end ");
+    EXPECT_EQ(line.Text, "");
+    line.Text = " plain\"name\" x";
+    EXPECT_EQ(line.NextName(), "plain\"name\"");
+}
+
 TEST(NextToken, SplitsOnBlanksAndTabsOnly)
 {
     LineBuffer line;

@@ -24,7 +24,8 @@ const std::string ExitStatuses = "\nExit status: 0 complete, 1 error, 2 usage me
 // installed in /opt/k/share/korvaten.
 const std::string InstalledHelp =
     Banner +
-    "Usage: korvaten <control file>\n"
+    "Usage: korvaten [-q | --quiet] <control file>\n"
+    "       korvaten --new <image>\n"
     "       korvaten --help | --version\n"
     "\n"
     "Disassembles the 68HC11, 6800, 6801 or HD6301 image that the control file\n"

@@ -2,6 +2,7 @@
 # Installs the program as a user would, then runs the installed program.
 #   run_installed.sh install CMAKE BUILD_DIR SOURCE_DIR    cmake --install into a new prefix
 #   run_installed.sh package CPACK BUILD_DIR SOURCE_DIR    cpack -G DEB, unpacked with dpkg-deb -x
+#   run_installed.sh build - BUILD_DIR SOURCE_DIR          the build tree itself, laid out the same
 # Checks that exactly the expected files are installed, and that from a
 # directory without an opcode table the installed program disassembles the
 # bundled example into the golden console and source file, reading the table
@@ -30,19 +31,28 @@ package)
   dpkg-deb -x "$deb" "$work/root"
   prefix=$work/root/usr
   ;;
+build)
+  prefix=$build
+  ;;
 *)
   fail "unknown mode $mode"
   ;;
 esac
 prefix=$(cd "$prefix" && pwd -P)
 
-# Exactly these files, the licence under Debian's name.
-(cd "$prefix" && find . ! -type d | sort) >"$work/files"
-printf '%s\n' ./bin/korvaten ./share/doc/korvaten/README.md ./share/doc/korvaten/copyright \
-  ./share/korvaten/6301.op ./share/korvaten/6800-vectors.ctl ./share/korvaten/6800.op \
-  ./share/korvaten/6801-registers.ctl ./share/korvaten/6801-vectors.ctl ./share/korvaten/6801.op \
-  ./share/korvaten/KORVATEN.OP ./share/korvaten/hc11-registers.ctl ./share/korvaten/hc11-vectors.ctl \
-  ./share/man/man1/korvaten.1 >"$work/expected-files"
+# Exactly these files, the licence under Debian's name; the build tree holds
+# the program's data as an installation does, beside everything else.
+data_files='./share/korvaten/6301.op ./share/korvaten/6800-vectors.ctl ./share/korvaten/6800.op
+  ./share/korvaten/6801-registers.ctl ./share/korvaten/6801-vectors.ctl ./share/korvaten/6801.op
+  ./share/korvaten/KORVATEN.OP ./share/korvaten/hc11-registers.ctl ./share/korvaten/hc11-vectors.ctl'
+if [ "$mode" = build ]; then
+  (cd "$prefix" && find ./share/korvaten ! -type d | sort) >"$work/files"
+  printf '%s\n' $data_files >"$work/expected-files"
+else
+  (cd "$prefix" && find . ! -type d | sort) >"$work/files"
+  printf '%s\n' ./bin/korvaten ./share/doc/korvaten/README.md ./share/doc/korvaten/copyright $data_files \
+    ./share/man/man1/korvaten.1 >"$work/expected-files"
+fi
 diff -u "$work/expected-files" "$work/files" || fail "installed files"
 program=$prefix/bin/korvaten
 [ -x "$program" ] || fail "program not executable"
@@ -52,11 +62,13 @@ done
 for snippet in hc11-registers.ctl hc11-vectors.ctl 6800-vectors.ctl 6801-vectors.ctl 6801-registers.ctl; do
   cmp "$prefix/share/korvaten/$snippet" "$source/examples/$snippet"
 done
-cmp "$prefix/share/man/man1/korvaten.1" "$source/man/korvaten.1"
-cmp "$prefix/share/doc/korvaten/README.md" "$source/README.md"
-# The copyright file holds the licence word for word after its header.
-tail -n "$(wc -l <"$source/LICENSE")" "$prefix/share/doc/korvaten/copyright" | cmp - "$source/LICENSE" ||
-  fail "the copyright file does not end in the licence"
+if [ "$mode" != build ]; then
+  cmp "$prefix/share/man/man1/korvaten.1" "$source/man/korvaten.1"
+  cmp "$prefix/share/doc/korvaten/README.md" "$source/README.md"
+  # The copyright file holds the licence word for word after its header.
+  tail -n "$(wc -l <"$source/LICENSE")" "$prefix/share/doc/korvaten/copyright" | cmp - "$source/LICENSE" ||
+    fail "the copyright file does not end in the licence"
+fi
 
 # Runs the job in $1 with the program $2; the console goes to $1/console.
 run() {

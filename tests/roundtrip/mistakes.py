@@ -50,7 +50,18 @@ def warning(text, line, written):
 LOADED = "Reading Opcodes File...307 opcodes read.\nReading Source File...File Size: 0x0010\n"
 COMPILING = "Compiling Indirect Branch Table as specified in Control File...\n"
 PASS1 = "\nPass 1 - Finding Code, Data, and Labels...\n"
-END = "Pass 2 - Disassembling to Output File...\n\nDisassembly Complete\n"
+PASS2 = "Pass 2 - Disassembling to Output File...\n"
+
+
+def closing(labels, data=7, words=0, code=9):
+    """The summary line and the last line; the image is 16 bytes."""
+    tenths = (code * 1000 + 8) // 16
+    return "\nCode: %d bytes (%d.%d %%), text: 0 bytes, data: %d bytes, table words: %d; %d label%s.\n" \
+        "Disassembly Complete\n" % (code, tenths // 10, tenths % 10, data, words, labels, "" if labels == 1 else "s")
+
+
+def end(labels, data=7, words=0, code=9):
+    return PASS2 + closing(labels, data, words, code)
 
 # (name, control file, whole console, whether a source is written)
 CASES = [
@@ -58,26 +69,26 @@ CASES = [
     ("named-reset",
      HEAD + "LOAD E000\nLABEL E000 START\nINDIRECT E00E RESET\n",
      BANNER + summary(entries=(), labels=[("E000", "START")]) + LOADED + COMPILING +
-     "   [0xE00E] -> 0xE000 = START\n" + PASS1 + "LE008  \n" + END, True),
+     "   [0xE00E] -> 0xE000 = START\n" + PASS1 + "LE008  \n" + end(2, 5, 1), True),
     # A wrong LOAD: the vector points outside the image, no code is found.
     ("wrong-load",
      HEAD + "LOAD C000\nINDIRECT C00E RESET\n",
      BANNER + summary("C000", ()) + LOADED + COMPILING + "   [0xC00E] -> 0xE000 = RESET\n"
      "\n     *** Warning:  Branch Ref: 0xE000 is outside of Loaded Source File.\n" + PASS1 +
      "\n\n*** Warning: No code found: no entry point or table word leads into the loaded image "
-     "(check LOAD, ENTRY and INDIRECT).\n\n" + END, True),
+     "(check LOAD, ENTRY and INDIRECT).\n\n" + end(1, 14, 1, 0), True),
     # Two names that are one after the cut to six characters.
     ("names-equal-when-cut",
      HEAD + "LOAD E000\nLABEL E008 PRINTSTRING\nLABEL E009 PRINTSTAR\n",
      BANNER + warning("Label name PRINTS cannot be used (already names 0xE008); 0xE009 is named LE009.",
                       5, "LABEL E009 PRINTSTAR") +
-     summary(labels=[("E008", "PRINTS"), ("E009", "LE009")]) + LOADED + COMPILING + PASS1 + "LE000  \n" + END,
+     summary(labels=[("E008", "PRINTS"), ("E009", "LE009")]) + LOADED + COMPILING + PASS1 + "LE000  \n" + end(3),
      True),
     ("one-name-for-two-addresses",
      HEAD + "LOAD E000\nLABEL E008 FOO\nLABEL E009 FOO\n",
      BANNER + warning("Label name FOO cannot be used (already names 0xE008); 0xE009 is named LE009.",
                       5, "LABEL E009 FOO") +
-     summary(labels=[("E008", "FOO"), ("E009", "LE009")]) + LOADED + COMPILING + PASS1 + "LE000  \n" + END, True),
+     summary(labels=[("E008", "FOO"), ("E009", "LE009")]) + LOADED + COMPILING + PASS1 + "LE000  \n" + end(3), True),
     # Names that neither assembler reads; the INDIRECT name is checked once
     # its target is known.
     ("unreadable-names",
@@ -86,43 +97,43 @@ CASES = [
                       5, "LABEL E008 3GET") +
      summary(entries=(), labels=[("E008", "LE008")]) + LOADED + COMPILING +
      "\n\n*** Warning: Label name C~ cannot be used (an assembler cannot read it); 0xE000 is named LE000.\n" +
-     where(4, "INDIRECT E00E C~") + "   [0xE00E] -> 0xE000 = LE000\n" + PASS1 + "\n" + END, True),
+     where(4, "INDIRECT E00E C~") + "   [0xE00E] -> 0xE000 = LE000\n" + PASS1 + "\n" + end(2, 5, 1), True),
     # No name asks for the automatic one.
     ("indirect-without-name",
      HEAD + "LOAD E000\nINDIRECT E00E\n",
      BANNER + summary(entries=()) + LOADED + COMPILING + "   [0xE00E] -> 0xE000 = LE000\n" + PASS1 +
-     "LE008  \n" + END, True),
+     "LE008  \n" + end(2, 5, 1), True),
     ("not-addresses",
      HEAD + "LOAD E000\nLABEL E00Z FOO\nLABEL 12345 BAR\nENTRY E0000\nENTRY\nENTRY $E000\n",
      BANNER + warning("Not an address (1 to 4 hexadecimal digits): E00Z", 4, "LABEL E00Z FOO") +
      warning("Not an address (1 to 4 hexadecimal digits): 12345", 5, "LABEL 12345 BAR") +
      warning("Not an address (1 to 4 hexadecimal digits): E0000", 6, "ENTRY E0000") +
      warning("Not an address (1 to 4 hexadecimal digits): ", 7, "ENTRY") +
-     summary() + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + END, True),
+     summary() + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + end(2), True),
     # A ";" starts a comment wherever it stands.
     ("glued-comments",
      HEAD + "LOAD E000\nENTRY E000;reset\nLABEL E009 ; table\nLABEL 0040 COUNT;x\n",
      BANNER + warning("Label name  cannot be used (empty); 0xE009 is named LE009.", 5, "LABEL E009 ; table") +
      summary(labels=[("E009", "LE009"), ("0040", "COUNT")]) + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" +
-     END,
+     end(4),
      True),
     # as6811 reads A, B, D, X and Y as registers; so does GNU as, and more.
     ("register-names",
      HEAD + "LOAD E000\nLABEL E008 A\nLABEL E009 x\n",
      BANNER + summary(labels=[("E008", "A"), ("E009", "X")]) + LOADED + COMPILING + PASS1 + "LE000  \n" +
-     "Pass 2 - Disassembling to Output File...\n"
-     "     Renamed label A to A_ for as6811.\n     Renamed label X to X_ for as6811.\n\nDisassembly Complete\n",
+     PASS2 +
+     "     Renamed label A to A_ for as6811.\n     Renamed label X to X_ for as6811.\n" + closing(3),
      True),
     # The automatic name gives way to a user name of another address: E008
     # is LE008_ (the console's column shows five characters of a name).
     ("automatic-name-taken",
      HEAD + "LOAD E000\nLABEL E009 LE008\n",
-     BANNER + summary(labels=[("E009", "LE008")]) + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + END,
+     BANNER + summary(labels=[("E009", "LE008")]) + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + end(3),
      True),
     ("byte-order-mark",
      "\ufeff".encode("utf-8").decode("latin-1") + HEAD + "LOAD E000\n",
      BANNER + "\n\n*** Warning: The control file begins with a UTF-8 byte-order mark; it is ignored.\n" +
-     where(1, "INPUT prog.bin") + summary() + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + END, True),
+     where(1, "INPUT prog.bin") + summary() + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + end(2), True),
     # The image named as the control file: its one line is no command, and
     # its control bytes show as "?".
     ("image-as-control-file",

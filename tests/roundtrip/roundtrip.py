@@ -80,6 +80,9 @@ CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6802": "6800.op", "6808
               "6801": "6801.op", "6803": "6801.op", "6301": "6301.op", "6303": "6301.op"}
 HC11_TABLE = "KORVATEN.OP"
 RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for (GNU as|as6811)\.$")
+# The closing summary counts what each source holds: where GNU as cannot
+# write an instruction (across the wrap) that form holds bytes instead.
+SUMMARY = re.compile(r"^Code: \d+ bytes \(")
 COMMAND = re.compile(r"^;      (m68hc11-.*)$")
 CONTINUED = re.compile(r"^;        (\S.*)$")
 
@@ -523,7 +526,8 @@ def renames_of(console):
 
 
 def without_renames(console):
-    return "".join(line for line in console.splitlines(True) if not RENAMED.match(line.rstrip("\n")))
+    return "".join(line for line in console.splitlines(True)
+                   if not RENAMED.match(line.rstrip("\n")) and not SUMMARY.match(line))
 
 
 # ---------------------------------------------------------------------------

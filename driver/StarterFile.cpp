@@ -1,0 +1,99 @@
+#include "driver/StarterFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "core/Text.h"
+
+namespace korvaten {
+
+namespace {
+
+// A name with a blank is written in quotes, which the reader takes whole.
+std::string Quoted(const std::string& name)
+{
+    return name.find_first_of(" \t") == std::string::npos ? name : '"' + name + '"';
+}
+
+// A command and its comment in the column after the longest command.
+std::string Line(const std::string& command, const std::string& comment)
+{
+    constexpr std::size_t CommentColumn = 28;
+    std::string line = command;
+    line.append(command.size() < CommentColumn ? CommentColumn - command.size() : 1, ' ');
+    return line + "; " + comment + '\n';
+}
+
+std::string Stem(const std::string& name)
+{
+    return std::filesystem::path(name).stem().string();
+}
+
+}  // namespace
+
+int VectorsIntoImage(const TargetMemory& memory)
+{
+    std::vector<uint16_t> targets;
+    for (int i = 0; i < VectorCount; ++i) {
+        const auto at = static_cast<uint16_t>(FirstVector + 2 * i);
+        if (!memory.IsLoadedWord(at))
+            return 0;
+        targets.push_back(static_cast<uint16_t>(memory.GetByte(at) << 8 | memory.GetByte(at + 1)));
+    }
+    if (!memory.IsLoaded(targets.back()))
+        return 0;
+    auto isTarget = [&](uint16_t address) { return std::find(targets.begin(), targets.end(), address) != targets.end(); };
+    int count = 0;
+    for (const uint16_t target : targets) {
+        if (memory.IsLoaded(target) || isTarget(static_cast<uint16_t>(target + 3)) ||
+            isTarget(static_cast<uint16_t>(target - 3)))
+            ++count;
+    }
+    return count;
+}
+
+std::string StarterFileName(const std::string& imageName)
+{
+    return std::filesystem::path(imageName).replace_extension(".ctl").string();
+}
+
+std::string StarterControlText(const StarterImage& image, const std::string& controlName)
+{
+    const std::string stem = Stem(image.FileName);
+    std::string text = "; A starter control file for " + image.FileName + ", written by korvaten --new.\n"
+                       "; Run it with: korvaten " + Quoted(controlName) + "\n"
+                       "; Then read the hints file, INCLUDE what you keep, and name what you learn\n"
+                       "; (LABEL, COMMENT, INDIRECT or JUMPTABLE, WORD, DATA): see man korvaten.\n\n";
+    text += Line("INPUT   " + Quoted(image.FileName),
+                 image.Records ? "the image: its records place the bytes, so no LOAD"
+                               : "the image: " + std::to_string(image.Size) + " bytes");
+    text += Line("OUTPUT  " + Quoted(stem + ".asm"), "the assembler source written");
+    if (!image.Records && image.Load) {
+        text += Line("LOAD    " + HexString(*image.Load, 4),
+                     "ends at 0xFFFF: " + std::to_string(image.Vectors) + " of its " +
+                         std::to_string(VectorCount) + " vectors lead into it");
+    } else if (!image.Records) {
+        text += Line("LOAD    0000", "the address of the image's first byte: choose it");
+        text += "; The image does not end in vectors that point into it when it ends at 0xFFFF.\n"
+                "; Set LOAD to where the image lies in the target's memory (the chip's or\n"
+                "; board's memory map says; a ROM of N bytes at the top loads at 0x10000 - N),\n"
+                "; then add INCLUDE hc11-vectors.ctl if its vectors are at 0xFFD6-0xFFFF, or\n"
+                "; ENTRY lines for where its code starts.\n";
+    }
+    if (image.FirstRecordAddress)
+        text += Line("ENTRY   " + HexString(*image.FirstRecordAddress, 4),
+                     "the first loaded byte: the records give no start, nor vectors");
+    if (image.HoldsVectors())
+        text += Line("INCLUDE hc11-vectors.ctl", "the 21 interrupt vectors: traced and named");
+    text += Line("INCLUDE hc11-registers.ctl", "the register block at 0x1000, named");
+    text += Line("ASCII", "printable data bytes written as text");
+    text += Line("HINTS   " + Quoted(stem + ".hnt"), "where the search for unreached code writes");
+    text += Line("SYMBOLS " + Quoted(stem + ".sym"), "every label as a LABEL line, to rename");
+    text += "; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);\n"
+            "; remove this line for the as6811 form.\n"
+            "SYNTAX  GNU\n";
+    return text;
+}
+
+}  // namespace korvaten

@@ -1,0 +1,44 @@
+// The starter control file that --new writes for an image: the lines of a
+// first run, each with a comment, with what can be read from the image.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/Memory.h"
+
+namespace korvaten {
+
+// The 68HC11's interrupt vectors: 21 words, the last at 0xFFFE.
+constexpr int VectorCount = 21;
+constexpr uint16_t FirstVector = 0x10000 - 2 * VectorCount;
+// At least this many of them look like vectors: the image holds its vectors.
+constexpr int VectorsOfAnImage = 11;
+
+// How many of the vectors are loaded words that point into the image, or to
+// a slot three bytes from another vector's (a monitor's vectors often lead
+// to a table of jmp instructions in RAM, one a vector); none unless the
+// reset vector, the last, points into the image.
+int VectorsIntoImage(const TargetMemory& memory);
+
+struct StarterImage {
+    std::string FileName;  // the image's name, without its directory
+    bool Records = false;  // S-records or Intel HEX: the records place the bytes
+    uint32_t Size = 0;     // of a raw image, in bytes
+    // Of a raw image that ends at 0xFFFF with its vectors in it, the address
+    // of its first byte; of a record file, whether it holds its vectors.
+    std::optional<uint16_t> Load;
+    int Vectors = 0;  // VectorsIntoImage, with the image placed so
+    // Of a record file without vectors or a start address: its first
+    // loaded address, where its code most likely starts.
+    std::optional<uint16_t> FirstRecordAddress;
+    bool HoldsVectors() const { return Vectors >= VectorsOfAnImage; }
+};
+
+// The name beside the image that --new writes: its own with ".ctl".
+std::string StarterFileName(const std::string& imageName);
+// The starter's text for the image; `controlName` is the starter's own name.
+std::string StarterControlText(const StarterImage& image, const std::string& controlName);
+
+}  // namespace korvaten

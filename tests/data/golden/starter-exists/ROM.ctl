@@ -1,0 +1,1 @@
+INPUT ROM.BIN ; mine

@@ -1,0 +1,15 @@
+; A starter control file for PROG.S19, written by korvaten --new.
+; Run it with: korvaten PROG.ctl
+; Then read the hints file, INCLUDE what you keep, and name what you learn
+; (LABEL, COMMENT, INDIRECT or JUMPTABLE, WORD, DATA): see man korvaten.
+
+INPUT   PROG.S19            ; the image: its records place the bytes, so no LOAD
+OUTPUT  PROG.asm            ; the assembler source written
+ENTRY   2000                ; the first loaded byte: the records give no start, nor vectors
+INCLUDE hc11-registers.ctl  ; the register block at 0x1000, named
+ASCII                       ; printable data bytes written as text
+HINTS   PROG.hnt            ; where the search for unreached code writes
+SYMBOLS PROG.sym            ; every label as a LABEL line, to rename
+; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);
+; remove this line for the as6811 form.
+SYNTAX  GNU
