@@ -29,7 +29,7 @@ constexpr std::array<KindStyle, KindCount> Kinds = {{
     {"text", "#f9a825"},
     {"data", "#1565c0"},
     {"table words", "#8e24aa"},
-    {"suggested code start", "#e53935"},
+    {"suggested code starts", "#e53935"},
     {"fill", "#6d4c41"},
     {"not loaded", "#cfcfcf"},
 }};
@@ -290,7 +290,8 @@ void AppendMap(std::string& out, const std::vector<uint8_t>& bytes, const Listin
         if (totals[kind] == 0)
             continue;
         out += "<li data-kind=\"" + std::to_string(kind) + "\"><span class=\"sw k" + std::to_string(kind) +
-               "\"></span>" + Kinds[kind].Name + ": " + std::to_string(totals[kind]) + " bytes</li>\n";
+               "\"></span>" + Kinds[kind].Name + ": " + std::to_string(totals[kind]) +
+               (kind == KindHint ? "</li>\n" : " bytes</li>\n");
     }
     out += "</ul>\n";
     out += "<svg id=\"mapsvg\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
@@ -364,14 +365,13 @@ void AppendCallGraph(std::string& out, const ReportInput& input, const Listing& 
     std::vector<uint16_t> order;
     for (const auto& [address, routine] : routines)
         order.push_back(address);
+    const auto isEntry = [&](uint16_t address) {
+        return std::count(input.Described.EntryPoints.begin(), input.Described.EntryPoints.end(), address) > 0;
+    };
     std::stable_sort(order.begin(), order.end(), [&](uint16_t a, uint16_t b) {
-        const Routine& x = routines.at(a);
-        const Routine& y = routines.at(b);
-        const bool xEntry = std::count(input.Described.EntryPoints.begin(), input.Described.EntryPoints.end(), a) > 0;
-        const bool yEntry = std::count(input.Described.EntryPoints.begin(), input.Described.EntryPoints.end(), b) > 0;
-        if (xEntry != yEntry)
-            return xEntry;
-        return x.Callers > y.Callers;
+        if (isEntry(a) != isEntry(b))
+            return isEntry(a);
+        return routines.at(a).Callers > routines.at(b).Callers;
     });
     std::set<uint16_t> drawn(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(
                                                                 std::min(order.size(), ReportGraphCapacity)));
@@ -404,9 +404,16 @@ void AppendCallGraph(std::string& out, const ReportInput& input, const Listing& 
             }
         }
     }
+    // In each layer the entry points first, then by address.
     std::map<int, std::vector<uint16_t>> layers;
-    for (uint16_t address : drawn)
-        layers[std::max(routines.at(address).Layer, 0)].push_back(address);
+    for (uint16_t address : drawn) {
+        if (isEntry(address))
+            layers[std::max(routines.at(address).Layer, 0)].push_back(address);
+    }
+    for (uint16_t address : drawn) {
+        if (!isEntry(address))
+            layers[std::max(routines.at(address).Layer, 0)].push_back(address);
+    }
 
     out += "<h2 id=\"graph\">Call graph</h2>\n<p>" + std::to_string(routines.size()) +
            " routines (labels that a jsr or bsr, an entry point or a table word reaches), " +
@@ -514,7 +521,8 @@ void AppendSummary(std::string& out, const ReportInput& input, const Listing& li
     for (uint8_t kind : bytes)
         ++totals[kind];
     for (uint8_t kind = 0; kind < KindCount; ++kind) {
-        if (kind == KindNotLoaded || ((kind == KindHint || kind == KindFill) && !input.Hints))
+        // The hints have their own rows.
+        if (kind == KindNotLoaded || kind == KindHint || kind == KindFill)
             continue;
         AppendRow(out, std::string("Bytes of ") + Kinds[kind].Name, std::to_string(totals[kind]));
     }
