@@ -246,7 +246,8 @@ std::vector<uint8_t> ByteKinds(const ReportInput& input)
 
 // Each cell shows what most of its bytes became; a suggested start shows in
 // its cell whatever surrounds it, and every kind of byte the run produced
-// shows in at least the cell that holds the most of it.
+// shows in at least the cell that holds the most of it, where another cell
+// shows that cell's own kind.
 std::vector<uint8_t> CellKinds(const std::vector<uint8_t>& bytes)
 {
     std::vector<std::array<uint16_t, KindCount>> counts(CellCount);
@@ -260,16 +261,25 @@ std::vector<uint8_t> CellKinds(const std::vector<uint8_t>& bytes)
         }
         cells[c] = static_cast<uint8_t>(std::max_element(counts[c].begin(), counts[c].end()) - counts[c].begin());
     }
+    // (Taking a cell from a kind that no other cell shows would only move
+    // the gap, so such a cell is left.)
+    std::array<uint32_t, KindCount> shown{};
+    for (uint8_t kind : cells)
+        ++shown[kind];
     for (uint8_t kind = 0; kind < KindCount; ++kind) {
-        if (std::find(cells.begin(), cells.end(), kind) != cells.end())
+        if (shown[kind] > 0)
             continue;
         uint32_t best = CellCount;
         for (uint32_t c = 0; c < CellCount; ++c) {
-            if (counts[c][kind] > 0 && (best == CellCount || counts[c][kind] > counts[best][kind]))
+            if (counts[c][kind] > 0 && shown[cells[c]] > 1 &&
+                (best == CellCount || counts[c][kind] > counts[best][kind]))
                 best = c;
         }
-        if (best != CellCount)
+        if (best != CellCount) {
+            --shown[cells[best]];
+            ++shown[kind];
             cells[best] = kind;
+        }
     }
     return cells;
 }
