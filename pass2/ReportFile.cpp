@@ -434,26 +434,54 @@ void AppendCallGraph(std::string& out, const ReportInput& input, const Listing& 
     out += "</p>\n";
 
     constexpr std::size_t RowCapacity = 12;
-    constexpr int NodeWidth = 110, NodeHeight = 24, ColumnPitch = 120, RowPitch = 64;
+    constexpr int NodeWidth = 110, NodeHeight = 24, ColumnPitch = 120, RowPitch = 64, Left = 70;
+    // A layer below the first is ordered by where its callers stand (the
+    // mean of their columns), so that fewer calls cross.
+    std::map<uint16_t, std::vector<uint16_t>> callers;
+    for (const auto& [from, tos] : callees)
+        for (uint16_t to : tos)
+            callers[to].push_back(from);
     std::map<uint16_t, std::pair<int, int>> place;
+    std::map<uint16_t, double> column;
     int row = 0;
     std::size_t widest = 1;
-    for (const auto& [layer, members] : layers) {
+    std::string layerNames;
+    for (auto& [layer, members] : layers) {
+        if (layer > 0) {
+            std::map<uint16_t, double> weight;
+            for (uint16_t address : members) {
+                double sum = 0;
+                int count = 0;
+                for (uint16_t from : callers[address]) {
+                    if (column.count(from)) {
+                        sum += column.at(from);
+                        ++count;
+                    }
+                }
+                weight[address] = count ? sum / count : 1e9;
+            }
+            std::stable_sort(members.begin(), members.end(),
+                             [&](uint16_t a, uint16_t b) { return weight.at(a) < weight.at(b); });
+        }
+        layerNames += "<text class=\"layer\" x=\"4\" y=\"" + std::to_string(10 + row * RowPitch + 16) +
+                      "\">depth " + std::to_string(layer) + "</text>\n";
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i > 0 && i % RowCapacity == 0)
                 ++row;
-            place[members[i]] = {10 + static_cast<int>(i % RowCapacity) * ColumnPitch, 10 + row * RowPitch};
+            place[members[i]] = {Left + static_cast<int>(i % RowCapacity) * ColumnPitch, 10 + row * RowPitch};
+            column[members[i]] = static_cast<double>(i % RowCapacity);
             widest = std::max(widest, std::min(members.size(), RowCapacity));
         }
         ++row;
     }
-    const int width = 20 + static_cast<int>(widest) * ColumnPitch;
+    const int width = Left + 10 + static_cast<int>(widest) * ColumnPitch;
     const int height = 20 + row * RowPitch;
     out += "<svg id=\"graphsvg\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
            "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
            std::to_string(height) +
            "\">\n<defs><marker id=\"arrow\" viewBox=\"0 0 8 8\" refX=\"8\" refY=\"4\" markerWidth=\"6\" "
            "markerHeight=\"6\" orient=\"auto\"><path d=\"M0,0L8,4L0,8z\" fill=\"#555\"/></marker></defs>\n";
+    out += layerNames;
     for (const auto& [from, to] : edges) {
         if (!place.count(from) || !place.count(to))
             continue;
@@ -590,11 +618,11 @@ a{color:#0645ad;text-decoration:none}a:hover{text-decoration:underline}
 a.d{font-weight:bold;color:#000}a.d[href]{color:#0645ad}
 :target{background:#ffeb3b}
 nav a{margin-right:1em}
-table.summary th{text-align:left;padding-right:1em;vertical-align:top}
+table.summary th{text-align:left;padding-right:1em;vertical-align:top;white-space:nowrap}
 .legend{list-style:none;padding:0}.legend li{display:inline-block;margin-right:1.5em}
 .sw{display:inline-block;width:12px;height:12px;margin-right:4px;vertical-align:middle}
 svg text{font-family:monospace;font-size:9px}
-#graphsvg text{font-size:11px;text-anchor:middle;fill:#000}
+#graphsvg text{font-size:11px;text-anchor:middle;fill:#000}#graphsvg text.layer{text-anchor:start;fill:#666}
 #graphsvg rect{fill:#e8f5e9;stroke:#2e7d32}
 #graphsvg line{stroke:#888;marker-end:url(#arrow)}
 .scroll{overflow:auto;max-height:80vh;border:1px solid #ccc}
