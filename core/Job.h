@@ -80,6 +80,8 @@ struct JobSettings {
     std::string SymbolsFileOpenName;  // as written, relative to the job
     std::string HintsFileName;        // as shown; empty when none
     std::string HintsFileOpenName;
+    std::string ReportFileName;       // as shown; empty when none
+    std::string ReportFileOpenName;
     uint16_t LoadAddress = 0;
     bool LoadGiven = false;  // a LOAD line was read
     std::optional<ImageWindow> Window;

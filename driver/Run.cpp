@@ -23,6 +23,7 @@
 #include "pass1/TableWords.h"
 #include "pass1/Tracer.h"
 #include "pass2/HintsFile.h"
+#include "pass2/ReportFile.h"
 #include "pass2/SourceWriter.h"
 #include "pass2/SymbolsFile.h"
 #include "pass2/TextFile.h"
@@ -256,6 +257,8 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
     std::optional<TextFileWriter> hintsFile;
     openTextFile(symbolsFile, "Symbols File", settings.SymbolsFileName, settings.SymbolsFileOpenName);
     openTextFile(hintsFile, "Hints File", settings.HintsFileName, settings.HintsFileOpenName);
+    std::optional<TextFileWriter> reportFile;
+    openTextFile(reportFile, "Report File", settings.ReportFileName, settings.ReportFileOpenName);
     // A run never overwrites its own inputs, however they are spelled.
     if (IsOneOf(outputPath, inputs))
         OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFileName);
@@ -263,14 +266,21 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
     LineEffects effects(Memory, Symbols, Log, tracer.Targets(), immediates);
     if (Quiet && throughConsole)
         Quiet->PassEverything(true);
-    SourceWriter(Memory, Opcodes, AssemblerOpcodes ? *AssemblerOpcodes : Opcodes, Symbols, Described, Log, immediates)
-        .WriteDisassembly(outputPath, effects, tracer.InstructionStarts(), throughConsole);
+    SourceWriter writer(Memory, Opcodes, AssemblerOpcodes ? *AssemblerOpcodes : Opcodes, Symbols, Described, Log,
+                        immediates);
+    std::vector<ListingLine> listing;
+    if (reportFile)
+        writer.KeepForReport(listing);
+    writer.WriteDisassembly(outputPath, effects, tracer.InstructionStarts(), throughConsole);
     if (Quiet)
         Quiet->PassEverything(false);
     if (symbolsFile)
         symbolsFile->Write(SymbolsFileText(Symbols, settings.ControlFileName));
     if (hintsFile)
         hintsFile->Write(FormatHintsFile(settings.ControlFileName, *hints));
+    if (reportFile)
+        reportFile->Write(FormatReportFile(
+            {Described, Memory, listing, *writer.CrossReferencesOf(), hints ? &*hints : nullptr}));
 }
 
 void Run::WriteStarter(const std::string& imageName)

@@ -160,6 +160,10 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          [](ControlFileReader& reader, Job& job, const Path&) {
              reader.TakeNeededFileName("HINTS", job.Settings.HintsFileName, job.Settings.HintsFileOpenName);
          }},
+        {"REPORT", "file", "write a page for a browser: listing, map, call graph",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.TakeNeededFileName("REPORT", job.Settings.ReportFileName, job.Settings.ReportFileOpenName);
+         }},
         {"WINDOW", "offset size", "read only this part of the image, placed at LOAD",
          [](ControlFileReader& reader, Job& job, const Path&) {
              const std::optional<uint32_t> offset = ParseHexNumber(reader.NextToken());
@@ -548,6 +552,8 @@ void ControlFileReader::PrintSummary(const Job& job, bool recordFile)
         out << "        Symbols File: " << settings.SymbolsFileName << '\n';
     if (!settings.HintsFileName.empty())
         out << "        Hints File: " << settings.HintsFileName << '\n';
+    if (!settings.ReportFileName.empty())
+        out << "        Report File: " << settings.ReportFileName << '\n';
     if (settings.Processor != Cpu::M68HC11)
         out << "        CPU: " << CpuTitle(settings.Processor) << '\n';
     if (settings.AddressesFlag)

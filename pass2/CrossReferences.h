@@ -33,12 +33,15 @@ public:
     // refers to it.
     bool AppendList(FixedText& line, uint16_t address) const;
 
-private:
     struct Entry {
         uint16_t To = 0;
         uint16_t From = 0;
         std::string_view Mnemonic;  // the opcode record's, or ".word"
     };
+    // Every reference, by To, then From; one per pair.
+    const std::vector<Entry>& All() const { return Entries; }
+
+private:
     std::vector<Entry> Entries;  // by To, then From; one per pair
 };
 

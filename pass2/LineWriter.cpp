@@ -40,6 +40,8 @@ void LineWriter::WriteLine(std::string_view line)
     line = line.substr(0, MaxTextLength);
     std::memcpy(p, line.data(), line.size());
     p += line.size();
+    if (Kept) [[unlikely]]
+        Kept->push_back({LineStart, InBody, std::string(room, p)});
     *p++ = '\n';
     if (!File.Written(static_cast<std::size_t>(p - room)))
         WriteFailed();
@@ -95,6 +97,8 @@ void LineWriter::WriteDump(uint16_t last)
         }
         if (++counter == BytesPerDumpLine || a == last) {
             if (line) {
+                if (Kept) [[unlikely]]
+                    Kept->push_back({LineStart, InBody, std::string(line, p)});
                 *p++ = '\n';
                 if (!File.Written(static_cast<std::size_t>(p - line)))
                     WriteFailed();

@@ -16,6 +16,14 @@
 
 namespace korvaten {
 
+// A line of the source as written (with its address column, without its
+// line end), for the report: `Address` is the line start it was written at.
+struct ListingLine {
+    uint16_t Address = 0;
+    bool InBody = false;
+    std::string Text;
+};
+
 // Writes the source file's lines: each line's address column, when asked
 // for, and before a body line the hex dump of the bytes it covers. The lines
 // run from one cursor address to the next: a line begins where the one
@@ -45,6 +53,8 @@ public:
         LineStart = address;
         WriteLine(line);
     }
+    // Every line written from now on is also appended to `kept`.
+    void KeepLines(std::vector<ListingLine>& kept) { Kept = &kept; }
     // Puts the complete file in place, or ends the run.
     void Commit();
 
@@ -60,6 +70,7 @@ private:
     OutputFile File;
     uint16_t LineStart = 0;  // address at which the pending line begins
     bool InBody = false;
+    std::vector<ListingLine>* Kept = nullptr;
 };
 
 }  // namespace korvaten

@@ -65,6 +65,8 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
 {
     Writer.SetInBody(false);
     Writer.Open(output, throughConsole);
+    if (Kept)
+        Writer.KeepLines(*Kept);
     Assembler.RenameRegisterLabels(Log.Stream());
     // A first walk of the body applies what its lines do: the labels of
     // references that pass 1 did not decode, bytes that become data. Every
@@ -73,16 +75,18 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
     // file named it.
     std::vector<DecodedInstruction> instructions;
     std::vector<uint16_t> tableWords;
+    // The report shows the references whether or not the source does.
+    const bool wantsXrefs = Settings.XrefFlag || Kept;
     {
         LineWalk walk(Memory, Opcodes, &Symbols, Commented, Assembler.SplitsAtTop(), &effects);
         walk.KeepInstructions(instructions);
         BodyLine line;
         while (walk.Next(line)) {
-            if (line.Kind == LineKind::TableWord && Settings.XrefFlag)
+            if (line.Kind == LineKind::TableWord && wantsXrefs)
                 tableWords.push_back(line.Start);
         }
     }
-    if (Settings.XrefFlag || !Described.AddressRanges.empty() || !Described.ConstantRanges.empty()) {
+    if (wantsXrefs || !Described.AddressRanges.empty() || !Described.ConstantRanges.empty()) {
         // Every instruction of the run: those pass 1 traced, and those of
         // the lines, which may begin where pass 1 did not decode.
         std::bitset<0x10000> decoded = traced;
@@ -94,7 +98,7 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
                 starts.push_back(static_cast<uint16_t>(a));
         }
         WarnOfRangesWithoutImmediates(Described, starts, Memory, Opcodes, Log);
-        if (Settings.XrefFlag)
+        if (wantsXrefs)
             Xrefs.emplace(Memory, Opcodes, Symbols, Immediates, starts, tableWords);
     }
 
@@ -161,7 +165,7 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
         // first byte: data and text lines end where a label begins.
         if (line.Kind == LineKind::Instruction || line.Kind == LineKind::TableWord)
             DefineLabelsInside(line.Start, line.End);
-        if (Xrefs) [[unlikely]]
+        if (Xrefs && Settings.XrefFlag) [[unlikely]]
             WriteCrossReferences(line.Start);
         Writer.EmitLine(Line.view(), line.End);
     }
@@ -197,7 +201,7 @@ void SourceWriter::WriteEquate(const LabelRecord& label)
     Assembler.AppendName(Line, label);
     Line.append("\t=\t0x");
     Line.AppendHex(label.Address, 4);
-    if (Xrefs) {
+    if (Xrefs && Settings.XrefFlag) {
         FixedText list;
         if (Xrefs->AppendList(list, label.Address)) {
             Line.append("\t; ");
@@ -220,7 +224,7 @@ void SourceWriter::WriteCrossReferences(uint16_t address)
 
 void SourceWriter::DefineRelative(const LabelRecord& label, int distance)
 {
-    if (Xrefs)
+    if (Xrefs && Settings.XrefFlag)
         WriteCrossReferences(label.Address);
     FixedText definition;
     Assembler.AppendName(definition, label);

@@ -41,6 +41,12 @@ public:
     void WriteDisassembly(const std::filesystem::path& output, LineEffects& effects,
                           const std::bitset<0x10000>& traced, bool throughConsole = false);
 
+    // Keeps every line it writes in `lines`, and the references to each
+    // label (CrossReferencesOf), for the report.
+    void KeepForReport(std::vector<ListingLine>& lines) { Kept = &lines; }
+    // With XREF or a report, after WriteDisassembly.
+    const std::optional<CrossReferences>& CrossReferencesOf() const { return Xrefs; }
+
 private:
     void EmitText(std::string_view text, uint16_t end);
     void WriteEquates();
@@ -81,7 +87,8 @@ private:
     ConsoleLog& Log;
     const Job& Described;
     const ImmediateAddresses* Immediates;
-    std::optional<CrossReferences> Xrefs;  // with XREF
+    std::optional<CrossReferences> Xrefs;  // with XREF or a report
+    std::vector<ListingLine>* Kept = nullptr;
     Dialect Assembler;  // the dialect of the assembler the source is for
     LineWriter Writer;
     FixedText Line;  // the line being composed

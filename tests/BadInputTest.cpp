@@ -1237,6 +1237,15 @@ std::vector<BadInput> InfoFileCases()
                     OpcodesRead(4) + SourceRead + Compiling + Pass1 +
                     "LE006  \nHints found: 0 code starts, 0 weaker, 0 jump tables, 0 fill runs.\n\n" + Pass2 +
                     "\n*** Error: Hints File would overwrite an input or the Output File: ./BOTH.CTL\n"},
+        {.Name = "ReportIsTheOutputFile",
+         .Setup = withLines("REPORT OUT.ASM\n"),
+         .Console = ReadingControl + Summary() + "        Report File: OUT.ASM\n" + GoodRest +
+                    "\n*** Error: Report File would overwrite an input or the Output File: OUT.ASM\n"},
+        {.Name = "ReportWithoutAFileName",
+         .Setup = withLines("REPORT\n"),
+         .Console = ReadingControl + "\n\n*** Warning: REPORT needs a file name.\n" + Where(4, "REPORT") +
+                    Summary() + GoodRest + Complete,
+         .Status = ExitComplete},
         // Opened before the source is written: neither file is written.
         {.Name = "SymbolsInADirectoryThatDoesNotExist",
          .Setup = withLines("SYMBOLS nodir/labels.ctl\n"),

@@ -50,6 +50,7 @@ const std::string InstalledHelp =
     "  SYMBOLS file           write every label to the file as LABEL lines\n"
     "  CODE address [name]    code starts here (beside the 32 entry points)\n"
     "  HINTS file             write suggested code starts and traced fill\n"
+    "  REPORT file            write a page for a browser: listing, map, call graph\n"
     "  WINDOW offset size     read only this part of the image, placed at LOAD\n"
     "  SYNTAX ASXXXX|GNU      source for as6811 (the default) or for GNU as\n"
     "  CPU name               the opcode table: 6800, 6801, 6301 or 6811 (default)\n"

@@ -1,0 +1,27 @@
+0000	;
+0000	;  Veltrana Generated Source Code
+0000	;
+0000	;  For User Control File: JOB.CTL
+0000	;           Program File: HINT.BIN
+0000	;  Disassembly into File: HINT.ASM
+0000	;
+0000	;  Written for GNU as: the image is section .image, linked at its load
+0000	;  address 0xE000. It comes back with
+0000	;      m68hc11-as -o hint.o hint.asm
+0000	;      m68hc11-ld -e 0xE000 --section-start .image=0xE000 -o hint.elf hint.o
+0000	;      m68hc11-objcopy -O binary hint.elf hint.rebuilt.bin
+0000	;
+0000	
+0000	
+FFFF	LFFFF	=	0xFFFF
+FFFF	
+E000		.section	.image,"ax"		; linked at 0xE000
+E000	
+E000	LE000:	bra	LE000
+E002		.byte	0x86,0x01,0x97,0x40,0x39,0x01,0x01,0x01
+E00A		rts	
+E00B		swi	
+E00C		stx	LFFFF
+E00F		stx	LFFFF
+E012		rts	
+E013	;	.end
