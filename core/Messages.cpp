@@ -144,10 +144,25 @@ void TableFullWarning(std::ostream& console, std::string_view table)
     console << "    *** Warning: " << table << " buffer full.\n";
 }
 
-void ClosingSummary(std::ostream& console, const AttributeCounts& counts, uint32_t loaded, std::size_t labels)
+namespace {
+
+// The share of the loaded bytes that are code, to a tenth of a per cent.
+std::string CodeShare(const AttributeCounts& counts, uint32_t loaded)
 {
     const uint64_t tenths = loaded == 0 ? 0 : (uint64_t{counts.Code} * 1000 + loaded / 2) / loaded;
-    console << "Code: " << counts.Code << " bytes (" << tenths / 10 << '.' << tenths % 10 << " %), text: " << counts.Text
+    return std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10) + " %";
+}
+
+}  // namespace
+
+void PassOneCodeSummary(std::ostream& console, const AttributeCounts& counts, uint32_t loaded)
+{
+    console << counts.Code << " code bytes (" << CodeShare(counts, loaded) << ").\n";
+}
+
+void ClosingSummary(std::ostream& console, const AttributeCounts& counts, uint32_t loaded, std::size_t labels)
+{
+    console << "Code: " << counts.Code << " bytes (" << CodeShare(counts, loaded) << "), text: " << counts.Text
             << " bytes, data: " << counts.Data << " bytes, table words: " << counts.TableWordBytes / 2 << "; "
             << labels << (labels == 1 ? " label.\n" : " labels.\n");
 }

@@ -75,6 +75,9 @@ void TableFullWarning(std::ostream& console, std::string_view table);
 constexpr std::string_view OutsideImage = "is outside of Loaded Source File.";
 constexpr std::string_view RunsOutsideImage = "runs outside of Loaded Source File.";
 
+// "N code bytes (P %).": the code of a trace and its share of the loaded bytes.
+void PassOneCodeSummary(std::ostream& console, const AttributeCounts& counts, uint32_t loaded);
+
 // The closing summary of a complete run, one line: "Code: N bytes (P %),
 // text: N bytes, data: N bytes, table words: N; N labels.", P the code's
 // share of the `loaded` bytes to a tenth.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <new>
 #include <optional>
 
@@ -55,6 +57,25 @@ std::string ShellWord(const std::string& word)
     for (const char ch : word)
         quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
     return quoted + "'";
+}
+
+// The lines of a console that hold an error, each with its line end, and the
+// location line after one.
+std::string ErrorLines(const std::string& console)
+{
+    std::string lines;
+    std::size_t begin = 0;
+    bool afterError = false;
+    while (begin < console.size()) {
+        const std::size_t end = std::min(console.find('\n', begin), console.size());
+        const std::string_view line(console.data() + begin, end - begin);
+        const bool error = line.find("*** Error") != std::string_view::npos;
+        if (error || (afterError && line.starts_with("        in ")))
+            lines.append(line).append("\n");
+        afterError = error;
+        begin = end + 1;
+    }
+    return lines;
 }
 
 bool HoldsCode(const TargetMemory& memory)
@@ -134,7 +155,7 @@ int Run::Answer(const std::vector<std::string>& arguments)
     return status;
 }
 
-void Run::Disassemble(const std::string& controlFileName)
+Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
 {
     Initialize();
     const std::vector<std::filesystem::path> inputs = ReadInputs(controlFileName);
@@ -150,16 +171,23 @@ void Run::Disassemble(const std::string& controlFileName)
 
     Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
     Console.flush();
-    const std::optional<CodeHints> hints = FindCode(tracer, keptAsData);
-
-    Console << "\nPass 2 - Disassembling to Output File...\n";
-    Console.flush();
-    WriteFiles(inputs, hints, tracer, addresses);
-    // Ends an open line of names too; the summary stands right before the
-    // last line, which scripts look for.
-    Console << '\n';
-    ClosingSummary(Console, CountLoadedAttributes(Memory), Memory.LoadedCount(), Symbols.Labels().size());
-    Console << "Disassembly Complete\n";
+    Outcome outcome;
+    outcome.Hints = FindCode(tracer, keptAsData);
+    if (passes == Passes::Both) {
+        Console << "\nPass 2 - Disassembling to Output File...\n";
+        Console.flush();
+        WriteFiles(inputs, outcome.Hints, tracer, addresses);
+    }
+    outcome.Counts = CountLoadedAttributes(Memory);
+    outcome.Loaded = Memory.LoadedCount();
+    if (passes == Passes::Both) {
+        // Ends an open line of names too; the summary stands right before
+        // the last line, which scripts look for.
+        Console << '\n';
+        ClosingSummary(Console, outcome.Counts, outcome.Loaded, Symbols.Labels().size());
+        Console << "Disassembly Complete\n";
+    }
+    return outcome;
 }
 
 std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFileName)
@@ -330,11 +358,75 @@ void Run::WriteStarter(const std::string& imageName)
     const int writeError = errno;
     if (std::fclose(file) != 0 || !written)
         OutputFileError(Console, ": Writing Control File: " + controlName, written ? errno : writeError);
+    Memory.Release();
 
+    // Only where the image's place is known: a CODE line of an image loaded
+    // at a guess would be wrong once the user sets LOAD.
+    if (image.Records || image.Load) {
+        const StarterFindings found = SearchFromStarter(image, controlName, controlPath);
+        if (found.Error.empty()) {
+            const std::size_t lines = found.Lines.size();
+            Console << "Search for unreached code: "
+                    << (lines == 0 ? "nothing" : std::to_string(lines) + (lines == 1 ? " line" : " lines"))
+                    << " taken in " << found.Rounds << (found.Rounds == 1 ? " round" : " rounds")
+                    << "; pass 1 traces ";
+            PassOneCodeSummary(Console, found.Counts, found.Loaded);
+        } else {
+            Warning(Console, "The starter's job ends in an error, so it holds no code found by a search:");
+            Console << found.Error;
+        }
+    }
     const std::string directory = fs::path(controlName).parent_path().string();
     const std::string run = "korvaten " + ShellWord(fs::path(controlName).filename().string());
     Console << "Starter Control File: " << controlName << '\n'
             << "Run it with: " << (directory.empty() ? run : "cd " + ShellWord(directory) + " && " + run) << '\n';
+}
+
+StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::string& controlName,
+                                       const std::filesystem::path& controlPath)
+{
+    constexpr int MaximumRounds = 8;
+    const std::string shownName = std::filesystem::path(controlName).filename().string();
+    auto writeStarter = [&](const std::vector<HintLine>& found) {
+        std::ofstream out(controlPath, std::ios::binary | std::ios::trunc);
+        out << StarterControlText(image, shownName, found);
+        out.close();
+        if (!out)
+            OutputFileError(Console, ": Writing Control File: " + controlName, errno);
+    };
+    StarterFindings findings;
+    while (findings.Rounds < MaximumRounds) {
+        ++findings.Rounds;
+        // The rounds' consoles are not shown: the user's own run of the
+        // starter says what it needs to.
+        std::ostringstream unseen;
+        Run round(unseen, Environment);
+        Outcome outcome;
+        try {
+            outcome = round.Disassemble(controlName, Passes::FindCodeOnly);
+        } catch (const FatalExit&) {
+            findings.Error = ErrorLines(unseen.str());
+            if (!findings.Lines.empty())
+                writeStarter({});
+            findings.Lines.clear();
+            return findings;
+        }
+        findings.Counts = outcome.Counts;
+        findings.Loaded = outcome.Loaded;
+        std::vector<HintLine> taken = findings.Lines;
+        for (const HintLine& line : outcome.Hints ? TakenHintLines(*outcome.Hints) : std::vector<HintLine>{}) {
+            if (std::none_of(taken.begin(), taken.end(),
+                             [&](const HintLine& other) { return other.Command == line.Command; }))
+                taken.push_back(line);
+        }
+        if (taken.size() == findings.Lines.size() || findings.Rounds == MaximumRounds)
+            break;
+        std::stable_sort(taken.begin(), taken.end(),
+                         [](const HintLine& a, const HintLine& b) { return a.Address < b.Address; });
+        findings.Lines = std::move(taken);
+        writeStarter(findings.Lines);
+    }
+    return findings;
 }
 
 void Run::Initialize()

@@ -13,6 +13,7 @@
 #include "core/InstructionSet.h"
 #include "core/Job.h"
 #include "core/Memory.h"
+#include "driver/StarterFile.h"
 #include "pass1/CodeHintSearch.h"
 #include "pass1/Tracer.h"
 #include "symbols/LabelTable.h"
@@ -53,12 +54,29 @@ public:
     const korvaten::Job& Job() const { return Described; }
 
 private:
+    // How far a run goes: pass 1 alone writes nothing and prints no summary.
+    enum class Passes { Both, FindCodeOnly };
+    // What a run found: the hints when the job asked for them, and what its
+    // loaded bytes became.
+    struct Outcome {
+        std::optional<CodeHints> Hints;
+        AttributeCounts Counts;
+        uint32_t Loaded = 0;
+    };
+
     // The command line without the --quiet option.
     int Answer(const std::vector<std::string>& arguments);
     void Initialize();
     // --new: the starter control file for the image, beside it.
     void WriteStarter(const std::string& imageName);
-    void Disassemble(const std::string& controlFileName);
+    // Runs the starter's job, from its file, round after round: each round
+    // adds the lines that the search for unreached code took in the one
+    // before, until a round takes nothing new. The file ends holding them.
+    // When a round ends in an error, the findings hold its lines instead,
+    // and the file is as it began.
+    StarterFindings SearchFromStarter(const StarterImage& image, const std::string& controlName,
+                                      const std::filesystem::path& controlPath);
+    Outcome Disassemble(const std::string& controlFileName, Passes passes = Passes::Both);
     // The control file, the opcode table and the image; returns the paths of
     // the run's inputs, which no output may overwrite. The symbol tables
     // start with the names, table words and entry points of the job.

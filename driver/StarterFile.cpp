@@ -58,7 +58,8 @@ std::string StarterFileName(const std::string& imageName)
     return std::filesystem::path(imageName).replace_extension(".ctl").string();
 }
 
-std::string StarterControlText(const StarterImage& image, const std::string& controlName)
+std::string StarterControlText(const StarterImage& image, const std::string& controlName,
+                               const std::vector<HintLine>& found)
 {
     const std::string stem = Stem(image.FileName);
     std::string text = "; A starter control file for " + image.FileName + ", written by korvaten --new.\n"
@@ -93,6 +94,18 @@ std::string StarterControlText(const StarterImage& image, const std::string& con
     text += "; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);\n"
             "; remove this line for the as6811 form.\n"
             "SYNTAX  GNU\n";
+    if (found.empty())
+        return text;
+    text += "\n; Code that no path from the vectors or entry points reaches, as the search\n"
+            "; for unreached code (HINTS) found it when korvaten --new ran this job; each\n"
+            "; line says why. Remove a line you find wrong, or all of them to trace from\n"
+            "; the vectors and entry points alone.\n";
+    for (const HintLine& line : found) {
+        const std::size_t blank = line.Command.find(' ');
+        std::string keyword = line.Command.substr(0, blank);
+        keyword.append(keyword.size() < 8 ? 8 - keyword.size() : 1, ' ');
+        text += Line(keyword + line.Command.substr(blank + 1), line.Reason);
+    }
     return text;
 }
 

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Memory.h"
+#include "pass2/HintsFile.h"
 
 namespace korvaten {
 
@@ -36,9 +38,22 @@ struct StarterImage {
     bool HoldsVectors() const { return Vectors >= VectorsOfAnImage; }
 };
 
+// What the search for unreached code took on the starter's job, and what
+// pass 1 traced with it.
+struct StarterFindings {
+    std::vector<HintLine> Lines;  // in address order
+    int Rounds = 0;               // of the search, the one that took nothing counted
+    AttributeCounts Counts;
+    uint32_t Loaded = 0;
+    // The error lines of a round that ended in one; then nothing was found.
+    std::string Error;
+};
+
 // The name beside the image that --new writes: its own with ".ctl".
 std::string StarterFileName(const std::string& imageName);
 // The starter's text for the image; `controlName` is the starter's own name.
-std::string StarterControlText(const StarterImage& image, const std::string& controlName);
+// The lines found, when any, end it in a section of their own.
+std::string StarterControlText(const StarterImage& image, const std::string& controlName,
+                               const std::vector<HintLine>& found = {});
 
 }  // namespace korvaten

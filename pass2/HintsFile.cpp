@@ -154,4 +154,17 @@ std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& h
     return text;
 }
 
+std::vector<HintLine> TakenHintLines(const CodeHints& hints)
+{
+    std::vector<HintLine> lines;
+    for (const CodeStart& start : hints.Starts)
+        lines.push_back({start.Address, "CODE " + Hex4(start.Address), Reason(start)});
+    for (const TableHint& table : hints.Tables)
+        lines.push_back(
+            {table.Address, "JUMPTABLE " + Hex4(table.Address) + ' ' + Count(table.Count), Reason(table)});
+    for (const FillRun& run : hints.Fill)
+        lines.push_back({run.Address, "DATA " + Hex4(run.Address) + ' ' + Count(run.Count), Reason(run)});
+    return lines;
+}
+
 }  // namespace korvaten

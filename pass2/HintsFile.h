@@ -2,6 +2,7 @@
 // then includes in the control file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -17,5 +18,18 @@ namespace korvaten {
 // the bytes; and a commented-out DATA line (address and count in hex) per
 // fill run. The control file is named in the header.
 std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& hints);
+
+// A control-file line of the hints and why it is suggested.
+struct HintLine {
+    uint16_t Address = 0;
+    std::string Command;  // "CODE E23A", "JUMPTABLE E47C 2A", "DATA F000 100"
+    std::string Reason;
+    friend bool operator==(const HintLine&, const HintLine&) = default;
+};
+
+// The lines a run may take without a look at the bytes: a CODE line per
+// start taken, a JUMPTABLE line per table taken, and a DATA line per fill
+// run, in that order, each in address order.
+std::vector<HintLine> TakenHintLines(const CodeHints& hints);
 
 }  // namespace korvaten

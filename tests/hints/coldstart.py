@@ -21,15 +21,22 @@ suggested, precision the share of the suggested words declared. A suggested
 word that overlaps a declared table or runs on from one is wrong; one away
 from them all is listed, as a table the control file may not declare.
 
+With --tool, the starter control file that korvaten --new writes for the
+image is measured too (its first run, the lines it found included), where
+the starter places the image (it ends in vectors at 0xFFFF).
+
 With --check the targets are held: 95 % of the code of BUFFALO, KBUG,
-MINIBOOT and UHR, no data or fill byte traced as code, and for SBEC9302 a
-recall of 90 % with no wrong word. The exit status is 1 when one is
+MINIBOOT and UHR, no data or fill byte traced as code, for SBEC9302 a recall
+of 90 % with no wrong word, and from a placing starter 90 % of the code with
+no data or fill byte traced as code. The exit status is 1 when one is
 missed, 77 when there are no images.
 """
 
 import argparse
 import pathlib
 import re
+import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -62,6 +69,22 @@ def first_control(name, roms, work):
         lines += [f"INDIRECT {v:04X} V{v:04X}" for v in VECTORS]
     control = folder / f"{name}.CTL"
     control.write_text("\n".join(lines) + "\n")
+    return control
+
+
+def starter_control(name, tool, roms, work, include_dir):
+    """The starter that --new writes beside the image, with the files it
+    includes beside it for the probe; none when it does not place the image."""
+    folder = work / f"{name}-starter"
+    folder.mkdir(parents=True, exist_ok=True)
+    image = roms / f"{name}.BIN"
+    (folder / image.name).symlink_to(image.resolve())
+    subprocess.run([str(tool), "--new", image.name], cwd=folder, check=True, capture_output=True, timeout=60)
+    control = folder / f"{name}.ctl"
+    if re.search(r"^LOAD\s+0000\b", control.read_text(), re.MULTILINE):
+        return None
+    for include in include_dir.glob("hc11-*.ctl"):
+        shutil.copyfile(include, folder / include.name)
     return control
 
 
@@ -103,7 +126,7 @@ def declared_table_words(control):
     return words
 
 
-def measure(name, tool, opcodes, roms, work, truth):
+def measure(name, tool, opcodes, roms, work, truth, starter=None):
     control = first_control(name, roms, work)
     taken, rounds, hints = [], 0, ""
     code_file = control.parent / "taken.ctl"
@@ -129,6 +152,11 @@ def measure(name, tool, opcodes, roms, work, truth):
                              "fill": len(found & outside), "code": len(code)}
         report["missed"] = sorted(code - code_set(traced))
         report["false_at"] = sorted(code_set(traced) & (data | outside))
+        starter_file = starter_control(name, starter[0], roms, work, starter[1]) if starter else None
+        if starter_file:
+            found = code_set(probe(tool, opcodes, starter_file, starter_file.parent / "probe")[0])
+            report["starter"] = {"recall": len(found & code), "false": len(found & data),
+                                 "fill": len(found & outside), "code": len(code)}
     if name == "SBEC9302":
         declared = declared_table_words(roms / f"{name}.CTL")
         suggested = table_words(taken, TABLE)
@@ -147,10 +175,10 @@ def print_report(r):
         kinds[line.split()[0]] = kinds.get(line.split()[0], 0) + 1
     print(f"{r['name']}: {r['rounds']} rounds, taken " + (", ".join(f"{n} {k}" for k, n in sorted(kinds.items()))
                                                          or "nothing"))
-    for label in ("first", "after"):
+    for label in ("first", "after", "starter"):
         if label in r:
             m = r[label]
-            print(f"  {label:5}  recall {m['recall']:5}/{m['code']:5} = {percent(m['recall'], m['code'])}"
+            print(f"  {label:7}  recall {m['recall']:5}/{m['code']:5} = {percent(m['recall'], m['code'])}"
                   f"   false hits {m['false']:4}   fill as code {m['fill']:4}")
     if r.get("missed"):
         print(f"  missed: {ranges_text(r['missed'])}")
@@ -176,6 +204,12 @@ def check(reports):
                 failures.append(f"{r['name']}: {percent(m['recall'], m['code']).strip()} of the code found")
             if m["false"] or m["fill"]:
                 failures.append(f"{r['name']}: {m['false']} data and {m['fill']} fill bytes traced as code")
+        if "starter" in r:
+            m = r["starter"]
+            if m["recall"] <= 0.9 * m["code"]:
+                failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
+            if m["false"] or m["fill"]:
+                failures.append(f"{r['name']}: the starter traces {m['false']} data and {m['fill']} fill bytes as code")
         if "tables" in r:
             t = r["tables"]
             if t["right"] < 0.9 * t["declared"]:
@@ -192,6 +226,8 @@ def main():
     parser.add_argument("--probe", required=True, type=pathlib.Path)
     parser.add_argument("--opcodes", required=True, type=pathlib.Path)
     parser.add_argument("--roms", required=True, type=pathlib.Path)
+    parser.add_argument("--tool", type=pathlib.Path, help="korvaten, to measure the starter --new writes")
+    parser.add_argument("--include-dir", type=pathlib.Path, help="where hc11-vectors.ctl and the like are")
     parser.add_argument("--check", action="store_true", help="hold the targets")
     parser.add_argument("--show-hints", action="store_true", help="print the last hints file and what was taken")
     parser.add_argument("images", nargs="*", help="names of images (default: all)")
@@ -206,7 +242,9 @@ def main():
     reports = []
     with tempfile.TemporaryDirectory() as work:
         for name in names:
-            reports.append(measure(name, args.probe, args.opcodes.resolve(), args.roms, pathlib.Path(work), truth))
+            starter = (args.tool.resolve(), args.include_dir.resolve()) if args.tool else None
+            reports.append(measure(name, args.probe, args.opcodes.resolve(), args.roms, pathlib.Path(work), truth,
+                                   starter))
             if args.show_hints:
                 print("\n".join(reports[-1]["taken"]))
                 print(reports[-1]["hints"])

@@ -14,3 +14,9 @@ SYMBOLS ROM.sym             ; every label as a LABEL line, to rename
 ; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);
 ; remove this line for the as6811 form.
 SYNTAX  GNU
+
+; Code that no path from the vectors or entry points reaches, as the search
+; for unreached code (HINTS) found it when korvaten --new ran this job; each
+; line says why. Remove a line you find wrong, or all of them to trace from
+; the vectors and entry points alone.
+CODE    FFC5                ; 3 instructions ending in rts, after the rts at FFC4

@@ -1,0 +1,16 @@
+; A starter control file for ROM.BIN, written by korvaten --new.
+; Run it with: korvaten ROM.ctl
+; Then read the hints file, INCLUDE what you keep, and name what you learn
+; (LABEL, COMMENT, INDIRECT or JUMPTABLE, WORD, DATA): see man korvaten.
+
+INPUT   ROM.BIN             ; the image: 64 bytes
+OUTPUT  ROM.asm             ; the assembler source written
+LOAD    FFC0                ; ends at 0xFFFF: 21 of its 21 vectors lead into it
+INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named
+INCLUDE hc11-registers.ctl  ; the register block at 0x1000, named
+ASCII                       ; printable data bytes written as text
+HINTS   ROM.hnt             ; where the search for unreached code writes
+SYMBOLS ROM.sym             ; every label as a LABEL line, to rename
+; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);
+; remove this line for the as6811 form.
+SYNTAX  GNU
