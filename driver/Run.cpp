@@ -110,13 +110,15 @@ Run::Run(std::ostream& console, RunEnvironment environment)
 int Run::Execute(const std::vector<std::string>& arguments)
 {
     // An option before a name; alone, "--quiet" names a control file, as
-    // "./--quiet" does.
-    const bool quiet = arguments.size() == 2 && (arguments[0] == "--quiet" || arguments[0] == "-q");
+    // "./--quiet" does. What --help and --version print is all they do:
+    // it is shown, quiet or not.
+    const bool option = arguments.size() == 2 && (arguments[0] == "--quiet" || arguments[0] == "-q");
+    const bool quiet = option && arguments[1] != "--help" && arguments[1] != "--version";
     std::optional<QuietConsole> quietConsole;
     if (quiet)
         quietConsole.emplace(Console);
     Quiet = quiet ? &*quietConsole : nullptr;
-    const int status = Answer(quiet ? std::vector<std::string>(arguments.begin() + 1, arguments.end()) : arguments);
+    const int status = Answer(option ? std::vector<std::string>(arguments.begin() + 1, arguments.end()) : arguments);
     Quiet = nullptr;
     return status;
 }

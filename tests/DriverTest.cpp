@@ -129,6 +129,20 @@ TEST(Driver, QuietShowsOnlyTheErrorOfAFailingRun)
                        "*** Error: Opening Control File: --QUIET (No such file or directory)\n");
 }
 
+// A request for information is answered whole, quiet or not.
+TEST(Driver, QuietAnswersHelpAndVersionWhole)
+{
+    ScratchDirectory dir;
+    for (const char* request : {"--help", "--version"}) {
+        const RunResult plain = RunTool(dir, {request});
+        for (const char* option : {"-q", "--quiet"}) {
+            const RunResult quiet = RunTool(dir, {option, request});
+            EXPECT_EQ(quiet.Console, plain.Console) << option << ' ' << request;
+            EXPECT_EQ(quiet.Status, ExitComplete);
+        }
+    }
+}
+
 // CPU 6811 names the default processor: its run is the run without a CPU
 // line, console and source, in both dialects.
 TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
