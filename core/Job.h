@@ -62,7 +62,7 @@ struct ImageWindow {
 struct WordTable {
     uint16_t Address = 0;
     uint32_t Count = 1;
-    uint16_t Stride = 2;
+    uint32_t Stride = 2;
 };
 
 // The files and options of the job.

@@ -89,6 +89,11 @@ void NotAnAddressWarning(std::ostream& console, std::string_view token)
     Warning(console, std::string("Not an address (1 to 4 hexadecimal digits): ").append(token));
 }
 
+void NotACountWarning(std::ostream& console, std::string_view token)
+{
+    Warning(console, std::string("Not a count (1 to 4 hexadecimal digits, or 10000): ").append(token));
+}
+
 void LabelNameWarning(std::ostream& console, std::string_view name, std::string_view reason, uint16_t address,
                       std::string_view automatic)
 {

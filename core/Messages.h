@@ -48,6 +48,8 @@ void ControlLineLocation(std::ostream& console, const std::vector<ControlLinePla
 // The warnings about one control-file line; each is followed by its
 // location line.
 void NotAnAddressWarning(std::ostream& console, std::string_view token);
+// "*** Warning: Not a count (1 to 4 hexadecimal digits, or 10000): TOKEN"
+void NotACountWarning(std::ostream& console, std::string_view token);
 // REASON is one of the texts below; `automatic` is the name the address
 // gets instead.
 void LabelNameWarning(std::ostream& console, std::string_view name, std::string_view reason, uint16_t address,

@@ -47,6 +47,21 @@ std::optional<uint16_t> ParseAddress(std::string_view token)
     return ParseHex(token);
 }
 
+std::optional<uint32_t> ParseCount(std::string_view token)
+{
+    if (const std::optional<uint16_t> count = ParseAddress(token))
+        return *count;
+    // One digit more than an address: only 10000 itself.
+    if (token.starts_with('$'))
+        token.remove_prefix(1);
+    else if (token.starts_with("0X"))
+        token.remove_prefix(2);
+    const std::size_t significant = token.find_first_not_of('0');
+    if (significant != std::string_view::npos && token.substr(significant) == "10000")
+        return 0x10000;
+    return std::nullopt;
+}
+
 bool IsAssemblerName(std::string_view name)
 {
     auto isLetter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };

@@ -142,6 +142,11 @@ uint16_t ParseHex(std::string_view text);
 // for anything else.
 std::optional<uint16_t> ParseAddress(std::string_view token);
 
+// The count that an upper-case token gives, read as an address is: a
+// hexadecimal number up to 10000 (65,536, a count of the whole space); none
+// for anything else.
+std::optional<uint32_t> ParseCount(std::string_view token);
+
 // Whether both assemblers read the name as a symbol of its own: a letter,
 // "_" or "." first, then only letters, digits, "_", "." and "$"; "." alone
 // is the location counter.

@@ -400,7 +400,10 @@ void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>&
     const std::optional<uint16_t> address = NextNeededAddress(keyword);
     if (!address)
         return;
-    AddressRange range{*address, NextCount()};
+    const std::optional<uint32_t> count = NextNumber();
+    if (!count)
+        return;
+    AddressRange range{*address, *count == 0 ? 1 : *count};
     KeepBelowTop(keyword, range.Address, range.Count, unit);
     if (range.Count > 0) {
         ranges.push_back(range);
@@ -414,12 +417,15 @@ void ControlFileReader::AddTable(const char* keyword, std::vector<WordTable>& ta
     const std::optional<uint16_t> address = NextNeededAddress(keyword);
     if (!address)
         return;
-    WordTable table{*address, NextCount(), 2};
-    const std::string stride = NextToken();
-    if (!stride.empty() && ParseHex(stride) != 0)
-        table.Stride = ParseHex(stride);
+    const std::optional<uint32_t> count = NextNumber();
+    if (!count)
+        return;
+    const std::optional<uint32_t> stride = NextNumber();
+    if (!stride)
+        return;
+    WordTable table{*address, *count == 0 ? 1 : *count, *stride == 0 ? 2 : *stride};
     // The last word's second byte is the table's last address.
-    const uint32_t last = table.Address + (table.Count - 1) * table.Stride + 1;
+    const uint64_t last = uint64_t{table.Address} + uint64_t{table.Count - 1} * table.Stride + 1;
     if (last > 0xFFFF) {
         WarnOfLine(std::string(keyword) + " range runs past 0xFFFF, cut there.");
         table.Count = table.Address == 0xFFFF ? 0 : (0xFFFFu - 1 - table.Address) / table.Stride + 1;
@@ -430,11 +436,17 @@ void ControlFileReader::AddTable(const char* keyword, std::vector<WordTable>& ta
     }
 }
 
-uint32_t ControlFileReader::NextCount()
+std::optional<uint32_t> ControlFileReader::NextNumber()
 {
     const std::string token = NextToken();
-    const uint32_t count = token.empty() ? 0 : ParseHex(token);
-    return count == 0 ? 1 : count;
+    if (token.empty())
+        return 0;
+    const std::optional<uint32_t> count = ParseCount(token);
+    if (!count) {
+        NotACountWarning(Console, LastTokenAsWritten);
+        LocateLine();
+    }
+    return count;
 }
 
 void ControlFileReader::KeepBelowTop(const char* keyword, uint16_t address, uint32_t& count, uint32_t unit)

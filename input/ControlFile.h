@@ -73,8 +73,9 @@ private:
     // An address, a count of words and the stride between them (missing
     // or zero: 2) for WORD or JUMPTABLE.
     void AddTable(const char* keyword, std::vector<WordTable>& tables, std::vector<ControlLinePlace>& lines);
-    // The hexadecimal count after an address: missing or zero is 1.
-    uint32_t NextCount();
+    // The hexadecimal count or stride after an address, 0 when it is
+    // missing; none, after a warning, when it is not a count.
+    std::optional<uint32_t> NextNumber();
     // Cuts a range that would run past 0xFFFF, with a warning.
     void KeepBelowTop(const char* keyword, uint16_t address, uint32_t& count, uint32_t unit);
     // The next token of the upper-cased line; the token at the same place of

@@ -306,6 +306,30 @@ TEST_F(ControlFileTest, TablesTakeACountAndAStrideAndRangesACount)
                              "        2 Address Ranges\n        1 Constant Ranges\n");
 }
 
+// A count that is not one drops its line with a warning, rather than
+// standing for some other count; 10000 is the whole address space.
+TEST_F(ControlFileTest, ACountThatIsNotANumberDropsItsLine)
+{
+    EXPECT_FALSE(Read("INPUT a\nOUTPUT b\nDATA 0000 10000\nDATA E000 1O\nWORD E010 4 Z\n"
+                      "WORD E020 $10 0X3\nDATA F000 10001\nJUMPTABLE E030 -2\n"));
+    ASSERT_EQ(Job.DataRanges.size(), 1u);
+    EXPECT_EQ(Job.DataRanges[0].Address, 0x0000);
+    EXPECT_EQ(Job.DataRanges[0].Count, 0x10000u);
+    ASSERT_EQ(Job.WordTables.size(), 1u);
+    EXPECT_EQ(Job.WordTables[0].Address, 0xE020);
+    EXPECT_EQ(Job.WordTables[0].Count, 0x10u);
+    EXPECT_EQ(Job.WordTables[0].Stride, 3u);
+    EXPECT_TRUE(Job.JumpTables.empty());
+    const std::string warning = "\n\n*** Warning: Not a count (1 to 4 hexadecimal digits, or 10000): ";
+    EXPECT_EQ(TakeConsole(), "Reading Control File..." + warning + "1O\n        in JOB.CTL, line 4: DATA E000 1O\n" +
+                                 warning + "Z\n        in JOB.CTL, line 5: WORD E010 4 Z\n" + warning +
+                                 "10001\n        in JOB.CTL, line 7: DATA F000 10001\n" + warning +
+                                 "-2\n        in JOB.CTL, line 8: JUMPTABLE E030 -2\n"
+                                 "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
+                                 "        Source File: A\n        Destination File: B\n        0 Labels Defined:\n"
+                                 "        1 Word Tables\n        1 Data Ranges\n");
+}
+
 TEST_F(ControlFileTest, TheThirtyThirdEntryIsRefused)
 {
     std::string content = "INPUT a\nOUTPUT b\n";

@@ -58,6 +58,21 @@ TEST(ParseAddress, TakesOneToFourDigitsAfterAnOptionalPrefix)
         EXPECT_EQ(ParseAddress(c.token), c.address) << '"' << c.token << '"';
 }
 
+TEST(ParseCount, TakesWhatAnAddressTakesAndTheWholeSpace)
+{
+    struct Case {
+        const char* token;
+        std::optional<uint32_t> count;
+    };
+    const Case cases[] = {
+        {"1F", 0x1F},       {"$FFFF", 0xFFFF},      {"10000", 0x10000},     {"0010000", 0x10000},
+        {"0X10000", 0x10000}, {"0", 0},             {"10001", std::nullopt}, {"20000", std::nullopt},
+        {"1O", std::nullopt}, {"", std::nullopt},   {"$", std::nullopt},     {"-1", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseCount(c.token), c.count) << '"' << c.token << '"';
+}
+
 TEST(AssemblerNames, AreThoseBothAssemblersReadAsSymbols)
 {
     for (const char* name : {"START", "_X", ".LOOP", "A$1", "L1234", "A", "X9_.$"})
