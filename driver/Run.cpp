@@ -8,6 +8,7 @@
 #include <sstream>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "core/Console.h"
 #include "core/Messages.h"
@@ -371,7 +372,7 @@ void Run::WriteStarter(const std::string& imageName)
             Console << "Search for unreached code: "
                     << (lines == 0 ? "nothing" : std::to_string(lines) + (lines == 1 ? " line" : " lines"))
                     << " taken in " << found.Rounds << (found.Rounds == 1 ? " round" : " rounds")
-                    << "; pass 1 traces ";
+                    << (found.More ? " (it found more: the hints file lists them)" : "") << "; pass 1 traces ";
             PassOneCodeSummary(Console, found.Counts, found.Loaded);
         } else {
             Warning(Console, "The starter's job ends in an error, so it holds no code found by a search:");
@@ -389,15 +390,16 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
 {
     constexpr int MaximumRounds = 8;
     const std::string shownName = std::filesystem::path(controlName).filename().string();
-    auto writeStarter = [&](const std::vector<HintLine>& found) {
+    auto writeStarter = [&](const std::vector<HintLine>& found, bool more) {
         std::ofstream out(controlPath, std::ios::binary | std::ios::trunc);
-        out << StarterControlText(image, shownName, found);
+        out << StarterControlText(image, shownName, found, more);
         out.close();
         if (!out)
             OutputFileError(Console, ": Writing Control File: " + controlName, errno);
     };
     StarterFindings findings;
-    while (findings.Rounds < MaximumRounds) {
+    std::set<std::string, std::less<>> commands;
+    for (;;) {
         ++findings.Rounds;
         // The rounds' consoles are not shown: the user's own run of the
         // starter says what it needs to.
@@ -409,24 +411,37 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
         } catch (const FatalExit&) {
             findings.Error = ErrorLines(unseen.str());
             if (!findings.Lines.empty())
-                writeStarter({});
+                writeStarter({}, false);
             findings.Lines.clear();
+            findings.More = false;
             return findings;
         }
+        // The findings are those of the file as it stands now.
         findings.Counts = outcome.Counts;
         findings.Loaded = outcome.Loaded;
-        std::vector<HintLine> taken = findings.Lines;
-        for (const HintLine& line : outcome.Hints ? TakenHintLines(*outcome.Hints) : std::vector<HintLine>{}) {
-            if (std::none_of(taken.begin(), taken.end(),
-                             [&](const HintLine& other) { return other.Command == line.Command; }))
-                taken.push_back(line);
-        }
-        if (taken.size() == findings.Lines.size() || findings.Rounds == MaximumRounds)
+        if (findings.More || !outcome.Hints)
             break;
-        std::stable_sort(taken.begin(), taken.end(),
+        std::vector<HintLine> added;
+        for (HintLine& line : TakenHintLines(*outcome.Hints)) {
+            if (commands.insert(line.Command).second)
+                added.push_back(std::move(line));
+        }
+        if (added.empty())
+            break;
+        if (findings.Rounds == MaximumRounds) {
+            // Only a comment more: what the last round traced stands.
+            findings.More = true;
+            writeStarter(findings.Lines, true);
+            break;
+        }
+        if (findings.Lines.size() + added.size() > MaximumStarterLines) {
+            findings.More = true;
+            added.resize(MaximumStarterLines - findings.Lines.size());
+        }
+        findings.Lines.insert(findings.Lines.end(), added.begin(), added.end());
+        std::stable_sort(findings.Lines.begin(), findings.Lines.end(),
                          [](const HintLine& a, const HintLine& b) { return a.Address < b.Address; });
-        findings.Lines = std::move(taken);
-        writeStarter(findings.Lines);
+        writeStarter(findings.Lines, findings.More);
     }
     return findings;
 }

@@ -59,7 +59,7 @@ std::string StarterFileName(const std::string& imageName)
 }
 
 std::string StarterControlText(const StarterImage& image, const std::string& controlName,
-                               const std::vector<HintLine>& found)
+                               const std::vector<HintLine>& found, bool more)
 {
     const std::string stem = Stem(image.FileName);
     std::string text = "; A starter control file for " + image.FileName + ", written by korvaten --new.\n"
@@ -100,6 +100,9 @@ std::string StarterControlText(const StarterImage& image, const std::string& con
             "; for unreached code (HINTS) found it when korvaten --new ran this job; each\n"
             "; line says why. Remove a line you find wrong, or all of them to trace from\n"
             "; the vectors and entry points alone.\n";
+    if (more)
+        text += "; The search found more than these " + std::to_string(found.size()) +
+                " lines; the hints file of a run lists the rest.\n";
     for (const HintLine& line : found) {
         const std::size_t blank = line.Command.find(' ');
         std::string keyword = line.Command.substr(0, blank);

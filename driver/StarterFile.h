@@ -45,15 +45,25 @@ struct StarterFindings {
     int Rounds = 0;               // of the search, the one that took nothing counted
     AttributeCounts Counts;
     uint32_t Loaded = 0;
+    // The search took more lines than the starter holds: it holds those of
+    // the first rounds and as many of the last as fit in
+    // MaximumStarterLines, or those of the rounds run when the last round
+    // allowed still found more.
+    bool More = false;
     // The error lines of a round that ended in one; then nothing was found.
     std::string Error;
 };
+
+// The most lines a starter takes from the search: well within what a job
+// holds, and more than any real program's first run has needed.
+constexpr std::size_t MaximumStarterLines = 1000;
 
 // The name beside the image that --new writes: its own with ".ctl".
 std::string StarterFileName(const std::string& imageName);
 // The starter's text for the image; `controlName` is the starter's own name.
 // The lines found, when any, end it in a section of their own.
+// `more`: the search took more than these.
 std::string StarterControlText(const StarterImage& image, const std::string& controlName,
-                               const std::vector<HintLine>& found = {});
+                               const std::vector<HintLine>& found = {}, bool more = false);
 
 }  // namespace korvaten

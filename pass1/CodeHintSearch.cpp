@@ -15,11 +15,32 @@ CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeT
     // Which suggested start each byte was traced from, for the bytes that
     // the trace before the search did not reach.
     std::bitset<0x10000> owned;
+    std::size_t ownedUpTo = tracer.TraceOrder().size();
     for (uint32_t a = 0; a < 0x10000; ++a)
         owned[a] = memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode;
     const std::bitset<0x10000> tracedBefore = owned;
     std::vector<uint16_t> owner(0x10000, 0);
+    // The code that the trace from `from` added is owned by it, unless an
+    // earlier one owns it.
+    auto own = [&](uint16_t from) {
+        const auto& order = tracer.TraceOrder();
+        for (std::size_t i = ownedUpTo; i < order.size(); ++i) {
+            for (int k = 0; k < order[i].Length; ++k) {
+                const auto a = static_cast<uint16_t>(order[i].Address + k);
+                if (!owned[a] && memory.GetAttr(a) == AttrCode) {
+                    owned[a] = true;
+                    owner[a] = from;
+                }
+            }
+        }
+        ownedUpTo = order.size();
+    };
 
+    // What a round took, whether or not it could be traced (a full table of
+    // code targets traces nothing more): a later round that finds it again
+    // finds nothing new, and the search ends.
+    std::bitset<0x10000> startTaken;
+    std::bitset<0x10000> tableTaken;
     for (;;) {
         const TracedInstructions traced(memory, opcodes);
         std::vector<CodeStart> found = FindCodeStarts(memory, opcodes, traced, keptAsData);
@@ -30,18 +51,27 @@ CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeT
                 hints.Weaker.push_back(std::move(start));
                 continue;
             }
+            if (startTaken[start.Address])
+                continue;
             if (owned[start.After] && !tracedBefore[start.After]) {
                 start.AfterSuggested = true;
                 start.SuggestedFrom = owner[start.After];
             }
+            startTaken.set(start.Address);
             hints.Starts.push_back(std::move(start));
         }
         // Tables, jump slots and code pointers, judged against the same trace.
         PointerHints pointers = FindPointerHints(memory, opcodes, traced, keptAsData);
         hints.WeakerTables.clear();
         const std::size_t firstTable = hints.Tables.size();
-        for (TableHint& table : pointers.Tables)
-            (table.Weaker() ? hints.WeakerTables : hints.Tables).push_back(std::move(table));
+        for (TableHint& table : pointers.Tables) {
+            if (table.Weaker()) {
+                hints.WeakerTables.push_back(std::move(table));
+            } else if (!tableTaken[table.Address]) {
+                tableTaken.set(table.Address);
+                hints.Tables.push_back(std::move(table));
+            }
+        }
         // Words in untraced bytes may be the operands of code no path reached
         // yet: they are taken only once nothing else is.
         const bool othersFound =
@@ -57,9 +87,9 @@ CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeT
                 continue;
             }
             // A start found both ways keeps the reason found first.
-            if (std::any_of(hints.Starts.begin() + static_cast<std::ptrdiff_t>(firstNew), hints.Starts.end(),
-                            [&](const CodeStart& s) { return s.Address == start.Address; }))
+            if (startTaken[start.Address])
                 continue;
+            startTaken.set(start.Address);
             hints.Starts.push_back(std::move(start));
         }
         std::sort(hints.Weaker.begin(), hints.Weaker.end(),
@@ -73,12 +103,7 @@ CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeT
             const TableHint& table = hints.Tables[i];
             MarkJumpTables(memory, symbols, log, tracer.Targets(), {WordTable{table.Address, table.Count, 2}});
             tracer.TraceQueuedTargets();
-            for (uint32_t a = 0; a < 0x10000; ++a) {
-                if (!owned[a] && memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode) {
-                    owned[a] = true;
-                    owner[a] = table.Address;
-                }
-            }
+            own(table.Address);
         }
         // All starts of this search were judged against the trace as it
         // stood; each is traced on its own, so that the code it leads to can
@@ -87,12 +112,7 @@ CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeT
             const uint16_t address = hints.Starts[i].Address;
             MakeCodeLabel(address, symbols, log, tracer.Targets());
             tracer.TraceQueuedTargets();
-            for (uint32_t a = 0; a < 0x10000; ++a) {
-                if (!owned[a] && memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode) {
-                    owned[a] = true;
-                    owner[a] = address;
-                }
-            }
+            own(address);
         }
     }
     std::sort(hints.Starts.begin(), hints.Starts.end(),

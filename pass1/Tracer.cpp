@@ -53,6 +53,7 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
         if (!instruction.Matched() && Memory.GetAttr(address) == AttrCode)
             return address;
         MarkInstruction(Memory, instruction);
+        Order.push_back({address, static_cast<uint8_t>(instruction.Length)});
         if (instruction.Matched())
             Begins.set(address);
         for (int i = 1; i < instruction.Length; ++i)
@@ -106,9 +107,11 @@ void FlowTracer::TraceEntryPoints(const std::vector<uint16_t>& entryPoints)
 
 void FlowTracer::TraceQueuedTargets()
 {
-    // The list grows while it is walked; its length is read before each step.
-    for (std::size_t i = 0; i < Queue.Targets().size(); ++i)
-        TraceFrom(Queue.Targets()[i]);
+    // The list grows while it is walked; its length is read before each
+    // step. A target traced once needs no second look: the path from it
+    // would end where it begins.
+    for (; NextTarget < Queue.Targets().size(); ++NextTarget)
+        TraceFrom(Queue.Targets()[NextTarget]);
 }
 
 }  // namespace korvaten

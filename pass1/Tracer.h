@@ -71,8 +71,16 @@ public:
     // `startLines` are where the starts' CODE lines stand, for the warnings.
     void AddCodeStarts(const std::vector<uint16_t>& starts, const std::vector<ControlLinePlace>& startLines = {});
     void TraceEntryPoints(const std::vector<uint16_t>& entryPoints);
-    // Traces every queued target, and those that tracing them queues.
+    // Traces every queued target not traced yet, and those that tracing
+    // them queues.
     void TraceQueuedTargets();
+    // Where each instruction this tracer decoded begins and how long it is,
+    // in the order it decoded them: what a trace added is what came after.
+    struct TracedSpan {
+        uint16_t Address;
+        uint8_t Length;
+    };
+    const std::vector<TracedSpan>& TraceOrder() const { return Order; }
     // The first bytes of the instructions this tracer decoded.
     const std::bitset<0x10000>& InstructionStarts() const { return Begins; }
     // Takes over what a tracer of the memory this one works on a copy of
@@ -102,6 +110,9 @@ private:
     CodeTargetQueue Queue;
     std::bitset<0x10000> Begins;  // the first bytes of the instructions traced
     std::bitset<0x10000> Inside;  // their other bytes
+    std::vector<TracedSpan> Order;
+    // The queued targets before this one have been traced.
+    std::size_t NextTarget = 0;
 };
 
 }  // namespace korvaten

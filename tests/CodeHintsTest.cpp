@@ -201,6 +201,26 @@ TEST_F(CodeHintsTest, TheSearchTracesEachStartAndLooksAgain)
     EXPECT_EQ(TakeConsole(), "L8002  L8010  L8008  ");
 }
 
+// More starts than the table of code targets holds: those past it cannot be
+// traced, and the search, finding them again, must still end, with every
+// start listed once.
+TEST_F(CodeHintsTest, TheSearchEndsWhenTheTableOfCodeTargetsIsFull)
+{
+    constexpr int slots = 5000;  // more than CodeTargetQueue::Capacity
+    static_assert(slots > static_cast<int>(CodeTargetQueue::Capacity));
+    std::vector<int> bytes;
+    for (int i = 0; i < slots; ++i)
+        bytes.insert(bytes.end(), {Jmp, 0x80, 0x00});
+    Image(bytes);
+    Trace(0x8000);
+    const BlockAllocator allocator = [](std::size_t size) { return std::make_unique<uint8_t[]>(size); };
+    const std::optional<CodeHints> hints = SearchCodeHints(Memory, Opcodes, allocator);
+    ASSERT_TRUE(hints.has_value());
+    ASSERT_EQ(hints->Starts.size(), static_cast<std::size_t>(slots - 1));
+    for (std::size_t i = 0; i < hints->Starts.size(); ++i)
+        ASSERT_EQ(hints->Starts[i].Address, 0x8003 + 3 * i) << i;
+}
+
 TEST_F(CodeHintsTest, TheSearchOnACopyLeavesTheRunAsItWas)
 {
     ChainImage();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "driver/StarterFile.h"
 #include "driver/Run.h"
 
 namespace korvaten::test {
@@ -164,6 +165,45 @@ TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
         EXPECT_EQ(with.Console, without.Console);
         EXPECT_EQ(dir.Read("monitor11.asm"), source);
     }
+}
+
+// An image whose search takes more lines than a starter holds: the starter
+// keeps the most it may, says there are more, and its run completes with
+// every table of the job within bounds.
+TEST(Driver, TheStarterHoldsAtMostItsShareOfTheSearch)
+{
+    ScratchDirectory dir;
+    const std::filesystem::path examples = std::filesystem::path(KORVATEN_SOURCE_DIR) / "examples";
+    for (const char* name : {"hc11-vectors.ctl", "hc11-registers.ctl"})
+        dir.Write(name, ReadFile(examples / name));
+    dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+    // 16 KB of jmp 0xC000, each after one that ends a path, then the vectors.
+    std::string image;
+    while (image.size() < 0x4000 - 42)
+        image += Bytes({0x7E, 0xC0, 0x00});
+    image.resize(0x4000 - 42);
+    for (int i = 0; i < 21; ++i)
+        image += Bytes({0xC0, 0x00});
+    dir.Write("slots.bin", image);
+
+    const RunResult starter = RunTool(dir, {"--new", "slots.bin"});
+    EXPECT_EQ(starter.Status, ExitComplete);
+    EXPECT_NE(starter.Console.find("Search for unreached code: 1000 lines taken in 2 rounds (it found more: the hints "
+                                   "file lists them); pass 1 traces "),
+              std::string::npos)
+        << starter.Console;
+    const std::string text = dir.Read("slots.ctl");
+    std::size_t codeLines = 0;
+    for (std::size_t at = text.find("\nCODE "); at != std::string::npos; at = text.find("\nCODE ", at + 1))
+        ++codeLines;
+    EXPECT_EQ(codeLines, MaximumStarterLines);
+    EXPECT_NE(text.find("; The search found more than these 1000 lines; the hints file of a run lists the rest.\n"),
+              std::string::npos);
+
+    const RunResult run = RunTool(dir, {"slots.ctl"});
+    EXPECT_EQ(run.Status, ExitComplete);
+    EXPECT_EQ(run.Console.find("buffer full"), std::string::npos);
+    EXPECT_TRUE(run.Console.ends_with("Disassembly Complete\n"));
 }
 
 // The loop the symbols file is for: write it, rename a label in it, include
