@@ -5,6 +5,7 @@ Writes into OUTDIR, deterministically from the seed:
 
   dense4k.bin  dense16k.bin  dense32k.bin  dense64k.bin   (+ .ctl each)
   random64k.bin                                             (+ .ctl)
+  slots64k.bin  text64k.bin                                 (+ .ctl each)
 
 A dense image is valid 68HC11 code that a code-following disassembler
 reaches almost entirely from the reset entry and the vector table:
@@ -19,6 +20,13 @@ bytes and the register block at 0x1000 hold RAM and register contents as
 data); the smaller ones load so that they end at 0xFFFF.
 
 The random image is 64 KB of random bytes with 32 entry points.
+
+The last two are worst cases of the search for unreached code (HINTS):
+slots64k is 64 KB of jmp instructions, each a start right after one that
+ends a path (some 21,800, more than the table of code targets holds), and
+text64k is 64 KB of one short text over and over, whose bytes read as
+thousands of words at one distance; its vectors, read from the text, lead
+to code that the words point at.
 
 Usage: gen_images.py [--seed N] [--verify] [--objdump] OUTDIR
   --verify   trace every dense image with the generator's own decoder and
@@ -829,6 +837,22 @@ def make_random(seed, outdir):
         f.write("\n".join(lines))
 
 
+def make_hints_worst_cases(outdir):
+    slots = (bytes([0x7E, 0x00, 0x00]) * 0x5556)[:0x10000]
+    text = (b"HELLO WORLD " * 0x1556)[:0x10000]
+    for name, img, what in (("slots64k", slots, "64 KB of jmp 0x0000"),
+                            ("text64k", text, "64 KB of one text over and over")):
+        with open(os.path.join(outdir, name + ".bin"), "wb") as f:
+            f.write(img)
+        lines = ["; korvaten benchmark: %s, with the search for unreached code" % what,
+                 "input    %s.bin" % name, "output   %s.asm" % name, "load     0000",
+                 "entry    0000"]
+        lines += ["indirect %04x" % v for v in range(0xFFD6, 0x10000, 2)]
+        lines += ["hints    %s.hnt" % name, "ascii", ""]
+        with open(os.path.join(outdir, name + ".ctl"), "w") as f:
+            f.write("\n".join(lines))
+
+
 # ---------------------------------------------------------------------------
 # Checks
 # ---------------------------------------------------------------------------
@@ -1035,8 +1059,11 @@ def main(argv):
                   "instruction start (after data)" % (agree, mismatch, unsynced))
             failed += mismatch
     make_random(args.seed, args.outdir)
+    make_hints_worst_cases(args.outdir)
     if not args.quiet:
         print("random64k load 0000  65536 random bytes, 32 entry points")
+        print("slots64k  load 0000  65536 bytes of jmp slots, HINTS")
+        print("text64k   load 0000  65536 bytes of repeated text, HINTS")
     return 1 if failed else 0
 
 

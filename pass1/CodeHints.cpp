@@ -746,18 +746,27 @@ private:
                 for (std::size_t n = i; n <= j; ++n)
                     confirmed[n] = 1;
             }
+            // A word inside the run begins a shorter run of the same words,
+            // which confirms no more: go on from the run's last word.
+            i = j - 1;
         }
-        // Each group of confirmed words, counted for the reason.
-        for (std::size_t i = 0; i < pointers.size(); ++i) {
-            int words = 0;
-            if (confirmed[i]) {
-                std::size_t first = i, last = i;
-                while (first > 0 && confirmed[first - 1] && freeBetween(pointers[first - 1], pointers[first]))
-                    --first;
-                while (last + 1 < pointers.size() && confirmed[last + 1] && freeBetween(pointers[last], pointers[last + 1]))
-                    ++last;
-                words = static_cast<int>(last - first + 1);
+        // Each group of confirmed words, counted for the reason: words side
+        // by side, each confirmed, with only free bytes between them.
+        std::vector<int> groupWords(pointers.size(), 0);
+        for (std::size_t first = 0; first < pointers.size();) {
+            if (!confirmed[first]) {
+                ++first;
+                continue;
             }
+            std::size_t last = first;
+            while (last + 1 < pointers.size() && confirmed[last + 1] && freeBetween(pointers[last], pointers[last + 1]))
+                ++last;
+            for (std::size_t n = first; n <= last; ++n)
+                groupWords[n] = static_cast<int>(last - first + 1);
+            first = last + 1;
+        }
+        for (std::size_t i = 0; i < pointers.size(); ++i) {
+            const int words = groupWords[i];
             CodeStart start = Start(pointers[i].Target, StartReason::DataWord, !confirmed[i]);
             start.Word = pointers[i].Word;
             start.TableWords = words;
