@@ -397,6 +397,11 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
         if (!out)
             OutputFileError(Console, ": Writing Control File: " + controlName, errno);
     };
+    // The starter is run as the user will run it, from its own directory,
+    // where the names it holds are.
+    RunEnvironment besideStarter = Environment;
+    if (controlPath.has_parent_path())
+        besideStarter.Directory = controlPath.parent_path();
     StarterFindings findings;
     std::set<std::string, std::less<>> commands;
     for (;;) {
@@ -404,10 +409,10 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
         // The rounds' consoles are not shown: the user's own run of the
         // starter says what it needs to.
         std::ostringstream unseen;
-        Run round(unseen, Environment);
+        Run round(unseen, besideStarter);
         Outcome outcome;
         try {
-            outcome = round.Disassemble(controlName, Passes::FindCodeOnly);
+            outcome = round.Disassemble(shownName, Passes::FindCodeOnly);
         } catch (const FatalExit&) {
             findings.Error = ErrorLines(unseen.str());
             if (!findings.Lines.empty())

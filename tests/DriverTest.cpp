@@ -167,6 +167,33 @@ TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
     }
 }
 
+// The starter of an image in another directory is run there, as the user
+// runs it: the names it holds are its directory's.
+TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
+{
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.Path() / "sub");
+    const std::filesystem::path examples = std::filesystem::path(KORVATEN_SOURCE_DIR) / "examples";
+    for (const char* name : {"hc11-vectors.ctl", "hc11-registers.ctl"})
+        dir.Write(std::string("sub/") + name, ReadFile(examples / name));
+    dir.Write("sub/KORVATEN.OP", ShippedOpcodeTable());
+    // The reset routine at 0xFFC0, a routine after its rts, the vectors.
+    std::string image = Bytes({0x86, 0x01, 0x97, 0x10, 0x39, 0xC6, 0x02, 0xD7, 0x11, 0x39});
+    image.resize(0x40 - 42, '\xFF');
+    for (int i = 0; i < 21; ++i)
+        image += Bytes({0xFF, 0xC0});
+    dir.Write("sub/rom.bin", image);
+
+    const RunResult starter = RunTool(dir, {"--new", "sub/rom.bin"});
+    EXPECT_EQ(starter.Status, ExitComplete);
+    EXPECT_EQ(starter.Console.substr(starter.Console.find("Reading")),
+              "Reading Source File...File Size: 0x0040\n"
+              "Search for unreached code: 1 line taken in 2 rounds; pass 1 traces 10 code bytes (15.6 %).\n"
+              "Starter Control File: sub/rom.ctl\n"
+              "Run it with: cd sub && korvaten rom.ctl\n");
+    EXPECT_NE(dir.Read("sub/rom.ctl").find("\nCODE    FFC5 "), std::string::npos);
+}
+
 // An image whose search takes more lines than a starter holds: the starter
 // keeps the most it may, says there are more, and its run completes with
 // every table of the job within bounds.
