@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <new>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "core/Console.h"
 #include "core/Messages.h"
