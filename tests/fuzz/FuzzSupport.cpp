@@ -242,6 +242,45 @@ void RunJob(const std::vector<JobFile>& files)
     EmptyDirectory(root);
 }
 
+namespace {
+std::string ReadTable(const char* path);
+}  // namespace
+
+void RunStarter(const std::string& image, const std::string& imageName)
+{
+    const fs::path& root = ScratchRoot();
+    EmptyDirectory(root);
+    WriteWhole(root / imageName, image);
+    const std::vector<JobFile> beside = {{TableName, ShippedOpcodeTable()},
+                                         {"hc11-vectors.ctl", ReadTable(KORVATEN_EXAMPLES "/hc11-vectors.ctl")},
+                                         {"hc11-registers.ctl", ReadTable(KORVATEN_EXAMPLES "/hc11-registers.ctl")}};
+    for (const JobFile& file : beside)
+        WriteWhole(root / file.Name, file.Content);
+
+    std::ostringstream console;
+    Run run(console, RunEnvironment{root, {}, {}});
+    const int status = run.Execute({"--new", imageName});
+    const std::string starterName = fs::path(imageName).replace_extension(".ctl").string();
+    if (status != ExitComplete)
+        Finding("--new ended with status " + std::to_string(status) + ": " + LastLine(console.str()));
+    if (!EndsWith(console.str(), "\nStarter Control File: " + starterName + "\nRun it with: korvaten " + starterName + "\n"))
+        Finding("--new without the starter's lines as its last: " + LastLine(console.str()));
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(root))
+        found.insert(entry.path().filename().string());
+    std::set<std::string> expected = {imageName, starterName};
+    for (const JobFile& file : beside)
+        expected.insert(file.Name);
+    if (found != expected)
+        Finding("--new left other files than the starter beside the image");
+    if (ReadWhole(root / imageName) != image)
+        Finding("--new changed the image");
+
+    std::vector<JobFile> files = {{starterName, ReadWhole(root / starterName)}, {imageName, image}};
+    files.insert(files.end(), beside.begin(), beside.end());
+    RunJob(files);
+}
+
 bool StaysInScratchDirectory(std::string_view controlFile)
 {
     return controlFile.find('/') == std::string_view::npos;

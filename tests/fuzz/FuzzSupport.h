@@ -38,6 +38,12 @@ void RunJob(const std::vector<JobFile>& files);
 // placed across 0xFFFF.
 void RunRecordFileJobs(const std::string& records, const std::string& imageName);
 
+// korvaten --new on the image under the given name: it must complete, say
+// the starter's name and how to run it, and leave the starter beside the
+// image and nothing else. Then the starter's own run, as RunJob checks it,
+// with the files the starter includes beside it.
+void RunStarter(const std::string& image, const std::string& imageName);
+
 // False for a control file that could name a file outside the scratch
 // directory (any "/" in it): a fuzzed job must not reach the rest of the
 // machine. The targets reject such inputs.
