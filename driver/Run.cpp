@@ -427,7 +427,7 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
         if (findings.More || !outcome.Hints)
             break;
         std::vector<HintLine> added;
-        for (HintLine& line : TakenHintLines(*outcome.Hints)) {
+        for (HintLine& line : TakenHintLines(StarterShare(*outcome.Hints))) {
             if (commands.insert(line.Command).second)
                 added.push_back(std::move(line));
         }

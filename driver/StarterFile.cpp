@@ -53,6 +53,14 @@ int VectorsIntoImage(const TargetMemory& memory)
     return count;
 }
 
+CodeHints StarterShare(CodeHints hints)
+{
+    std::erase_if(hints.Starts, [](const CodeStart& start) {
+        return start.Reason == StartReason::DataWord && start.TableWords < 3;
+    });
+    return hints;
+}
+
 std::string StarterFileName(const std::string& imageName)
 {
     return std::filesystem::path(imageName).replace_extension(".ctl").string();

@@ -54,6 +54,11 @@ struct StarterFindings {
     std::string Error;
 };
 
+// Of the hints a run found, those a starter takes without a look: all but
+// the starts that only a pair of data words points at, which tables of data
+// hold by chance more often than a program's tables of code do.
+CodeHints StarterShare(CodeHints hints);
+
 // The most lines a starter takes from the search: well within what a job
 // holds, and more than any real program's first run has needed.
 constexpr std::size_t MaximumStarterLines = 1000;

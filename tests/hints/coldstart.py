@@ -28,7 +28,8 @@ the starter places the image (it ends in vectors at 0xFFFF).
 With --check the targets are held: 95 % of the code of BUFFALO, KBUG,
 MINIBOOT and UHR, no data or fill byte traced as code, for SBEC9302 a recall
 of 90 % with no wrong word, and from a placing starter 90 % of the code with
-no data or fill byte traced as code. The exit status is 1 when one is
+no data or fill byte traced as code, and for the engine controllers no code
+in the data areas that PROVENANCE.md states. The exit status is 1 when one is
 missed, 77 when there are no images.
 """
 
@@ -41,7 +42,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from measure import NOT_LOADED, addresses, code_set, percent, probe, ranges_text, read_code_map  # noqa: E402
+from measure import NOT_LOADED, STATED_DATA, addresses, code_set, percent, probe, ranges_text, read_code_map  # noqa: E402
 
 VECTORS = range(0xFFD6, 0x10000, 2)
 MEASURED = ("BUFFALO", "KBUG", "MINIBOOT", "UHR")
@@ -81,7 +82,8 @@ def starter_control(name, tool, roms, work, include_dir):
     (folder / image.name).symlink_to(image.resolve())
     subprocess.run([str(tool), "--new", image.name], cwd=folder, check=True, capture_output=True, timeout=60)
     control = folder / f"{name}.ctl"
-    if re.search(r"^LOAD\s+0000\b", control.read_text(), re.MULTILINE):
+    # An image it does not place gets LOAD 0000 with a comment to choose it.
+    if re.search(r"^LOAD\s+0000\s.*choose it", control.read_text(), re.MULTILINE):
         return None
     for include in include_dir.glob("hc11-*.ctl"):
         shutil.copyfile(include, folder / include.name)
@@ -152,11 +154,15 @@ def measure(name, tool, opcodes, roms, work, truth, starter=None):
                              "fill": len(found & outside), "code": len(code)}
         report["missed"] = sorted(code - code_set(traced))
         report["false_at"] = sorted(code_set(traced) & (data | outside))
-        starter_file = starter_control(name, starter[0], roms, work, starter[1]) if starter else None
-        if starter_file:
-            found = code_set(probe(tool, opcodes, starter_file, starter_file.parent / "probe")[0])
+
+    starter_file = starter_control(name, starter[0], roms, work, starter[1]) if starter else None
+    if starter_file:
+        found = code_set(probe(tool, opcodes, starter_file, starter_file.parent / "probe")[0])
+        if name in truth:
             report["starter"] = {"recall": len(found & code), "false": len(found & data),
                                  "fill": len(found & outside), "code": len(code)}
+        if name in STATED_DATA:
+            report["starter_in_stated_data"] = sorted(found & addresses(STATED_DATA[name]))
     if name == "SBEC9302":
         declared = declared_table_words(roms / f"{name}.CTL")
         suggested = table_words(taken, TABLE)
@@ -180,6 +186,9 @@ def print_report(r):
             m = r[label]
             print(f"  {label:7}  recall {m['recall']:5}/{m['code']:5} = {percent(m['recall'], m['code'])}"
                   f"   false hits {m['false']:4}   fill as code {m['fill']:4}")
+    if "starter_in_stated_data" in r:
+        print(f"  starter  code bytes in the stated data areas: {len(r['starter_in_stated_data'])}"
+              + (f" ({ranges_text(r['starter_in_stated_data'])})" if r["starter_in_stated_data"] else ""))
     if r.get("missed"):
         print(f"  missed: {ranges_text(r['missed'])}")
     if r.get("false_at"):
@@ -210,6 +219,9 @@ def check(reports):
                 failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
             if m["false"] or m["fill"]:
                 failures.append(f"{r['name']}: the starter traces {m['false']} data and {m['fill']} fill bytes as code")
+        if r.get("starter_in_stated_data"):
+            failures.append(f"{r['name']}: the starter traces {len(r['starter_in_stated_data'])} bytes of the stated "
+                            "data as code")
         if "tables" in r:
             t = r["tables"]
             if t["right"] < 0.9 * t["declared"]:
