@@ -341,7 +341,7 @@ void Run::WriteStarter(const std::string& imageName)
     if (image.Records || fitsBelowTop) {
         const auto load = static_cast<uint16_t>(0x10000 - (image.Records ? 0 : size));
         ReadImageFile({imagePath, UpperCase(imageName), load}, {}, Memory, Console);
-        image.Vectors = VectorsIntoImage(Memory);
+        ChooseVectors(Memory, image);
         if (!image.Records && image.HoldsVectors())
             image.Load = load;
         if (image.Records && !image.HoldsVectors() && !Memory.StartAddress && !Memory.Segments().empty())

@@ -32,11 +32,20 @@ std::string Stem(const std::string& name)
 
 }  // namespace
 
-int VectorsIntoImage(const TargetMemory& memory)
+const VectorTable VectorTables[3] = {
+    {Cpu::M68HC11, 21, 11, "hc11-vectors.ctl", "hc11-registers.ctl", "the register block at 0x1000, named", "",
+     "as6811"},
+    {Cpu::M6801, 8, 6, "6801-vectors.ctl", "6801-registers.ctl", "the registers at 0x0000-0x0014, named",
+     "its vectors are the 6801's (CPU 6301 for an HD6301)", "as6801"},
+    {Cpu::M6800, 4, 3, "6800-vectors.ctl", nullptr, "", "its vectors are the 6800's", "as6800"},
+};
+
+int VectorsIntoImage(const TargetMemory& memory, int count)
 {
+    const auto first = static_cast<uint16_t>(0x10000 - 2 * count);
     std::vector<uint16_t> targets;
-    for (int i = 0; i < VectorCount; ++i) {
-        const auto at = static_cast<uint16_t>(FirstVector + 2 * i);
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<uint16_t>(first + 2 * i);
         if (!memory.IsLoadedWord(at))
             return 0;
         targets.push_back(static_cast<uint16_t>(memory.GetByte(at) << 8 | memory.GetByte(at + 1)));
@@ -44,13 +53,25 @@ int VectorsIntoImage(const TargetMemory& memory)
     if (!memory.IsLoaded(targets.back()))
         return 0;
     auto isTarget = [&](uint16_t address) { return std::find(targets.begin(), targets.end(), address) != targets.end(); };
-    int count = 0;
+    int pointing = 0;
     for (const uint16_t target : targets) {
         if (memory.IsLoaded(target) || isTarget(static_cast<uint16_t>(target + 3)) ||
             isTarget(static_cast<uint16_t>(target - 3)))
-            ++count;
+            ++pointing;
     }
-    return count;
+    return pointing;
+}
+
+void ChooseVectors(const TargetMemory& memory, StarterImage& image)
+{
+    for (const VectorTable& table : VectorTables) {
+        image.Vectors = &table;
+        image.VectorsIn = VectorsIntoImage(memory, table.Count);
+        if (image.HoldsVectors())
+            return;
+    }
+    image.Vectors = &VectorTables[0];
+    image.VectorsIn = VectorsIntoImage(memory, VectorTables[0].Count);
 }
 
 CodeHints StarterShare(CodeHints hints)
@@ -78,29 +99,35 @@ std::string StarterControlText(const StarterImage& image, const std::string& con
                  image.Records ? "the image: its records place the bytes, so no LOAD"
                                : "the image: " + std::to_string(image.Size) + " bytes");
     text += Line("OUTPUT  " + Quoted(stem + ".asm"), "the assembler source written");
+    const VectorTable& vectors = *image.Vectors;
+    if (image.HoldsVectors() && vectors.Processor != Cpu::M68HC11)
+        text += Line("CPU     " + std::string(CpuTitle(vectors.Processor)), vectors.CpuComment);
     if (!image.Records && image.Load) {
         text += Line("LOAD    " + HexString(*image.Load, 4),
-                     "ends at 0xFFFF: " + std::to_string(image.Vectors) + " of its " +
-                         std::to_string(VectorCount) + " vectors lead into it");
+                     "ends at 0xFFFF: " + std::to_string(image.VectorsIn) + " of its " +
+                         std::to_string(vectors.Count) + " vectors lead into it");
     } else if (!image.Records) {
         text += Line("LOAD    0000", "the address of the image's first byte: choose it");
         text += "; The image does not end in vectors that point into it when it ends at 0xFFFF.\n"
                 "; Set LOAD to where the image lies in the target's memory (the chip's or\n"
                 "; board's memory map says; a ROM of N bytes at the top loads at 0x10000 - N),\n"
-                "; then add INCLUDE hc11-vectors.ctl if its vectors are at 0xFFD6-0xFFFF, or\n"
-                "; ENTRY lines for where its code starts.\n";
+                "; then add INCLUDE hc11-vectors.ctl if its vectors are at 0xFFD6-0xFFFF (for\n"
+                "; a 6801 or 6800, CPU 6801 and 6801-vectors.ctl, CPU 6800 and 6800-vectors.ctl),\n"
+                "; or ENTRY lines for where its code starts.\n";
     }
     if (image.FirstRecordAddress)
         text += Line("ENTRY   " + HexString(*image.FirstRecordAddress, 4),
                      "the first loaded byte: the records give no start, nor vectors");
     if (image.HoldsVectors())
-        text += Line("INCLUDE hc11-vectors.ctl", "the 21 interrupt vectors: traced and named");
-    text += Line("INCLUDE hc11-registers.ctl", "the register block at 0x1000, named");
+        text += Line("INCLUDE " + std::string(vectors.VectorsFile),
+                     "the " + std::to_string(vectors.Count) + " interrupt vectors: traced and named");
+    if (vectors.RegistersFile)
+        text += Line("INCLUDE " + std::string(vectors.RegistersFile), vectors.RegistersComment);
     text += Line("ASCII", "printable data bytes written as text");
     text += Line("HINTS   " + Quoted(stem + ".hnt"), "where the search for unreached code writes");
     text += Line("SYMBOLS " + Quoted(stem + ".sym"), "every label as a LABEL line, to rename");
     text += "; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);\n"
-            "; remove this line for the as6811 form.\n"
+            "; remove this line for the " + std::string(vectors.AsxxxxAssembler) + " form.\n"
             "SYNTAX  GNU\n";
     if (found.empty())
         return text;

@@ -7,22 +7,34 @@
 #include <string>
 #include <vector>
 
+#include "core/Cpu.h"
 #include "core/Memory.h"
 #include "pass2/HintsFile.h"
 
 namespace korvaten {
 
-// The 68HC11's interrupt vectors: 21 words, the last at 0xFFFE.
-constexpr int VectorCount = 21;
-constexpr uint16_t FirstVector = 0x10000 - 2 * VectorCount;
-// At least this many of them look like vectors: the image holds its vectors.
-constexpr int VectorsOfAnImage = 11;
+// The interrupt vectors of a processor of the family: words that end at
+// 0xFFFF, and how many of them must point into an image for it to hold them.
+struct VectorTable {
+    Cpu Processor;
+    int Count;
+    int Needed;
+    const char* VectorsFile;
+    const char* RegistersFile;  // none for the 6800, which has no registers on chip
+    const char* RegistersComment;
+    const char* CpuComment;     // why the starter names the processor
+    const char* AsxxxxAssembler;
+};
 
-// How many of the vectors are loaded words that point into the image, or to
-// a slot three bytes from another vector's (a monitor's vectors often lead
-// to a table of jmp instructions in RAM, one a vector); none unless the
-// reset vector, the last, points into the image.
-int VectorsIntoImage(const TargetMemory& memory);
+// In the order they are tried: the 68HC11's 21 vectors from 0xFFD6 first,
+// then the 6801's 8 from 0xFFF0, then the 6800's 4 from 0xFFF8.
+extern const VectorTable VectorTables[3];
+
+// How many of the `count` vectors that end at 0xFFFF are loaded words that
+// point into the image, or to a slot three bytes from another vector's (a
+// monitor's vectors often lead to a table of jmp instructions in RAM, one a
+// vector); none unless the reset vector, the last, points into the image.
+int VectorsIntoImage(const TargetMemory& memory, int count);
 
 struct StarterImage {
     std::string FileName;  // the image's name, without its directory
@@ -31,12 +43,19 @@ struct StarterImage {
     // Of a raw image that ends at 0xFFFF with its vectors in it, the address
     // of its first byte; of a record file, whether it holds its vectors.
     std::optional<uint16_t> Load;
-    int Vectors = 0;  // VectorsIntoImage, with the image placed so
+    // The processor whose vectors the image holds, and how many of them
+    // lead into it (VectorsIntoImage, with the image placed so); the
+    // 68HC11's when it holds none.
+    const VectorTable* Vectors = &VectorTables[0];
+    int VectorsIn = 0;
     // Of a record file without vectors or a start address: its first
     // loaded address, where its code most likely starts.
     std::optional<uint16_t> FirstRecordAddress;
-    bool HoldsVectors() const { return Vectors >= VectorsOfAnImage; }
+    bool HoldsVectors() const { return VectorsIn >= Vectors->Needed; }
 };
+
+// Finds the processor whose vectors the image in memory holds.
+void ChooseVectors(const TargetMemory& memory, StarterImage& image);
 
 // What the search for unreached code took on the starter's job, and what
 // pass 1 traced with it.

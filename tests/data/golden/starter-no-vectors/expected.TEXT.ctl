@@ -9,8 +9,9 @@ LOAD    0000                ; the address of the image's first byte: choose it
 ; The image does not end in vectors that point into it when it ends at 0xFFFF.
 ; Set LOAD to where the image lies in the target's memory (the chip's or
 ; board's memory map says; a ROM of N bytes at the top loads at 0x10000 - N),
-; then add INCLUDE hc11-vectors.ctl if its vectors are at 0xFFD6-0xFFFF, or
-; ENTRY lines for where its code starts.
+; then add INCLUDE hc11-vectors.ctl if its vectors are at 0xFFD6-0xFFFF (for
+; a 6801 or 6800, CPU 6801 and 6801-vectors.ctl, CPU 6800 and 6800-vectors.ctl),
+; or ENTRY lines for where its code starts.
 INCLUDE hc11-registers.ctl  ; the register block at 0x1000, named
 ASCII                       ; printable data bytes written as text
 HINTS   TEXT.hnt            ; where the search for unreached code writes

@@ -1,0 +1,23 @@
+; A starter control file for ROM.BIN, written by korvaten --new.
+; Run it with: korvaten ROM.ctl
+; Then read the hints file, INCLUDE what you keep, and name what you learn
+; (LABEL, COMMENT, INDIRECT or JUMPTABLE, WORD, DATA): see man korvaten.
+
+INPUT   ROM.BIN             ; the image: 256 bytes
+OUTPUT  ROM.asm             ; the assembler source written
+CPU     6801                ; its vectors are the 6801's (CPU 6301 for an HD6301)
+LOAD    FF00                ; ends at 0xFFFF: 8 of its 8 vectors lead into it
+INCLUDE 6801-vectors.ctl    ; the 8 interrupt vectors: traced and named
+INCLUDE 6801-registers.ctl  ; the registers at 0x0000-0x0014, named
+ASCII                       ; printable data bytes written as text
+HINTS   ROM.hnt             ; where the search for unreached code writes
+SYMBOLS ROM.sym             ; every label as a LABEL line, to rename
+; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);
+; remove this line for the as6801 form.
+SYNTAX  GNU
+
+; Code that no path from the vectors or entry points reaches, as the search
+; for unreached code (HINTS) found it when korvaten --new ran this job; each
+; line says why. Remove a line you find wrong, or all of them to trace from
+; the vectors and entry points alone.
+CODE    FF05                ; 3 instructions ending in rts, after the rts at FF04
