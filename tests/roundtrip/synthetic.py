@@ -41,6 +41,23 @@ without it plus the address column, and in the ASxxxx form that column must
 give every body line its address; the round trip reads the output written
 without it.
 
+The file the image comes in is drawn last (the wrapped images stay raw files
+with LOAD, since records cannot wrap): of the others, three cases in five, a
+third are S-record files (S1 and S9, S2 and S8 or S3 and S7, sometimes with an
+S0 header and an S5 count), a sixth Intel HEX files (type 00 records, a 05 or
+03 start, the 01 end), each without LOAD, with one or two gaps in some (image
+bytes that no record loads: anywhere, in an instruction or a table word too),
+in half a start record naming an address where traced code starts (in half of
+those with no ENTRY line, so that the start record is the entry point),
+records of one length per file (1 to 64 bytes) or of lengths drawn one by one,
+in address order or shuffled, lines ending in LF or CR LF; another sixth are a
+raw file larger than the image (a 64 KB dump with the image at its address, or
+a smaller file with it anywhere, around it random bytes, 0xFF or copies of the
+image) read with WINDOW at the image's offset and size and LOAD at its address
+(so about a fifth, a tenth and a tenth of all cases). The round trip compares
+the sources with what the records or the window load, never with the bytes of
+a gap or outside the window.
+
 Each case also makes the SYMBOLS round trip in both dialects: the run writes
 its symbols file, every name the run made is renamed there, and a run that
 INCLUDEs the renamed file must write the same source but for the names.
@@ -318,13 +335,165 @@ class Case:
                     self.readable.append("%s %04X %X %X" % (kind, anywhere(), extra.randint(1, 4),
                                                             extra.randint(2, 5)))
             self.constructs.append("readable")
+        self.draw_input()
+
+    # -- the file the image comes in -------------------------------------------
+
+    def draw_input(self):
+        """How the image is given, drawn last from the case's stream, so that
+        the image and the lines above stay what the seed made them: a third of
+        the images that do not wrap as S-records, a sixth each as Intel HEX and
+        as a window of a larger raw file, the rest (the wrapped ones all) raw."""
+        rng = self.rng
+        self.gaps = []           # (first offset, count) of image bytes no record loads
+        self.start = None        # the start record's address
+        self.entry_lines = True
+        self.window = None       # (file offset, size)
+        self.record_kind = None
+        r = rng.random()
+        self.form = "raw" if self.wraps or r >= 2 / 3 else \
+            "srec" if r < 1 / 3 else "ihex" if r < 1 / 2 else "window"
+        if self.form == "raw":
+            self.input_name, self.file = "CASE.BIN", self.image
+            return
+        self.constructs.append(self.form)
+        if self.form == "window":
+            self.draw_window()
+            return
+        # gaps: inside the image, apart from each other, anywhere (inside an
+        # instruction, a table word, a skipped instruction)
+        for _ in range(rng.choice([0, 0, 1, 1, 2])):
+            count = rng.randint(1, 8)
+            first = rng.randint(1, max(1, self.size - 1 - count))
+            if first + count < self.size and all(first + count < f - 1 or first > f + c + 1
+                                                 for f, c in self.gaps):
+                self.gaps.append((first, count))
+        self.gaps.sort()
+        if self.gaps:
+            self.constructs.append("gap")
+        loaded = self.loaded()
+        if rng.random() < 0.5:
+            code = [a & 0xFFFF for group in self.entries for a in group if a & 0xFFFF in loaded]
+            if code:
+                self.start = rng.choice(code)
+                # without ENTRY lines the start record is the entry point
+                self.entry_lines = rng.random() < 0.5
+                self.constructs.append("start" if self.entry_lines else "start-alone")
+        chunks = self.record_chunks(loaded)
+        if rng.random() < 0.3:
+            rng.shuffle(chunks)
+            self.constructs.append("shuffled")
+        end = rng.choice(["\n", "\r\n"])
+        if self.form == "srec":
+            self.input_name, lines = "CASE.S19", self.srecords(chunks)
+        else:
+            self.input_name, lines = "CASE.HEX", self.intel_hex(chunks)
+        self.file = "".join(line + end for line in lines).encode("ascii")
+
+    def loaded(self):
+        """{address: byte} of what the case's file loads."""
+        out = {}
+        for offset, value in enumerate(self.image):
+            if not any(f <= offset < f + c for f, c in self.gaps):
+                out[self.load + offset] = value
+        return out
+
+    def record_chunks(self, loaded):
+        """The data records, [(address, bytes)] in address order: every run of
+        loaded addresses cut into records of one length per file, or of lengths
+        drawn record by record."""
+        rng = self.rng
+        fixed = rng.choice([None, None, 1, 3, 8, 16, 16, 32, 64])
+        self.record_length = fixed or "1-40"
+        chunks, run = [], []
+        for address in sorted(loaded):
+            if run and run[-1] + 1 != address:
+                chunks += self.cut(run, fixed, loaded)
+                run = []
+            run.append(address)
+        return chunks + self.cut(run, fixed, loaded)
+
+    def cut(self, run, fixed, loaded):
+        out = []
+        while run:
+            n = fixed or self.rng.randint(1, 40)
+            out.append((run[0], bytes(loaded[a] for a in run[:n])))
+            run = run[n:]
+        return out
+
+    def srecords(self, chunks):
+        rng = self.rng
+        kind = rng.choice(["1", "1", "1", "2", "3"])
+        self.record_kind = "S" + kind
+
+        def record(kind, address, data=b""):
+            size = {"1": 2, "2": 3, "3": 4, "7": 4, "8": 3}.get(kind, 2)
+            raw = bytes([size + len(data) + 1]) + address.to_bytes(size, "big") + data
+            return "S%s%s%02X" % (kind, raw.hex().upper(), ~sum(raw) & 0xFF)
+        lines = [record("0", 0, b"CASE")] if rng.random() < 0.5 else []
+        lines += [record(kind, address, data) for address, data in chunks]
+        if rng.random() < 0.3:
+            lines.append(record("5", len(chunks)))
+        if self.start is not None:
+            lines.append(record({"1": "9", "2": "8", "3": "7"}[kind], self.start))
+        return lines
+
+    def intel_hex(self, chunks):
+        rng = self.rng
+        def record(kind, address, data=b""):
+            raw = bytes([len(data)]) + address.to_bytes(2, "big") + bytes([kind]) + data
+            return ":%s%02X" % (raw.hex().upper(), -sum(raw) & 0xFF)
+        lines = [record(0, address, data) for address, data in chunks]
+        if self.start is not None:
+            if rng.random() < 0.5:
+                lines.append(record(5, 0, self.start.to_bytes(4, "big")))
+                self.record_kind = "start 05"
+            else:
+                # a segment and an offset that add up to the address
+                segment = rng.randint(0, self.start >> 4)
+                lines.append(record(3, 0, segment.to_bytes(2, "big") +
+                                    (self.start - (segment << 4)).to_bytes(2, "big")))
+                self.record_kind = "start 03"
+        return lines + [record(1, 0)]
+
+    def draw_window(self):
+        """The image inside a raw file of other bytes: a 64 KB dump with the
+        image at its address, or a smaller file with the image anywhere; WINDOW
+        selects exactly the image, LOAD places it."""
+        rng = self.rng
+        if rng.random() < 0.5:
+            total, offset = 0x10000, self.load
+        else:
+            total = rng.randint(self.size + 1, min(0x10000, self.size + 0x600))
+            offset = rng.randint(0, total - self.size)
+        fill = rng.choice(["any", "ff", "image"])
+        if fill == "ff":
+            other = bytes([0xFF]) * total
+        elif fill == "image":
+            # copies of the image around it: a window one byte off shows
+            other = (self.image * (total // self.size + 1))[:total]
+        else:
+            other = bytes(rng.randrange(256) for _ in range(total))
+        self.file = other[:offset] + self.image + other[offset + self.size:]
+        self.window = (offset, self.size)
+        self.input_name = "CASE.BIN"
+        self.record_kind = "%d-byte file, %s around" % (total, fill)
+
+    def write_input(self, directory):
+        with open(os.path.join(directory, self.input_name), "wb") as f:
+            f.write(self.file)
 
     def control(self, addresses=True):
         lines = ["; synthetic case %d of seed %d" % (self.number, self.seed),
-                 "INPUT    CASE.BIN", "OUTPUT   CASE.ASM", "LOAD     %04X" % self.load]
+                 "INPUT    " + self.input_name, "OUTPUT   CASE.ASM"]
+        if self.form in ("raw", "window"):
+            lines.append("LOAD     %04X" % self.load)
+        if self.window:
+            lines.append("WINDOW   %X %X" % self.window)
         if self.cpu != "6811":
             lines.append("CPU      %s" % self.cpu)
-        lines += ["ENTRY    %04X" % (a & 0xFFFF) for group in self.entries for a in group]
+        if self.entry_lines:
+            lines += ["ENTRY    %04X" % (a & 0xFFFF) for group in self.entries for a in group]
         long = "_A_NAME_LONGER_THAN_THIRTY_ONE_CHARACTERS" if "LONGNAMES" in self.readable else ""
         # LONGNAMES holds for the names after it.
         if long:
@@ -336,8 +505,17 @@ class Case:
         return "\n".join(lines) + "\n"
 
     def describe(self):
-        return "load 0x%04X (%s), %d bytes, options %s; %s" % (
-            self.load, self.where, self.size, " ".join(self.options) or "none",
+        given = ""
+        if self.form != "raw":
+            parts = [self.record_kind] if self.record_kind else []
+            if self.form != "window":
+                parts.append("records of %s bytes" % self.record_length)
+            parts += ["gap 0x%04X-0x%04X" % (self.load + f, self.load + f + c - 1) for f, c in self.gaps]
+            if self.start is not None:
+                parts.append("start 0x%04X%s" % (self.start, "" if self.entry_lines else " without ENTRY lines"))
+            given = " as %s (%s)" % (self.form, ", ".join(parts))
+        return "load 0x%04X (%s), %d bytes%s, options %s; %s" % (
+            self.load, self.where, self.size, given, " ".join(self.options) or "none",
             ", ".join(self.constructs))
 
 
@@ -669,8 +847,11 @@ def run_korvaten(tool, work, control, timeout):
 
 def check_address_column(with_column, plain, outcome):
     """The ADDRESSES output is the plain one with a column, and the column gives
-    every line of the body (the .org line to the last line that places bytes) the
-    address of the line."""
+    every line of the body (the first .org line to the last line that places
+    bytes) the address of the line: a line that places nothing (a dump, a label
+    line, a blank line) the address where the walk stands, which is that of the
+    next line that does, or in a record file the end of the segment before the
+    next .org; an .org line the address it sets."""
     stripped, columns = asxxxx_rule.strip_address_column(with_column)
     if not columns:
         outcome.add("addresses", "the ADDRESSES output has lines without an address column")
@@ -687,17 +868,17 @@ def check_address_column(with_column, plain, outcome):
     first = next((i for i, l in enumerate(lines) if l.split("\t")[1:2] == [".org"]), None)
     if first is None or not result.statements:
         return
-    # a line that places nothing (a dump, a label line, the blank line after the
-    # .org) carries the address of the next line that does
-    want = asxxxx_rule.parse_number(lines[first].split("\t")[2])
-    following, previous = {}, first
-    for s in result.statements:
-        for i in range(previous + 1, s.number):
-            following[i] = s.address
-        previous = s.number - 1
+    placing = {s.number - 1: s for s in result.statements}
+    where = None
     for i in range(first, result.statements[-1].number):
-        if i > first:
-            want = following[i]
+        fields = lines[i].split("\t")
+        if fields[1:2] == [".org"]:
+            where = want = asxxxx_rule.parse_number(fields[2])
+        elif i in placing:
+            want = placing[i].address
+            where = want + placing[i].size
+        else:
+            want = where
         if columns[i] != want & 0xFFFF:
             outcome.add("addresses", "line %d has 0x%04X in its address column, its address "
                                      "is 0x%04X: %s" % (i + 1, columns[i], want & 0xFFFF, lines[i]))
@@ -709,9 +890,16 @@ def run_case(case, args, env, table, work):
     os.makedirs(work, exist_ok=True)
     with open(os.path.join(work, "CASE.CTL"), "w") as f:
         f.write(case.control(False))
-    with open(os.path.join(work, "CASE.BIN"), "wb") as f:
-        f.write(case.image)
-    job = roundtrip.Job(os.path.join(work, "CASE.CTL"), os.path.join(work, "CASE.BIN"), args.opcodes)
+    case.write_input(work)
+    job = roundtrip.Job(os.path.join(work, "CASE.CTL"), os.path.join(work, case.input_name), args.opcodes,
+                        file_data=case.file)
+    # The round trip compares the sources with what the file loads as the
+    # round trip reads it: that must be the case's image, less its gaps.
+    if (job.loaded if job.loaded is not None else job.image) != (case.loaded() if job.loaded is not None
+                                                                else case.image) or job.start != case.start:
+        outcome.add("generator", "%s with %s does not load the case's image" % (
+            case.input_name, "WINDOW %X %X" % case.window if case.window else "its records"))
+        return outcome
     report = roundtrip.round_trip(args.tool, job, os.path.join(work, "plain"), env, table,
                                   args.timeout)
     outcome.report = report
@@ -722,8 +910,7 @@ def run_case(case, args, env, table, work):
             directory = os.path.join(work, "addresses-" + dialect)
             os.makedirs(directory, exist_ok=True)
             job.place_tables(directory)
-            with open(os.path.join(directory, "CASE.BIN"), "wb") as f:
-                f.write(case.image)
+            case.write_input(directory)
             status, _, with_column = run_korvaten(args.tool, directory, case.control(True) + extra,
                                                   args.timeout)
             if status != 0 or with_column is None:
@@ -753,8 +940,7 @@ def check_symbols_round_trip(case, job, args, work, outcome):
         for directory in (first, second):
             os.makedirs(directory, exist_ok=True)
             job.place_tables(directory)
-            with open(os.path.join(directory, "CASE.BIN"), "wb") as f:
-                f.write(case.image)
+            case.write_input(directory)
         status, _, written = run_korvaten(args.tool, first, case.control(False) + extra + "SYMBOLS CASE.SYM\n",
                                           args.timeout)
         if status != 0 or written is None:
