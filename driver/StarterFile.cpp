@@ -106,6 +106,14 @@ std::string StarterControlText(const StarterImage& image, const std::string& con
         text += Line("LOAD    " + HexString(*image.Load, 4),
                      "ends at 0xFFFF: " + std::to_string(image.VectorsIn) + " of its " +
                          std::to_string(vectors.Count) + " vectors lead into it");
+    } else if (!image.Records && image.Size > 0x10000) {
+        text += Line("LOAD    0000", "the address of the first byte read: choose it");
+        text += "; The image is larger than the 64 KB the processor addresses: read a part\n"
+                "; of it with WINDOW (its offset in the file and its size, in hex), placed at\n"
+                "; LOAD; for its last 32 KB, to end at 0xFFFF:\n"
+                ";   WINDOW " + HexNumber(image.Size - 0x8000, 4) + " 8000\n"
+                ";   LOAD   8000\n"
+                "; The memory map of the board says which part the processor sees where.\n";
     } else if (!image.Records) {
         text += Line("LOAD    0000", "the address of the image's first byte: choose it");
         text += "; The image does not end in vectors that point into it when it ends at 0xFFFF.\n"
