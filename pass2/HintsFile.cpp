@@ -108,6 +108,28 @@ std::string Count(uint32_t count)
     return count > 0xFFFF ? "10000" : HexString(static_cast<uint16_t>(count), count > 0xFF ? 4 : 2);
 }
 
+HintLine StartLine(const CodeStart& start)
+{
+    return {start.Address, "CODE " + Hex4(start.Address), Reason(start)};
+}
+
+HintLine TableLine(const TableHint& table)
+{
+    return {table.Address, "JUMPTABLE " + Hex4(table.Address) + ' ' + Count(table.Count), Reason(table)};
+}
+
+HintLine FillLine(const FillRun& run)
+{
+    return {run.Address, "DATA " + Hex4(run.Address) + ' ' + Count(run.Count), Reason(run)};
+}
+
+// The line as the hints file writes it, after `prefix` (";? " for a weaker
+// one, "; " for one to take only after a look).
+std::string Written(const HintLine& line, const char* prefix = "")
+{
+    return prefix + line.Command + " ; " + line.Reason + '\n';
+}
+
 }  // namespace
 
 std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& hints)
@@ -133,15 +155,15 @@ std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& h
     if (!hints.Starts.empty())
         text += '\n';
     for (const CodeStart& start : hints.Starts)
-        text += "CODE " + Hex4(start.Address) + " ; " + Reason(start) + '\n';
+        text += Written(StartLine(start));
     if (!hints.Tables.empty())
         text += '\n';
     for (const TableHint& table : hints.Tables)
-        text += "JUMPTABLE " + Hex4(table.Address) + ' ' + Count(table.Count) + " ; " + Reason(table) + '\n';
+        text += Written(TableLine(table));
     if (!hints.Weaker.empty())
         text += '\n';
     for (const CodeStart& start : hints.Weaker)
-        text += ";? CODE " + Hex4(start.Address) + " ; " + Reason(start) + '\n';
+        text += Written(StartLine(start), ";? ");
     if (!hints.WeakerTables.empty())
         text += '\n';
     for (const TableHint& table : hints.WeakerTables)
@@ -150,7 +172,7 @@ std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& h
     if (!hints.Fill.empty())
         text += '\n';
     for (const FillRun& run : hints.Fill)
-        text += "; DATA " + Hex4(run.Address) + ' ' + Count(run.Count) + " ; " + Reason(run) + '\n';
+        text += Written(FillLine(run), "; ");
     return text;
 }
 
@@ -158,12 +180,11 @@ std::vector<HintLine> TakenHintLines(const CodeHints& hints)
 {
     std::vector<HintLine> lines;
     for (const CodeStart& start : hints.Starts)
-        lines.push_back({start.Address, "CODE " + Hex4(start.Address), Reason(start)});
+        lines.push_back(StartLine(start));
     for (const TableHint& table : hints.Tables)
-        lines.push_back(
-            {table.Address, "JUMPTABLE " + Hex4(table.Address) + ' ' + Count(table.Count), Reason(table)});
+        lines.push_back(TableLine(table));
     for (const FillRun& run : hints.Fill)
-        lines.push_back({run.Address, "DATA " + Hex4(run.Address) + ' ' + Count(run.Count), Reason(run)});
+        lines.push_back(FillLine(run));
     return lines;
 }
 
