@@ -41,7 +41,7 @@ struct StarterImage {
     bool Records = false;  // S-records or Intel HEX: the records place the bytes
     uint32_t Size = 0;     // of a raw image, in bytes
     // Of a raw image that ends at 0xFFFF with its vectors in it, the address
-    // of its first byte; of a record file, whether it holds its vectors.
+    // of its first byte (a record file places itself).
     std::optional<uint16_t> Load;
     // The processor whose vectors the image holds, and how many of them
     // lead into it (VectorsIntoImage, with the image placed so); the
