@@ -261,6 +261,16 @@ void RunStarter(const std::string& image, const std::string& imageName)
     Run run(console, RunEnvironment{root, {}, {}});
     const int status = run.Execute({"--new", imageName});
     const std::string starterName = fs::path(imageName).replace_extension(".ctl").string();
+    // A record file that cannot be read ends --new before the starter is
+    // written, with its error.
+    if (status == ExitFatal) {
+        if (LastLine(console.str()).rfind("*** Error", 0) != 0)
+            Finding("--new ended with status 1 without an error as its last line: " + LastLine(console.str()));
+        if (fs::exists(root / starterName))
+            Finding("--new ended with an error and left the starter");
+        EmptyDirectory(root);
+        return;
+    }
     if (status != ExitComplete)
         Finding("--new ended with status " + std::to_string(status) + ": " + LastLine(console.str()));
     if (!EndsWith(console.str(), "\nStarter Control File: " + starterName + "\nRun it with: korvaten " + starterName + "\n"))

@@ -40,7 +40,8 @@ void RunRecordFileJobs(const std::string& records, const std::string& imageName)
 
 // korvaten --new on the image under the given name: it must complete, say
 // the starter's name and how to run it, and leave the starter beside the
-// image and nothing else. Then the starter's own run, as RunJob checks it,
+// image and nothing else, or, for a record file it cannot read, end with
+// the error and leave nothing. Then the starter's own run, as RunJob checks it,
 // with the files the starter includes beside it.
 void RunStarter(const std::string& image, const std::string& imageName);
 
