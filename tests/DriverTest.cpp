@@ -20,6 +20,18 @@ const std::string TinyTable =
     "1 $BD $02 $06 jsr\n"
     "0\n";
 
+const std::filesystem::path Examples = std::filesystem::path(KORVATEN_SOURCE_DIR) / "examples";
+
+// Writes the files of examples/ and the shipped opcode table into the
+// directory, under `folder` (which must exist) when given.
+void WriteExamples(const ScratchDirectory& dir, std::initializer_list<const char*> names,
+                   const std::string& folder = "")
+{
+    for (const char* name : names)
+        dir.Write(folder + name, ReadFile(Examples / name));
+    dir.Write(folder + "KORVATEN.OP", ShippedOpcodeTable());
+}
+
 TEST(Driver, WithoutAnArgumentPrintsUsageAndObtainsNoMemory)
 {
     ScratchDirectory dir;
@@ -149,11 +161,8 @@ TEST(Driver, QuietAnswersHelpAndVersionWhole)
 TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
 {
     ScratchDirectory dir;
-    const std::filesystem::path examples = std::filesystem::path(KORVATEN_SOURCE_DIR) / "examples";
-    for (const char* name : {"monitor11.bin", "hc11-registers.ctl"})
-        dir.Write(name, ReadFile(examples / name));
-    dir.Write("KORVATEN.OP", ShippedOpcodeTable());
-    const std::string control = ReadFile(examples / "monitor11.ctl");
+    WriteExamples(dir, {"monitor11.bin", "hc11-registers.ctl"});
+    const std::string control = ReadFile(Examples / "monitor11.ctl");
     for (const std::string syntax : {"", "SYNTAX GNU\n"}) {
         SCOPED_TRACE(syntax);
         dir.Write("job.ctl", control + syntax);
@@ -173,10 +182,7 @@ TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
 {
     ScratchDirectory dir;
     std::filesystem::create_directory(dir.Path() / "sub");
-    const std::filesystem::path examples = std::filesystem::path(KORVATEN_SOURCE_DIR) / "examples";
-    for (const char* name : {"hc11-vectors.ctl", "hc11-registers.ctl"})
-        dir.Write(std::string("sub/") + name, ReadFile(examples / name));
-    dir.Write("sub/KORVATEN.OP", ShippedOpcodeTable());
+    WriteExamples(dir, {"hc11-vectors.ctl", "hc11-registers.ctl"}, "sub/");
     // The reset routine at 0xFFC0, a routine after its rts, the vectors.
     std::string image = Bytes({0x86, 0x01, 0x97, 0x10, 0x39, 0xC6, 0x02, 0xD7, 0x11, 0x39});
     image.resize(0x40 - 42, '\xFF');
@@ -200,10 +206,7 @@ TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
 TEST(Driver, TheStarterHoldsAtMostItsShareOfTheSearch)
 {
     ScratchDirectory dir;
-    const std::filesystem::path examples = std::filesystem::path(KORVATEN_SOURCE_DIR) / "examples";
-    for (const char* name : {"hc11-vectors.ctl", "hc11-registers.ctl"})
-        dir.Write(name, ReadFile(examples / name));
-    dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+    WriteExamples(dir, {"hc11-vectors.ctl", "hc11-registers.ctl"});
     // 16 KB of jmp 0xC000, each after one that ends a path, then the vectors.
     std::string image;
     while (image.size() < 0x4000 - 42)
@@ -238,11 +241,8 @@ TEST(Driver, TheStarterHoldsAtMostItsShareOfTheSearch)
 TEST(Driver, TheSymbolsFileReadBackKeepsTheSourceAndItsRenames)
 {
     ScratchDirectory dir;
-    const std::filesystem::path examples = std::filesystem::path(KORVATEN_SOURCE_DIR) / "examples";
-    for (const char* name : {"monitor11.bin", "hc11-registers.ctl"})
-        dir.Write(name, ReadFile(examples / name));
-    dir.Write("KORVATEN.OP", ShippedOpcodeTable());
-    const std::string control = ReadFile(examples / "monitor11.ctl");
+    WriteExamples(dir, {"monitor11.bin", "hc11-registers.ctl"});
+    const std::string control = ReadFile(Examples / "monitor11.ctl");
     auto job = [&](const std::string& name, const std::string& extra) {
         std::string text = control;
         const std::size_t output = text.find("OUTPUT  monitor11.asm");

@@ -110,6 +110,13 @@ CASES = [
      warning("Not an address (1 to 4 hexadecimal digits): E0000", 6, "ENTRY E0000") +
      warning("Not an address (1 to 4 hexadecimal digits): ", 7, "ENTRY") +
      summary() + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + end(2), True),
+    # A count or stride that is not hexadecimal drops its line: a letter O
+    # for a zero, a stray letter.
+    ("not-counts",
+     HEAD + "LOAD E000\nDATA E009 1O\nWORD E00E 1 Z\n",
+     BANNER + warning("Not a count (1 to 4 hexadecimal digits, or 10000): 1O", 4, "DATA E009 1O") +
+     warning("Not a count (1 to 4 hexadecimal digits, or 10000): Z", 5, "WORD E00E 1 Z") +
+     summary() + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + end(2), True),
     # A ";" starts a comment wherever it stands.
     ("glued-comments",
      HEAD + "LOAD E000\nENTRY E000;reset\nLABEL E009 ; table\nLABEL 0040 COUNT;x\n",
