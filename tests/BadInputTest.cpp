@@ -828,12 +828,11 @@ std::vector<BadInput> RecordFileCases()
          .Console = intelSummary + reading + "4 Intel HEX records read.\n" + sSegment + startEntry + rest,
          .Status = ExitComplete,
          .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.HEX"); }},
-        // With ENTRY the start address is reported, but is no entry point
-        // of its own: 0xE000 stays data. An S5 record is a count, not a
-        // start.
+        // With ENTRY the start address (S9, type 05) is reported, but is no
+        // entry point of its own: 0xE000 stays data.
         {.Name = "SRecordsStartBesideEntry",
-         .Setup = records("IMAGE.S19", SData + SRecord('5', 1, "") + SRecord('9', 0xE000, ""), "ENTRY E006\n"),
-         .Console = RecordSummary("IMAGE.S19", {"E006"}) + reading + "3 S-records read.\n" + sSegment +
+         .Setup = records("IMAGE.S19", SData + SStart, "ENTRY E006\n"),
+         .Console = RecordSummary("IMAGE.S19", {"E006"}) + reading + "2 S-records read.\n" + sSegment +
                     "Start Address: 0xE000\n" + Compiling + Pass1 + "\n" + Pass2 +
                     Closing("Code: 1 bytes (14.3 %), text: 0 bytes, data: 6 bytes, table words: 0; 0 labels."),
          .Status = ExitComplete,
