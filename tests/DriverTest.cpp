@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "driver/StarterFile.h"
 #include "driver/Run.h"
+#include "pass2/ReportFile.h"
 
 namespace korvaten::test {
 namespace {
@@ -327,6 +328,46 @@ TEST(Driver, TheStarterHoldsAtMostItsShareOfTheSearch)
     EXPECT_EQ(run.Status, ExitComplete);
     EXPECT_EQ(run.Console.find("buffer full"), std::string::npos);
     EXPECT_TRUE(run.Console.ends_with("Disassembly Complete\n"));
+}
+
+// The report's call graph of 253 routines: the entry point at E000 calls
+// 250 routines with jsr and one more with bsr; each of the 250 calls PRINT
+// at E6DA. The bsr counts as a call; more routines than the drawing holds
+// leave the rest listed below it, and PRINT, the most called, is drawn.
+TEST(Driver, TheReportsCallGraphCountsBsrAndDrawsTheMostCalled)
+{
+    constexpr int Called = 250;
+    constexpr int Print = 0xE2F2 + 4 * Called;
+    std::string image;
+    for (int i = 0; i < Called; ++i) {
+        const int routine = 0xE2F2 + 4 * i;
+        image += Bytes({0xBD, routine >> 8, routine & 0xFF});
+    }
+    image += Bytes({0x8D, 0x01, 0x39});  // E2EE bsr E2F1; rts
+    image += Bytes({0x39});              // E2F1: reached by the bsr alone
+    for (int i = 0; i < Called; ++i)
+        image += Bytes({0xBD, Print >> 8, Print & 0xFF, 0x39});
+    image += Bytes({0x39});
+    ScratchDirectory dir;
+    dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+    dir.Write("calls.bin", image);
+    dir.Write("calls.ctl", "INPUT calls.bin\nOUTPUT calls.asm\nLOAD E000\nENTRY E000\nREPORT calls.html\n");
+    const RunResult run = RunTool(dir, {"calls.ctl"});
+    ASSERT_EQ(run.Status, ExitComplete) << run.Console;
+    const std::string page = dir.Read("calls.html");
+    EXPECT_NE(page.find(">253 routines (labels that a jsr or bsr, an entry point or a table word reaches), 501 calls"),
+              std::string::npos);
+    const std::size_t from = page.find("<svg id=\"graphsvg\"");
+    const std::size_t to = page.find("</svg>", from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string drawing = page.substr(from, to - from);
+    EXPECT_NE(drawing.find("href=\"#LE6DA\""), std::string::npos);
+    std::size_t nodes = 0;
+    for (std::size_t at = drawing.find("<a href="); at != std::string::npos; at = drawing.find("<a href=", at + 1))
+        ++nodes;
+    EXPECT_LE(nodes, ReportGraphCapacity);
+    EXPECT_NE(page.find("; the rest are listed below it."), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"rest\">", to), std::string::npos);
 }
 
 // The loop the symbols file is for: write it, rename a label in it, include
