@@ -32,7 +32,7 @@ std::vector<uint16_t> LabelAddresses(const LabelTable& symbols, Wanted wanted)
 SourceWriter::SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes,
                            const OpcodeTable& assemblerOpcodes, const LabelTable& symbols, const Job& job,
                            ConsoleLog& log, const ImmediateAddresses* immediates)
-    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(job.Settings), Log(log), Described(job),
+    : Memory(memory), Symbols(symbols), Settings(job.Settings), Log(log),
       Immediates(immediates),
       Assembler(job.Settings, memory, opcodes, assemblerOpcodes, symbols), Writer(memory, job.Settings, log.Stream()),
       Comments(job.Comments), CommentWritten(job.Comments.size()), Commented(CommentedAddresses(job))

@@ -78,11 +78,9 @@ private:
     void AppendLabelField(const LayoutLine& line);
 
     const TargetMemory& Memory;
-    const OpcodeTable& Opcodes;
     const LabelTable& Symbols;
     const JobSettings& Settings;
     ConsoleLog& Log;
-    const Job& Described;
     const ImmediateAddresses* Immediates;
     const CrossReferences* Xrefs = nullptr;  // with XREF
     std::vector<ListingLine>* Kept = nullptr;
