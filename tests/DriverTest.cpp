@@ -157,6 +157,45 @@ TEST(Driver, QuietAnswersHelpAndVersionWhole)
     }
 }
 
+// Every loaded byte counts once in the closing summary, as the one line of
+// the source that holds it: where a table word shares a byte with another
+// word or an instruction, the line the walk writes there wins, and a word
+// that the image ends inside counts as a word.
+TEST(Driver, TheSummaryCountsEveryLoadedByteOnce)
+{
+    struct Case {
+        const char* What;
+        std::string Image;
+        const char* Lines;
+        const char* Summary;
+    };
+    const Case cases[] = {
+        {"two words that share a byte; the second runs past the end", Bytes({0xFF, 0xFF, 0xFF}),
+         "LOAD E001\nINDIRECT E001\nINDIRECT E002\n",
+         "Code: 0 bytes (0.0 %), text: 0 bytes, data: 0 bytes, table words: 2; 1 label."},
+        {"a word whose second byte an instruction had", Bytes({0x01, 0x7E, 0xE0, 0x00, 0x39, 0x39, 0x39}),
+         "LOAD E000\nENTRY E000\nINDIRECT E003\nCODE E005\n",
+         "Code: 4 bytes (57.1 %), text: 0 bytes, data: 1 bytes, table words: 1; 3 labels."},
+        {"a word that an instruction holds whole", Bytes({0x01, 0x7E, 0xE0, 0x00, 0x39}),
+         "LOAD E000\nENTRY E000\nINDIRECT E002\n",
+         "Code: 4 bytes (80.0 %), text: 0 bytes, data: 1 bytes, table words: 0; 1 label."},
+        {"words side by side, and a data byte after them", Bytes({0x10, 0x00, 0x10, 0x00, 0x39}),
+         "LOAD E000\nINDIRECT E000\nINDIRECT E002\n",
+         "Code: 0 bytes (0.0 %), text: 0 bytes, data: 1 bytes, table words: 2; 1 label."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchDirectory dir;
+        dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+        dir.Write("prog.bin", c.Image);
+        dir.Write("job.ctl", std::string("INPUT prog.bin\nOUTPUT prog.asm\n") + c.Lines);
+        const RunResult result = RunTool(dir, {"job.ctl"});
+        ASSERT_EQ(result.Status, ExitComplete) << result.Console;
+        EXPECT_NE(result.Console.find(std::string("\n") + c.Summary + "\nDisassembly Complete\n"), std::string::npos)
+            << result.Console;
+    }
+}
+
 // CPU 6811 names the default processor: its run is the run without a CPU
 // line, console and source, in both dialects.
 TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
