@@ -1181,7 +1181,9 @@ std::vector<BadInput> InfoFileCases()
                     "        1 Constant Ranges\n" +
                     OpcodesRead(4) + SourceRead + Compiling +
                     "     *** Warning:  Jump Table: 0xFFF0-0xFFFB runs outside of Loaded Source File.\n"
-                    "     *** Warning:  Jump Table: 0xE006-0xE009 runs outside of Loaded Source File.\n" +
+                    "        in JOB.CTL, line 4: JUMPTABLE FFF0 4 5\n"
+                    "     *** Warning:  Jump Table: 0xE006-0xE009 runs outside of Loaded Source File.\n"
+                    "        in JOB.CTL, line 8: JUMPTABLE E006 2\n" +
                     Pass1 + "     *** Warning:  Word Table: 0xFFFC-0xFFFF runs outside of Loaded Source File.\n" +
                     Where(5, "WORD FFFC 3 2") + "LE006  \n" + Pass2 +
                     "\n\n*** Warning: ADDRESS range 0xFFF0-0xFFFF holds no instruction with a 16-bit immediate.\n"

@@ -74,7 +74,8 @@ CASES = [
     ("wrong-load",
      HEAD + "LOAD C000\nINDIRECT C00E RESET\n",
      BANNER + summary("C000", ()) + LOADED + COMPILING + "   [0xC00E] -> 0xE000 = RESET\n"
-     "\n     *** Warning:  Branch Ref: 0xE000 is outside of Loaded Source File.\n" + PASS1 +
+     "\n     *** Warning:  Branch Ref: 0xE000 is outside of Loaded Source File.\n" +
+     where(4, "INDIRECT C00E RESET") + PASS1 +
      "\n\n*** Warning: No code found: no entry point or table word leads into the loaded image "
      "(check LOAD, ENTRY and INDIRECT).\n\n" + end(1, 14, 1, 0), True),
     # Two names that are one after the cut to six characters.
