@@ -5,6 +5,12 @@
 ;           Program File: PROG.BIN
 ;  Disassembly into File: PROG.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o prog.asm
+;      aslink -i prog.rel
+;      srec_cat prog.ihx -Intel -crop 0xE000 0xE010 -offset -0xE000 -o prog.rebuilt.bin -Binary
+;
 
 
 L5000	=	0x5000
