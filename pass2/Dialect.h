@@ -130,6 +130,7 @@ private:
         return Memory.Segments().size() > 1 ? Memory.SegmentOf(address) : InWrappedPart(address);
     }
     std::vector<std::string> RecordHeaderLines() const;
+    std::vector<std::string> AsxxxxHeaderLines() const;
 
     const JobSettings& Settings;
     const TargetMemory& Memory;

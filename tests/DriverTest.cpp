@@ -92,6 +92,12 @@ TEST(Driver, RunsThePhasesInOrder)
               ";           Program File: PROG.BIN\n"
               ";  Disassembly into File: PROG.ASM\n"
               ";\n"
+              ";  Written for as6811 (ASxxxx).\n"
+              ";  It comes back with\n"
+              ";      as6811 -o prog.asm\n"
+              ";      aslink -i prog.rel\n"
+              ";      srec_cat prog.ihx -Intel -crop 0xE000 0xE007 -offset -0xE000 -o prog.rebuilt.bin -Binary\n"
+              ";\n"
               "\n"
               "\n"
               "\n"
@@ -213,6 +219,43 @@ TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
         EXPECT_EQ(with.Status, ExitComplete);
         EXPECT_EQ(with.Console, without.Console);
         EXPECT_EQ(dir.Read("monitor11.asm"), source);
+    }
+}
+
+// Where other vectors share the reset routine, it is named RESET: the reset
+// vector's line stands first in each CPU's vector file.
+TEST(Driver, AResetRoutineThatOtherVectorsShareIsNamedReset)
+{
+    struct Case {
+        const char* Cpu;
+        const char* Table;
+        const char* Vectors;
+        std::size_t Count;
+    };
+    const Case cases[] = {{"6811", "KORVATEN.OP", "hc11-vectors.ctl", 21},
+                          {"6801", "6801.op", "6801-vectors.ctl", 8},
+                          {"6301", "6301.op", "6801-vectors.ctl", 8},
+                          {"6800", "6800.op", "6800-vectors.ctl", 4}};
+    for (const Case& c : cases) {
+        ScratchDirectory dir;
+        dir.Write(c.Table, ReadFile(std::filesystem::path(KORVATEN_SOURCE_DIR) / "data" / c.Table));
+        dir.Write(c.Vectors, ReadFile(Examples / c.Vectors));
+        // One routine at 0xFFC0 for every vector.
+        std::string image = Bytes({0x01, 0x20, 0xFD});  // nop; bra 0xFFC0
+        image.resize(0x40 - 2 * c.Count, '\xFF');
+        for (std::size_t i = 0; i < c.Count; ++i)
+            image += Bytes({0xFF, 0xC0});
+        dir.Write("rom.bin", image);
+        dir.Write("rom.ctl", std::string("CPU ") + c.Cpu + "\nINPUT rom.bin\nOUTPUT rom.asm\nLOAD FFC0\nINCLUDE " +
+                                 c.Vectors + "\n");
+        EXPECT_EQ(RunTool(dir, {"rom.ctl"}).Status, ExitComplete) << c.Cpu;
+        const std::string source = dir.Read("rom.asm");
+        EXPECT_NE(source.find("\nRESET:\tnop\t\n"), std::string::npos) << c.Cpu << "\n" << source;
+        std::size_t words = 0;
+        for (std::size_t at = source.find("\t.word\tRESET\n"); at != std::string::npos;
+             at = source.find("\t.word\tRESET\n", at + 1))
+            ++words;
+        EXPECT_EQ(words, c.Count) << c.Cpu;
     }
 }
 
