@@ -82,7 +82,7 @@ CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6802": "6800.op", "6808
 HC11_TABLE = "KORVATEN.OP"
 # The ASxxxx assembler that the ASxxxx form of a CPU is for, whose rule holds it.
 CPU_ASSEMBLERS = {"KORVATEN.OP": "as6811", "6800.op": "as6800", "6801.op": "as6801", "6301.op": "as6801"}
-RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for (GNU as|as6811)\.$")
+RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for (GNU as|as6811|as6801|as6800)\.$")
 # The closing summary counts what each source holds: where GNU as cannot
 # write an instruction (across the wrap) that form holds bytes instead.
 SUMMARY = re.compile(r"^Code: \d+ bytes \(")
