@@ -80,10 +80,6 @@ bool HoldsCode(const TargetMemory& memory)
 
 }  // namespace
 
-// The job holds no more labels than the table does, so that seeding it
-// refuses nothing and warns of nothing.
-static_assert(Job::LabelCapacity <= LabelTable::LabelCapacity);
-
 void SeedLabelTable(const Job& job, LabelTable& symbols)
 {
     symbols.Clear();

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "driver/Run.h"
+#include "input/OpcodeFile.h"
 
 namespace korvaten::fuzz {
 
@@ -201,12 +202,17 @@ void RunJob(const std::vector<JobFile>& files)
     const Job& job = run.Job();
     const JobSettings& settings = job.Settings;
     const std::string& output = settings.OutputFileOpenName;
-    // The files besides the output that a complete run writes.
+    // The files besides the output that a complete run writes: every one
+    // the job names.
     std::set<std::string> alsoWritten;
-    for (const std::string* name : {&settings.SymbolsFileOpenName, &settings.HintsFileOpenName})
+    for (const std::string* name :
+         {&settings.SymbolsFileOpenName, &settings.HintsFileOpenName, &settings.ReportFileOpenName})
         if (!name->empty())
             alsoWritten.insert(*name);
-    std::set<std::string> inputs = {files.front().Name, TableName, settings.ImageFileOpenName};
+    // The opcode tables are inputs: the 68HC11's, which the GNU form of
+    // another CPU reads too, and the CPU's own.
+    std::set<std::string> inputs = {files.front().Name, TableName, OpcodeTableName(settings.Processor),
+                                    settings.ImageFileOpenName};
     for (const fs::path& included : job.IncludedFiles)
         inputs.insert(included.filename().string());
     std::set<std::string> expected;
@@ -228,6 +234,9 @@ void RunJob(const std::vector<JobFile>& files)
         for (std::size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
             if (end - start > MaxLineLength)
                 Finding("an output line of " + std::to_string(end - start) + " characters");
+        const std::string& report = settings.ReportFileOpenName;
+        if (!report.empty() && report != output && !EndsWith(ReadWhole(root / report), "</html>\n"))
+            Finding("the report page of a complete run does not end with its closing tag");
     }
     std::set<std::string> found;
     for (const auto& entry : fs::directory_iterator(root))
