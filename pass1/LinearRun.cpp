@@ -1,6 +1,7 @@
 #include "pass1/LinearRun.h"
 
-#include "pass1/LineLayout.h"
+#include <algorithm>
+
 #include "pass1/SearchSupport.h"
 
 namespace korvaten {
@@ -10,8 +11,8 @@ using namespace search;
 namespace {
 
 // The rule without the look at the run's bytes as words.
-LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, const AddressSet& keptAsData,
-                    uint16_t start)
+LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions* traced,
+                    const AddressSet& keptAsData, uint16_t start)
 {
     LinearRun run;
     run.Start = start;
@@ -35,7 +36,8 @@ LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, cons
             run.Verdict = RunVerdict::Overlaps;
             return run;
         }
-        const DecodedInstruction instruction = DecodeInstruction(memory, opcodes, address);
+        const DecodedInstruction instruction = traced ? traced->Decode(address)
+                                                      : DecodeInstruction(memory, opcodes, address);
         if (!instruction.Matched()) {
             run.Verdict = RunVerdict::Unmatched;
             return run;
@@ -87,7 +89,7 @@ bool NamesCode(const TargetMemory& memory, const OpcodeTable& opcodes, const Tra
         return false;
     if (traced.Begins(word))
         return true;
-    const RunVerdict verdict = DecodeRun(memory, opcodes, NoAddresses(), word).Verdict;
+    const RunVerdict verdict = DecodeRun(memory, opcodes, &traced, NoAddresses(), word).Verdict;
     return verdict == RunVerdict::EndsPath || verdict == RunVerdict::RunsIntoCode || verdict == RunVerdict::TooShort;
 }
 
@@ -114,15 +116,32 @@ bool ReadsAsCodeAddresses(const TargetMemory& memory, const OpcodeTable& opcodes
 
 }  // namespace
 
-TracedInstructions::TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes)
+// The walk of pass 2 (pass1/LineLayout) without labels or comments: a line
+// of data or text ends at the first byte of another kind, so its
+// instruction lines begin wherever the walk, stepping over instructions and
+// table words, lands on a code byte.
+TracedInstructions::TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes, DecodeCache* cache)
+    : Memory(memory), Opcodes(opcodes), Cache(cache)
 {
-    LineWalk walk(memory, opcodes, nullptr);
-    BodyLine line;
-    while (walk.Next(line)) {
-        if (line.Kind == LineKind::Instruction || line.Kind == LineKind::Unmatched) {
-            Starts[line.Start] = true;
-            InOrder.push_back(line.Start);
-            Decoded.push_back(line.Instruction);
+    const bool cutsAtEnds = memory.Format != ImageFormat::Raw;
+    for (const Segment& segment : memory.Segments()) {
+        uint16_t cursor = segment.Start;
+        for (uint32_t covered = 0; covered < segment.Size && memory.IsLoaded(cursor);) {
+            const uint32_t room = segment.Size - covered;
+            uint32_t length = 1;
+            const uint8_t attr = memory.GetAttr(cursor);
+            if (attr == AttrCode) {
+                Decoded.push_back(Decode(cursor));
+                Starts[cursor] = true;
+                InOrder.push_back(cursor);
+                const DecodedInstruction& instruction = Decoded.back();
+                if (instruction.Matched())
+                    length = cutsAtEnds ? std::min<uint32_t>(instruction.Length, room) : instruction.Length;
+            } else if (attr == AttrTableWord) {
+                length = cutsAtEnds && room < 2 ? 1 : 2;
+            }
+            covered += length;
+            cursor = static_cast<uint16_t>(cursor + length);
         }
     }
 }
@@ -130,7 +149,7 @@ TracedInstructions::TracedInstructions(const TargetMemory& memory, const OpcodeT
 LinearRun ExamineRun(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
                      uint16_t start, const AddressSet& keptAsData)
 {
-    LinearRun run = DecodeRun(memory, opcodes, keptAsData, start);
+    LinearRun run = DecodeRun(memory, opcodes, &traced, keptAsData, start);
     if ((run.Verdict == RunVerdict::EndsPath || run.Verdict == RunVerdict::RunsIntoCode) &&
         ReadsAsCodeAddresses(memory, opcodes, traced, run))
         run.Verdict = RunVerdict::NamesCode;

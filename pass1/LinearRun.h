@@ -29,11 +29,44 @@ enum class RunVerdict : uint8_t {
     NamesCode,     // read as words, its bytes are addresses of code: a jump table
 };
 
+// The instruction that decodes at each address, decoded once: the bytes do
+// not change while the search runs, only what is traced, so the rounds of a
+// search share one.
+class DecodeCache {
+public:
+    DecodeCache(const TargetMemory& memory, const OpcodeTable& opcodes)
+        : Memory(memory), Opcodes(opcodes), Slot(0x10000, 0)
+    {
+    }
+    const DecodedInstruction& At(uint16_t address)
+    {
+        uint32_t& slot = Slot[address];
+        if (slot == 0) {
+            Decoded.push_back(DecodeInstruction(Memory, Opcodes, address));
+            slot = static_cast<uint32_t>(Decoded.size());
+        }
+        return Decoded[slot - 1];
+    }
+
+private:
+    const TargetMemory& Memory;
+    const OpcodeTable& Opcodes;
+    std::vector<uint32_t> Slot;  // the place in Decoded + 1, or 0
+    std::vector<DecodedInstruction> Decoded;
+};
+
 // The instructions of the traced code as pass 2 will write them: one
 // wherever a code byte begins a line of the walk pass 2 follows, decoded.
 class TracedInstructions {
 public:
-    TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes);
+    // With a cache, the instructions are decoded through it.
+    TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes, DecodeCache* cache = nullptr);
+
+    // The instruction at any address, traced or not.
+    DecodedInstruction Decode(uint16_t address) const
+    {
+        return Cache ? Cache->At(address) : DecodeInstruction(Memory, Opcodes, address);
+    }
 
     bool Begins(uint16_t address) const { return Starts[address]; }
     // In address order from the load address.
@@ -61,6 +94,9 @@ public:
     }
 
 private:
+    const TargetMemory& Memory;
+    const OpcodeTable& Opcodes;
+    DecodeCache* Cache;
     std::bitset<0x10000> Starts;
     std::vector<uint16_t> InOrder;
     std::vector<DecodedInstruction> Decoded;

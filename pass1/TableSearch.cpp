@@ -35,6 +35,9 @@ public:
     {
         std::vector<TableHint> tables;
         for (int k = 0; k < Traced.Count(); ++k) {
+            const DecodedInstruction& i = At(k);
+            if (!i.Is(Kind::LoadX) && !i.Is(Kind::LoadY) && !i.Is(Kind::LoadD))
+                continue;
             for (Register r : {Register::X, Register::Y}) {
                 TableHint table;
                 if (Dispatch(k, r, table))
