@@ -140,7 +140,7 @@ private:
                 end = TableBound::Code;
                 break;
             }
-            if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Opcodes, Traced, WordAt(Memory, at)))
+            if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Traced, WordAt(Memory, at)))
                 break;
         }
         if (count == 0)
