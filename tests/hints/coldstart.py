@@ -92,7 +92,7 @@ def starter_control(name, tool, roms, work, include_dir):
     # An image it does not place gets LOAD 0000 with a comment to choose it.
     if re.search(r"^LOAD\s+0000\s.*choose it", control.read_text(), re.MULTILINE):
         return None
-    for include in include_dir.glob("hc11-*.ctl"):
+    for include in include_dir.glob("*-*.ctl"):
         shutil.copyfile(include, folder / include.name)
     return control
 
