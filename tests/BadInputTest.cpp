@@ -850,7 +850,7 @@ std::vector<BadInput> RecordFileCases()
         {.Name = "SRecordsWithLoadAndNoStart",
          .Setup = records("IMAGE.S19", SData + SRecord('9', 0, ""), "LOAD 8000\nENTRY E000\n"),
          .Console = "Reading Control File...\n\n*** Warning: LOAD ignored: the records of IMAGE.S19 place its bytes.\n" +
-                    RecordSummary("IMAGE.S19", {"E000"}).substr(ReadingControl.size()) + reading +
+                    Where(3, "LOAD 8000") + RecordSummary("IMAGE.S19", {"E000"}).substr(ReadingControl.size()) + reading +
                     "2 S-records read.\n" + sSegment + rest,
          .Status = ExitComplete,
          .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.S19"); }},
@@ -1264,9 +1264,10 @@ std::vector<BadInput> InfoFileCases()
                     "     *** Warning:  Jump Table: 0xE006-0xE009 runs outside of Loaded Source File.\n" +
                     Pass1 + "     *** Warning:  Word Table: 0xFFFC-0xFFFF runs outside of Loaded Source File.\n" +
                     Where(5, "WORD FFFC 3 2") + "LE006  \n" + Pass2 +
-                    "\n\n*** Warning: ADDRESS range 0xFFF0-0xFFFF holds no instruction with a 16-bit immediate.\n"
+                    "\n\n*** Warning: ADDRESS range 0xFFF0-0xFFFF holds no instruction with a 16-bit immediate.\n" +
+                    Where(6, "ADDRESS FFF0 11") +
                     "\n\n*** Warning: CONSTANT range 0xFFFF-0xFFFF holds no instruction with a 16-bit immediate.\n" +
-                    Complete,
+                    Where(7, "CONSTANT FFFF 2") + Complete,
          .Status = ExitComplete},
         // Ranges that end at 0xFFFF itself are not cut.
         {.Name = "RangesEndingAtTheTop",

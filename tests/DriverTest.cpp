@@ -157,6 +157,45 @@ TEST(Driver, QuietAnswersHelpAndVersionWhole)
     }
 }
 
+// Every loaded byte counts once in the closing summary, as the one line of
+// the source that holds it: where a table word shares a byte with another
+// word or an instruction, the line the walk writes there wins, and a word
+// that the image ends inside counts as a word.
+TEST(Driver, TheSummaryCountsEveryLoadedByteOnce)
+{
+    struct Case {
+        const char* What;
+        std::string Image;
+        const char* Lines;
+        const char* Summary;
+    };
+    const Case cases[] = {
+        {"two words that share a byte; the second runs past the end", Bytes({0xFF, 0xFF, 0xFF}),
+         "LOAD E001\nINDIRECT E001\nINDIRECT E002\n",
+         "Code: 0 bytes (0.0 %), text: 0 bytes, data: 0 bytes, table words: 2; 1 label."},
+        {"a word whose second byte an instruction had", Bytes({0x01, 0x7E, 0xE0, 0x00, 0x39, 0x39, 0x39}),
+         "LOAD E000\nENTRY E000\nINDIRECT E003\nCODE E005\n",
+         "Code: 4 bytes (57.1 %), text: 0 bytes, data: 1 bytes, table words: 1; 3 labels."},
+        {"a word that an instruction holds whole", Bytes({0x01, 0x7E, 0xE0, 0x00, 0x39}),
+         "LOAD E000\nENTRY E000\nINDIRECT E002\n",
+         "Code: 4 bytes (80.0 %), text: 0 bytes, data: 1 bytes, table words: 0; 1 label."},
+        {"words side by side, and a data byte after them", Bytes({0x10, 0x00, 0x10, 0x00, 0x39}),
+         "LOAD E000\nINDIRECT E000\nINDIRECT E002\n",
+         "Code: 0 bytes (0.0 %), text: 0 bytes, data: 1 bytes, table words: 2; 1 label."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchDirectory dir;
+        dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+        dir.Write("prog.bin", c.Image);
+        dir.Write("job.ctl", std::string("INPUT prog.bin\nOUTPUT prog.asm\n") + c.Lines);
+        const RunResult result = RunTool(dir, {"job.ctl"});
+        ASSERT_EQ(result.Status, ExitComplete) << result.Console;
+        EXPECT_NE(result.Console.find(std::string("\n") + c.Summary + "\nDisassembly Complete\n"), std::string::npos)
+            << result.Console;
+    }
+}
+
 // CPU 6811 names the default processor: its run is the run without a CPU
 // line, console and source, in both dialects.
 TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
@@ -203,10 +242,12 @@ TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
 
 // A 64-byte image to end at 0xFFFF: its code from 0xFFC0, then erased
 // bytes up to its 21 vectors, all but the last (reset) given.
-std::string ImageAtTheTop(const std::string& code, uint16_t reset, uint16_t others = 0xFFC0)
+std::string ImageAtTheTop(const std::string& code, uint16_t reset, uint16_t others = 0xFFC0,
+                          const std::string& beforeVectors = "")
 {
     std::string image = code;
-    image.resize(0x40 - 42, '\xFF');
+    image.resize(0x40 - 42 - beforeVectors.size(), '\xFF');
+    image += beforeVectors;
     for (int i = 0; i < 20; ++i)
         image += Bytes({others >> 8, others & 0xFF});
     return image + Bytes({reset >> 8, reset & 0xFF});
@@ -246,13 +287,14 @@ TEST_P(Starters, HoldTheLinesTheImageCallsFor)
 
 const StarterCase StarterCases[] = {
     // ldaa #1; staa *0x10, then the erased bytes, which the path runs into
-    // as stx 0xFFFF: the search takes them as DATA, not as code.
+    // as stx 0xFFFF, and a jmp back: the search takes them as DATA, not as
+    // code. (The other vectors lead to the staa: 21 words of one value
+    // would not be believed as vectors.)
     {.Name = "TracedFillIsTakenAsData",
-     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10}), 0xFFC0),
+     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10}), 0xFFC0, 0xFFC2, Bytes({0x7E, 0xFF, 0xC0})),
      .Holds = {"LOAD    FFC0                ; ends at 0xFFFF: 21 of its 21 vectors lead into it",
                "INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named",
-               "DATA    FFC4 13             ; traced as 6 times stx 0xFFFF and an instruction that takes "
-               "FFD7-FFD8, after the staa at FFC2"},
+               "DATA    FFC4 0F             ; traced as 5 times stx 0xFFFF, after the staa at FFC2"},
      .Lacks = {"\nCODE "}},
     // Every vector but reset leads into the image: without its reset the
     // image is not believed to end at 0xFFFF.
