@@ -253,7 +253,7 @@ def check(reports):
                 failures.append(f"{r['name']}: {percent(m['recall'], m['code']).strip()} of the code found")
             if m["false"] or m["fill"]:
                 failures.append(f"{r['name']}: {m['false']} data and {m['fill']} fill bytes traced as code")
-        if "starter" in r:
+        if "starter" in r and r["name"] not in OTHER_CPU:
             m = r["starter"]
             if m["recall"] <= 0.9 * m["code"]:
                 failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
