@@ -30,7 +30,7 @@ protected:
     void Trace(uint16_t from) { FlowTracer(Memory, Opcodes, Symbols, Log).TraceFrom(from); }
     LinearRun Examine(uint16_t start)
     {
-        return ExamineRun(Memory, Opcodes, TracedInstructions(Memory, Opcodes), start);
+        return ExamineRun(Memory, TracedInstructions(Memory, Opcodes), start);
     }
     // A chain: 8002 is found after the entry's rts, 8008 only once 8002 is
     // traced; 800C runs into code that 8002 calls, 8014 into code traced
