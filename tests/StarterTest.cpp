@@ -4,9 +4,12 @@
 
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "TestSupport.h"
+#include "core/InstructionSet.h"
 #include "driver/Run.h"
+#include "input/OpcodeFile.h"
 
 namespace korvaten::test {
 namespace {
@@ -203,6 +206,72 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "6811", true, "0000", false, "", false}),
     [](const testing::TestParamInfo<StarterCase>& info) { return std::string(info.param.Name); });
+
+// The operand bytes of each form: page-0 addresses, an immediate, offset 5,
+// mask 0x80, branches to the next instruction.
+std::string OperandBytesOf(OperandForm form)
+{
+    switch (form) {
+    case OperandForm::Direct:
+        return Bytes({0x40});
+    case OperandForm::Extended:
+        return Bytes({0x00, 0x40});
+    case OperandForm::Relative8:
+    case OperandForm::Immediate8:
+        return Bytes({0x00});
+    case OperandForm::Relative16:
+        return Bytes({0x00, 0x00});
+    case OperandForm::Immediate16:
+        return Bytes({0x12, 0x34});
+    case OperandForm::DirectMask:
+        return Bytes({0x40, 0x80});
+    case OperandForm::IndexedXMask:
+    case OperandForm::IndexedYMask:
+        return Bytes({0x05, 0x80});
+    case OperandForm::IndexedX:
+    case OperandForm::IndexedY:
+        return Bytes({0x05});
+    case OperandForm::MaskDirect:
+        return Bytes({0x80, 0x40});
+    case OperandForm::MaskIndexedX:
+        return Bytes({0x80, 0x05});
+    case OperandForm::None:
+        break;
+    }
+    return "";
+}
+
+// An image of every instruction of a CPU's table, once each, in the table's
+// order: the CPU is read from its code (as a guess: nothing in the image says
+// where it lies, so LOAD is left to choose).
+TEST(StarterCpu, OfAnImageOfEveryInstructionOfItsTable)
+{
+    for (const auto& [table, cpu] : {std::pair{"KORVATEN.OP", "6811"}, std::pair{"6800.op", "6800"},
+                                    std::pair{"6801.op", "6801"}, std::pair{"6301.op", "6301"}}) {
+        SCOPED_TRACE(table);
+        ScratchDirectory dir;
+        for (const char* name : {"KORVATEN.OP", "6800.op", "6801.op", "6301.op"})
+            dir.Write(name, ReadFile(Source / "data" / name));
+        std::ostringstream unseen;
+        OpcodeTable opcodes;
+        OpcodeFileReader(unseen, false).ReadOpcodesFile(Source / "data" / table, opcodes);
+        std::string image;
+        for (int i = 1; i <= opcodes.OpcodeCount; ++i) {
+            const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(i)];
+            for (int b = 1; b <= record.OpcodeLength; ++b)
+                image += static_cast<char>(record.OpcodeBytes[static_cast<std::size_t>(b)]);
+            image += OperandBytesOf(record.Form(0)) + OperandBytesOf(record.Form(1));
+        }
+        dir.Write("all.bin", image);
+        const RunResult result = RunTool(dir, {"--new", "all.bin"});
+        ASSERT_EQ(result.Status, ExitComplete) << result.Console;
+        const std::string text = dir.Read("all.ctl");
+        EXPECT_EQ(LineOf(text, "CPU").first, cpu) << text;
+        EXPECT_TRUE(LineOf(text, "CPU").second.starts_with("; a guess: ")) << text;
+        EXPECT_EQ(LineOf(text, "LOAD").first, "0000") << text;
+        EXPECT_NE(LineOf(text, "LOAD").second.find("choose it"), std::string::npos) << text;
+    }
+}
 
 }  // namespace
 }  // namespace korvaten::test
