@@ -35,12 +35,12 @@ std::string Vectors(int count, int handler, int reset)
     return words + Bytes({reset >> 8, reset & 0xFF});
 }
 
-// Code shared by the ROMs: a handler that waits at 0xFF10, a routine at
+// Code shared by the ROMs: a handler that waits at 0xFF20, a routine at
 // 0xFF30, a text at 0xFF40.
 std::map<uint16_t, std::string> RomPieces(const std::string& reset)
 {
     return {{0xFF00, reset},
-            {0xFF10, Bytes({0x3E, 0x20, 0xFD})},  // wai; bra
+            {0xFF20, Bytes({0x3E, 0x20, 0xFD})},  // wai; bra
             {0xFF30, Bytes({0xB7, 0x80, 0x00, 0x39})},
             {0xFF40, "HELLO" + std::string(1, '\0')}};
 }
@@ -50,21 +50,21 @@ std::map<uint16_t, std::string> RomPieces(const std::string& reset)
 std::string ResetPath(const std::string& own)
 {
     return Bytes({0x8E, 0x00, 0x7F, 0xCE, 0xFF, 0x40}) + own +
-           Bytes({0xA6, 0x00, 0x27, 0x06, 0xBD, 0xFF, 0x30, 0x08, 0x20, 0xF6, 0x7E, 0xFF, 0x10});
+           Bytes({0xA6, 0x00, 0x27, 0x06, 0xBD, 0xFF, 0x30, 0x08, 0x20, 0xF6, 0x7E, 0xFF, 0x20});
 }
 
 std::string Rom6800()
 {
     auto pieces = RomPieces(ResetPath(""));
     pieces[0xFFF0] = "ROM V1.0";  // below the 6800's vectors: no words that lead in
-    pieces[0xFFF8] = Vectors(4, 0xFF10, 0xFF00);
+    pieces[0xFFF8] = Vectors(4, 0xFF20, 0xFF00);
     return TopImage(0x100, pieces);
 }
 
 std::string Rom6801()
 {
     auto pieces = RomPieces(ResetPath(Bytes({0xCC, 0x12, 0x34, 0x3D})));  // ldd #, mul
-    pieces[0xFFF0] = Vectors(8, 0xFF10, 0xFF00);
+    pieces[0xFFF0] = Vectors(8, 0xFF20, 0xFF00);
     return TopImage(0x100, pieces);
 }
 
@@ -72,7 +72,7 @@ std::string Rom6301()
 {
     // aim #0xFE,*0x03; oim #0x01,*0x03; xgdx
     auto pieces = RomPieces(ResetPath(Bytes({0x71, 0xFE, 0x03, 0x72, 0x01, 0x03, 0x18})));
-    pieces[0xFFEE] = Vectors(9, 0xFF10, 0xFF00);  // the trap, then the 6801's eight
+    pieces[0xFFEE] = Vectors(9, 0xFF20, 0xFF00);  // the trap, then the 6801's eight
     return TopImage(0x100, pieces);
 }
 
@@ -81,7 +81,7 @@ std::string Rom6811()
     // ldy #0x1000; bset 2,y,#0x80; brclr 0x2E,x,#0x20 (to itself)
     auto pieces = RomPieces(ResetPath(Bytes({0x18, 0xCE, 0x10, 0x00, 0x18, 0x1C, 0x02, 0x80,
                                              0x1F, 0x2E, 0x20, 0xFC})));
-    pieces[0xFFD6] = Vectors(21, 0xFF10, 0xFF00);
+    pieces[0xFFD6] = Vectors(21, 0xFF20, 0xFF00);
     return TopImage(0x100, pieces);
 }
 
