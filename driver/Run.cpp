@@ -88,10 +88,15 @@ void SeedLabelTable(const Job& job, LabelTable& symbols)
 }
 
 Run::Run(std::ostream& console, RunEnvironment environment)
-    : Console(console), Log(console), Environment(std::move(environment))
+    : Console(console), Environment(std::move(environment)), Main(console, Environment)
 {
     if (!Environment.Allocator)
         Environment.Allocator = ObtainFromFreeStore;
+}
+
+JobRun::JobRun(std::ostream& console, const RunEnvironment& environment)
+    : Console(console), Log(console), Environment(environment)
+{
 }
 
 int Run::Execute(const std::vector<std::string>& arguments)
@@ -105,8 +110,10 @@ int Run::Execute(const std::vector<std::string>& arguments)
     if (quiet)
         quietConsole.emplace(Console);
     Quiet = quiet ? &*quietConsole : nullptr;
+    Main.Quieten(Quiet);
     const int status = Answer(option ? std::vector<std::string>(arguments.begin() + 1, arguments.end()) : arguments);
     Quiet = nullptr;
+    Main.Quieten(nullptr);
     return status;
 }
 
@@ -135,16 +142,16 @@ int Run::Answer(const std::vector<std::string>& arguments)
     }
     int status = ExitComplete;
     try {
-        Disassemble(arguments.front());
+        Main.Disassemble(arguments.front());
     } catch (const FatalExit&) {
         status = ExitFatal;
     }
-    Memory.Release();
+    Main.Release();
     Console.flush();
     return status;
 }
 
-Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
+JobRun::Outcome JobRun::Disassemble(const std::string& controlFileName, Passes passes)
 {
     Initialize();
     const std::vector<std::filesystem::path> inputs = ReadInputs(controlFileName);
@@ -179,7 +186,7 @@ Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
     return outcome;
 }
 
-std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFileName)
+std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& controlFileName)
 {
     const std::filesystem::path controlPath = ResolvePath(controlFileName);
     ControlFileReader reader(Console, Environment.DataDirectory);
@@ -222,7 +229,7 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
     return inputs;
 }
 
-std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
+std::optional<CodeHints> JobRun::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
 {
     tracer.ReportTargetsKeptAsData(Described.EntryPoints, Described.EntryPointLines);
     tracer.AddCodeStarts(Described.CodeStarts, Described.CodeStartLines);
@@ -251,7 +258,7 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
     return hints;
 }
 
-void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
+void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
                      FlowTracer& tracer, const ImmediateAddresses* immediates)
 {
     const JobSettings& settings = Described.Settings;
@@ -329,7 +336,7 @@ void Run::WriteStarter(const std::string& imageName)
     // at a guess would be wrong once the user sets LOAD.
     if (image.PlaceKnown()) {
         const StarterFindings found = SearchFromStarter(image, controlName, controlPath);
-        if (found.Error.empty()) {
+        if (!found.Failed) {
             const std::size_t lines = found.Lines.size();
             Console << "Search for unreached code: "
                     << (lines == 0 ? "nothing" : std::to_string(lines) + (lines == 1 ? " line" : " lines"))
@@ -370,11 +377,12 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
         // The rounds' consoles are not shown: the user's own run of the
         // starter says what it needs to.
         std::ostringstream unseen;
-        Run round(unseen, besideStarter);
-        Outcome outcome;
+        JobRun round(unseen, besideStarter);
+        JobRun::Outcome outcome;
         try {
-            outcome = round.Disassemble(shownName, Passes::FindCodeOnly);
+            outcome = round.Disassemble(shownName, JobRun::Passes::FindCodeOnly);
         } catch (const FatalExit&) {
+            findings.Failed = true;
             findings.Error = ErrorLines(unseen.str());
             if (!findings.Lines.empty())
                 writeStarter({}, false);
@@ -412,7 +420,7 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
     return findings;
 }
 
-void Run::Initialize()
+void JobRun::Initialize()
 {
     Progress(Console, "Initializing...");
     if (!Memory.Obtain(Environment.Allocator))
@@ -422,6 +430,14 @@ void Run::Initialize()
 }
 
 std::filesystem::path Run::ResolvePath(const std::string& name) const
+{
+    std::filesystem::path path(name);
+    if (name.empty() || path.is_absolute() || Environment.Directory.empty())
+        return path;
+    return Environment.Directory / path;
+}
+
+std::filesystem::path JobRun::ResolvePath(const std::string& name) const
 {
     std::filesystem::path path(name);
     if (name.empty() || path.is_absolute() || Environment.Directory.empty())

@@ -313,6 +313,32 @@ TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
     EXPECT_NE(dir.Read("sub/rom.ctl").find("\nCODE    FFC5 "), std::string::npos);
 }
 
+// A round of the starter's search that runs out of memory ends as any
+// failed round does: the starter keeps no found lines, and the console says
+// why, its error line included.
+TEST(Driver, AStarterRoundOutOfMemoryEndsLikeAnyFailedRound)
+{
+    ScratchDirectory dir;
+    WriteExamples(dir, {"hc11-vectors.ctl", "hc11-registers.ctl"});
+    std::string image = Bytes({0x86, 0x01, 0x97, 0x10, 0x39, 0xC6, 0x02, 0xD7, 0x11, 0x39});
+    image.resize(0x40 - 42, '\xFF');
+    for (int i = 0; i < 21; ++i)
+        image += Bytes({0xFF, 0xC0});
+    dir.Write("rom.bin", image);
+    // The starter's own memory, then none for the round's.
+    int blocks = 0;
+    const RunResult starter = RunTool(dir, {"--new", "rom.bin"}, [&](std::size_t size) -> std::unique_ptr<uint8_t[]> {
+        return ++blocks > 4 ? nullptr : std::make_unique<uint8_t[]>(size);
+    });
+    EXPECT_EQ(starter.Status, ExitComplete);
+    EXPECT_NE(starter.Console.find("*** Warning: The starter's job ends in an error, so it holds no code found by a "
+                                   "search:\nNot enough memory\nStarter Control File: rom.ctl\n"),
+              std::string::npos)
+        << starter.Console;
+    EXPECT_EQ(starter.Console.find("nothing taken"), std::string::npos);
+    EXPECT_EQ(dir.Read("rom.ctl").find("\nCODE "), std::string::npos);
+}
+
 // A 64-byte image to end at 0xFFFF: its code from 0xFFC0, then erased
 // bytes up to its 21 vectors, all but the last (reset) given.
 std::string ImageAtTheTop(const std::string& code, uint16_t reset, uint16_t others = 0xFFC0,
