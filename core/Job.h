@@ -118,8 +118,9 @@ struct Job {
     std::vector<AddressRange> AddressRanges;
     std::vector<AddressRange> ConstantRanges;
     std::vector<CommentRecord> Comments;
-    // Where the CODE, WORD and DATA lines stand, one place for each entry of
-    // the lists above.
+    // Where the ENTRY, CODE, WORD and DATA lines stand, one place for each
+    // entry of the lists above (none for the entry points no line gave).
+    std::vector<ControlLinePlace> EntryPointLines;
     std::vector<ControlLinePlace> CodeStartLines;
     std::vector<ControlLinePlace> WordTableLines;
     std::vector<ControlLinePlace> DataRangeLines;

@@ -96,8 +96,10 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"ENTRY", "address", "start tracing here (default: LOAD)",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             if (const std::optional<uint16_t> address = reader.NextAddress())
+             if (const std::optional<uint16_t> address = reader.NextAddress()) {
                  job.EntryPoints.push_back(*address);
+                 job.EntryPointLines.push_back(reader.Place);
+             }
          }},
         {"LABEL", "address name", "name an address",
          [](ControlFileReader& reader, Job& job, const Path&) {

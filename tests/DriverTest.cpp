@@ -92,6 +92,12 @@ TEST(Driver, RunsThePhasesInOrder)
               ";           Program File: PROG.BIN\n"
               ";  Disassembly into File: PROG.ASM\n"
               ";\n"
+              ";  Written for as6811 (ASxxxx).\n"
+              ";  It comes back with\n"
+              ";      as6811 -o prog.asm\n"
+              ";      aslink -i prog.rel\n"
+              ";      srec_cat prog.ihx -Intel -crop 0xE000 0xE007 -offset -0xE000 -o prog.rebuilt.bin -Binary\n"
+              ";\n"
               "\n"
               "\n"
               "\n"
@@ -246,6 +252,43 @@ TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
     }
 }
 
+// Where other vectors share the reset routine, it is named RESET: the reset
+// vector's line stands first in each CPU's vector file.
+TEST(Driver, AResetRoutineThatOtherVectorsShareIsNamedReset)
+{
+    struct Case {
+        const char* Cpu;
+        const char* Table;
+        const char* Vectors;
+        std::size_t Count;
+    };
+    const Case cases[] = {{"6811", "KORVATEN.OP", "hc11-vectors.ctl", 21},
+                          {"6801", "6801.op", "6801-vectors.ctl", 8},
+                          {"6301", "6301.op", "6801-vectors.ctl", 8},
+                          {"6800", "6800.op", "6800-vectors.ctl", 4}};
+    for (const Case& c : cases) {
+        ScratchDirectory dir;
+        dir.Write(c.Table, ReadFile(std::filesystem::path(KORVATEN_SOURCE_DIR) / "data" / c.Table));
+        dir.Write(c.Vectors, ReadFile(Examples / c.Vectors));
+        // One routine at 0xFFC0 for every vector.
+        std::string image = Bytes({0x01, 0x20, 0xFD});  // nop; bra 0xFFC0
+        image.resize(0x40 - 2 * c.Count, '\xFF');
+        for (std::size_t i = 0; i < c.Count; ++i)
+            image += Bytes({0xFF, 0xC0});
+        dir.Write("rom.bin", image);
+        dir.Write("rom.ctl", std::string("CPU ") + c.Cpu + "\nINPUT rom.bin\nOUTPUT rom.asm\nLOAD FFC0\nINCLUDE " +
+                                 c.Vectors + "\n");
+        EXPECT_EQ(RunTool(dir, {"rom.ctl"}).Status, ExitComplete) << c.Cpu;
+        const std::string source = dir.Read("rom.asm");
+        EXPECT_NE(source.find("\nRESET:\tnop\t\n"), std::string::npos) << c.Cpu << "\n" << source;
+        std::size_t words = 0;
+        for (std::size_t at = source.find("\t.word\tRESET\n"); at != std::string::npos;
+             at = source.find("\t.word\tRESET\n", at + 1))
+            ++words;
+        EXPECT_EQ(words, c.Count) << c.Cpu;
+    }
+}
+
 // The starter of an image in another directory is run there, as the user
 // runs it: the names it holds are its directory's.
 TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
@@ -272,10 +315,12 @@ TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
 
 // A 64-byte image to end at 0xFFFF: its code from 0xFFC0, then erased
 // bytes up to its 21 vectors, all but the last (reset) given.
-std::string ImageAtTheTop(const std::string& code, uint16_t reset, uint16_t others = 0xFFC0)
+std::string ImageAtTheTop(const std::string& code, uint16_t reset, uint16_t others = 0xFFC0,
+                          const std::string& beforeVectors = "")
 {
     std::string image = code;
-    image.resize(0x40 - 42, '\xFF');
+    image.resize(0x40 - 42 - beforeVectors.size(), '\xFF');
+    image += beforeVectors;
     for (int i = 0; i < 20; ++i)
         image += Bytes({others >> 8, others & 0xFF});
     return image + Bytes({reset >> 8, reset & 0xFF});
@@ -315,13 +360,14 @@ TEST_P(Starters, HoldTheLinesTheImageCallsFor)
 
 const StarterCase StarterCases[] = {
     // ldaa #1; staa *0x10, then the erased bytes, which the path runs into
-    // as stx 0xFFFF: the search takes them as DATA, not as code.
+    // as stx 0xFFFF, and a jmp back: the search takes them as DATA, not as
+    // code. (The other vectors lead to the staa: 21 words of one value
+    // would not be believed as vectors.)
     {.Name = "TracedFillIsTakenAsData",
-     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10}), 0xFFC0),
+     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10}), 0xFFC0, 0xFFC2, Bytes({0x7E, 0xFF, 0xC0})),
      .Holds = {"LOAD    FFC0                ; ends at 0xFFFF: 21 of its 21 vectors lead into it",
                "INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named",
-               "DATA    FFC4 13             ; traced as 6 times stx 0xFFFF and an instruction that takes "
-               "FFD7-FFD8, after the staa at FFC2"},
+               "DATA    FFC4 0F             ; traced as 5 times stx 0xFFFF, after the staa at FFC2"},
      .Lacks = {"\nCODE "}},
     // Every vector but reset leads into the image: without its reset the
     // image is not believed to end at 0xFFFF.
