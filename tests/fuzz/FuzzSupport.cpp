@@ -153,6 +153,22 @@ bool EndsWith(const std::string& text, std::string_view end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The source of a complete run ends with its end line and has no line
+// longer than a line may be; its report page ends with its closing tag.
+void CheckCompleteOutputs(const fs::path& root, const JobSettings& settings)
+{
+    const std::string listing = ReadWhole(root / settings.OutputFileOpenName);
+    if (!EndsWith(listing, ";\t.end\n"))
+        Finding("the output of a complete run does not end with the end line");
+    std::size_t start = 0;
+    for (std::size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
+        if (end - start > MaxLineLength)
+            Finding("an output line of " + std::to_string(end - start) + " characters");
+    const std::string& report = settings.ReportFileOpenName;
+    if (!report.empty() && !EndsWith(ReadWhole(root / report), "</html>\n"))
+        Finding("the report page of a complete run does not end with its closing tag");
+}
+
 }  // namespace
 
 void RunRecordFileJobs(const std::string& records, const std::string& imageName)
@@ -227,16 +243,7 @@ void RunJob(const std::vector<JobFile>& files)
         expected.insert(alsoWritten.begin(), alsoWritten.end());
     if (status == ExitComplete) {
         expected.insert(output);
-        const std::string listing = ReadWhole(root / output);
-        if (!EndsWith(listing, ";\t.end\n"))
-            Finding("the output of a complete run does not end with the end line");
-        std::size_t start = 0;
-        for (std::size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
-            if (end - start > MaxLineLength)
-                Finding("an output line of " + std::to_string(end - start) + " characters");
-        const std::string& report = settings.ReportFileOpenName;
-        if (!report.empty() && report != output && !EndsWith(ReadWhole(root / report), "</html>\n"))
-            Finding("the report page of a complete run does not end with its closing tag");
+        CheckCompleteOutputs(root, settings);
     }
     std::set<std::string> found;
     for (const auto& entry : fs::directory_iterator(root))
