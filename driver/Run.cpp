@@ -21,6 +21,7 @@
 #include "input/ImageFile.h"
 #include "input/OpcodeFile.h"
 #include "pass1/AsciiMarker.h"
+#include "pass1/DataWords.h"
 #include "pass1/CodeHintSearch.h"
 #include "pass1/LineLayout.h"
 #include "pass1/TableWords.h"
@@ -166,7 +167,7 @@ Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
     for (const AddressRange& range : Described.DataRanges)
         keptAsData.Add(range.Address, range.Count);
     // Only a job that asks for them pays for immediates taken as addresses.
-    const ImmediateAddresses immediates(Described, Opcodes);
+    const ImmediateAddresses immediates(Described, Opcodes, Memory, Symbols);
     const ImmediateAddresses* addresses = immediates.Any() ? &immediates : nullptr;
     FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData, addresses);
     MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Described.IndirectWords);
@@ -260,7 +261,12 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
                 << " weaker, " << count(hints->Tables.size(), "jump table") << ", "
                 << count(hints->Fill.size(), "fill run") << ".\n";
     }
-    MarkAscii(Memory, Described.Settings.AsciiFlag);
+    if (Described.Settings.StringsMinimum) {
+        MarkRecordTables(Memory, Symbols, Log, tracer.InstructionStarts());
+        MarkStrings(Memory, Described.Settings.StringsMinimum);
+        MarkPointerRuns(Memory, Symbols, Log, tracer.InstructionStarts());
+    } else
+        MarkAscii(Memory, Described.Settings.AsciiFlag);
     return hints;
 }
 

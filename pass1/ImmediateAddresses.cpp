@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <utility>
 
 #include "core/Messages.h"
 #include "core/Text.h"
@@ -11,9 +13,8 @@ namespace korvaten {
 
 namespace {
 
-// The mnemonics whose immediate is most often an address: the index and
-// stack registers' loads and compares.
-constexpr std::string_view PointerMnemonics[] = {"LDX", "LDY", "LDS", "CPX", "CPY"};
+// How many instructions after a load of X or Y are searched for its use.
+constexpr int IndexUseReach = 16;
 
 }  // namespace
 
@@ -28,18 +29,28 @@ bool ImmediateWord(const DecodedInstruction& instruction, uint16_t& value)
     return false;
 }
 
-ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcodes)
-    : Pointers(job.Settings.PointersFlag), PointerRecords(static_cast<std::size_t>(opcodes.OpcodeCount) + 1)
+ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcodes, const TargetMemory& memory,
+                                       const LabelTable& symbols)
+    : Pointers(job.Settings.PointersFlag), Kinds(static_cast<std::size_t>(opcodes.OpcodeCount) + 1, Other),
+      Opcodes(opcodes), Memory(memory), Symbols(symbols)
 {
     for (const AddressRange& range : job.AddressRanges)
         AddressRanges.Add(range.Address, range.Count);
     for (const AddressRange& range : job.ConstantRanges)
         ConstantRanges.Add(range.Address, range.Count);
+    static constexpr std::pair<std::string_view, uint8_t> named[] = {
+        {"LDX", LoadX},  {"LDY", LoadY},   {"LDS", LoadS},   {"CPX", CompareIndex}, {"CPY", CompareIndex},
+        {"LDD", WordArithmetic}, {"ADDD", WordArithmetic}, {"SUBD", WordArithmetic}, {"CPD", WordArithmetic},
+        {"PULX", SetsX}, {"TSX", SetsX},  {"XGDX", SetsX},  {"PULY", SetsY}, {"TSY", SetsY}, {"XGDY", SetsY},
+        {"STX", StoresX}, {"STY", StoresY}, {"JSR", Calls},  {"BSR", Calls},  {"RTS", Returns}, {"RTI", Ends},   {"SWI", Ends}, {"WAI", Ends},
+    };
     for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
-        const std::string mnemonic = UpperCase(opcodes.Records[static_cast<std::size_t>(r)].Mnemonic);
-        PointerRecords[static_cast<std::size_t>(r)] =
-            std::find(std::begin(PointerMnemonics), std::end(PointerMnemonics), mnemonic) !=
-            std::end(PointerMnemonics);
+        const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
+        const std::string mnemonic = UpperCase(record.Mnemonic);
+        for (const auto& [name, kind] : named) {
+            if (mnemonic == name)
+                Kinds[static_cast<std::size_t>(r)] = kind;
+        }
     }
 }
 
@@ -52,9 +63,88 @@ ImmediateUse ImmediateAddresses::UseOf(const DecodedInstruction& instruction, ui
         return ImmediateUse::Constant;
     if (AddressRanges.Contains(instruction.Address))
         return ImmediateUse::Address;
-    if (Pointers && PointerRecords[static_cast<std::size_t>(instruction.RecordIndex)])
-        return ImmediateUse::Pointer;
+    if (Pointers)
+        return PointerUse(instruction, value);
     return ImmediateUse::Constant;
+}
+
+ImmediateUse ImmediateAddresses::PointerUse(const DecodedInstruction& instruction, uint16_t value) const
+{
+    const uint8_t kind = Kinds[static_cast<std::size_t>(instruction.RecordIndex)];
+    if (kind == WordArithmetic) {
+        // A sum or a count as often as an address: only a pointer at what
+        // the image holds at its place.
+        const bool textStart = Memory.GetAttr(value) == AttrAscii &&
+                               Memory.GetAttr(static_cast<uint16_t>(value - 1)) != AttrAscii;
+        return Memory.IsLoaded(value) && (textStart || Symbols.FindLabel(value)) ? ImmediateUse::Pointer
+                                                                                : ImmediateUse::Constant;
+    }
+    if (kind != LoadX && kind != LoadY && kind != LoadS && kind != CompareIndex)
+        return ImmediateUse::Constant;
+    if (Memory.IsLoaded(value))
+        return ImmediateUse::Pointer;
+    // Outside the image a number is an address where the program uses it as
+    // one: the stack, or the index register's value, which the instructions
+    // after it take as an index or store; or where the job names it. A label the run
+    // made for another use does not make it one.
+    const bool y = kind == LoadY || (kind == CompareIndex && UpperCase(instruction.Record->Mnemonic) == "CPY");
+    // Zero, the null pointer, stays a number.
+    if (kind == LoadS || (value != 0 && UsedAsIndex(instruction, y)))
+        return ImmediateUse::Address;
+    const LabelRecord* label = Symbols.FindLabel(value);
+    return label && label->Origin != LabelOrigin::Automatic ? ImmediateUse::Pointer : ImmediateUse::Constant;
+}
+
+bool ImmediateAddresses::UsedAsIndex(const DecodedInstruction& instruction, bool y) const
+{
+    int budget = IndexUseReach;
+    return IndexUseFrom(instruction.Next(), y, budget, 0) == IndexUse::Used;
+}
+
+ImmediateAddresses::IndexUse ImmediateAddresses::IndexUseFrom(uint16_t address, bool y, int& budget, int depth) const
+{
+    // Along the path that falls through, into the subroutines it calls (and
+    // on after them) and to the places it branches to, a few instructions.
+    while (budget-- > 0) {
+        if (Memory.GetAttr(address) != AttrCode)
+            return IndexUse::Lost;
+        const DecodedInstruction next = DecodeInstruction(Memory, Opcodes, address);
+        if (!next.Matched())
+            return IndexUse::Lost;
+        std::optional<uint16_t> target;
+        for (const DecodedOperand& operand : next.Operands) {
+            const OperandForm form = operand.Form;
+            const bool onX = form == OperandForm::IndexedX || form == OperandForm::IndexedXMask ||
+                             form == OperandForm::MaskIndexedX;
+            const bool onY = form == OperandForm::IndexedY || form == OperandForm::IndexedYMask;
+            if (y ? onY : onX)
+                return IndexUse::Used;
+            if (operand.Refers == Reference::CodeTarget)
+                target = operand.Address;
+        }
+        const uint8_t kind = Kinds[static_cast<std::size_t>(next.RecordIndex)];
+        // Stored to memory, the value is a pointer the program keeps.
+        if (kind == (y ? StoresY : StoresX) && next.Operands[1].Form != OperandForm::IndexedX &&
+            next.Operands[1].Form != OperandForm::IndexedY)
+            return IndexUse::Used;
+        if (kind == (y ? LoadY : LoadX) || kind == (y ? SetsY : SetsX))
+            return IndexUse::Lost;
+        if (kind == Returns)
+            return IndexUse::Open;
+        if (target && depth < 3) {
+            const IndexUse there = IndexUseFrom(*target, y, budget, depth + 1);
+            // A call returns to the next instruction with the value kept,
+            // unless the subroutine set the register.
+            if (there == IndexUse::Used || (kind == Calls && there == IndexUse::Lost))
+                return there;
+            if (kind != Calls && next.Stops())
+                return there;
+        }
+        if (kind == Ends || (kind != Calls && next.Stops()))
+            return IndexUse::Lost;
+        address = next.Next();
+    }
+    return IndexUse::Lost;
 }
 
 void WarnOfRangesWithoutImmediates(const Job& job, const std::vector<uint16_t>& starts, const TargetMemory& memory,

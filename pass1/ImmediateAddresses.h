@@ -1,8 +1,11 @@
 // Which 16-bit immediate operands are addresses: they are labelled and
 // written by name, as an extended operand is, though their bytes are the
 // same. With POINTERS those of ldx, ldy, lds, cpx and cpy whose value lies
-// in the image or has a label; every one of an instruction that starts in
-// an ADDRESS range; none of one that starts in a CONSTANT range.
+// in the image; outside it, those of lds, and of the others where the next
+// instructions use the index register as an index or store it (but 0), or
+// where the job names the value; those of ldd, addd, subd and cpd that point at the start of a text
+// or at a label of the image. Every one of an instruction that starts in an ADDRESS
+// range; none of one that starts in a CONSTANT range.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include "core/InstructionSet.h"
 #include "core/Job.h"
 #include "core/Memory.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
@@ -25,7 +29,9 @@ enum class ImmediateUse : uint8_t {
 
 class ImmediateAddresses {
 public:
-    ImmediateAddresses(const Job& job, const OpcodeTable& opcodes);
+    // `memory` and `symbols` are read as each immediate is judged.
+    ImmediateAddresses(const Job& job, const OpcodeTable& opcodes, const TargetMemory& memory,
+                       const LabelTable& symbols);
 
     // Whether any immediate can be an address: the job asks for it.
     bool Any() const { return Pointers || !AddressRanges.IsEmpty(); }
@@ -35,10 +41,22 @@ public:
     ImmediateUse UseOf(const DecodedInstruction& instruction, uint16_t& value) const;
 
 private:
+    // What POINTERS makes of the immediate of a record of PointerRecords.
+    ImmediateUse PointerUse(const DecodedInstruction& instruction, uint16_t value) const;
+    // The register that the instruction loads is an index of one of the
+    // instructions after it, before a jump, a call or a new value.
+    bool UsedAsIndex(const DecodedInstruction& instruction, bool y) const;
+    enum class IndexUse : uint8_t { Used, Lost, Open };  // Open: a return, the value kept
+    IndexUse IndexUseFrom(uint16_t address, bool y, int& budget, int depth) const;
+
+    enum Kind : uint8_t { Other, LoadX, LoadY, LoadS, CompareIndex, WordArithmetic, SetsX, SetsY, StoresX, StoresY, Calls, Returns, Ends };
     bool Pointers;
     AddressSet AddressRanges;
     AddressSet ConstantRanges;
-    std::vector<bool> PointerRecords;  // by record: ldx, ldy, lds, cpx, cpy
+    std::vector<uint8_t> Kinds;  // by record
+    const OpcodeTable& Opcodes;
+    const TargetMemory& Memory;
+    const LabelTable& Symbols;
 };
 
 // Warns of each ADDRESS and CONSTANT range in which none of the instructions

@@ -8,6 +8,7 @@
 
 
 L0050	=	0x0050	; <- E011 ldaa, E040 ldaa
+L00FF	=	0x00FF	; <- E000 lds
 L0203	=	0x0203	; <- E072 .word
 PORTA	=	0x1000	; <- E006 ldy, E036 staa, E046 staa
 
@@ -15,7 +16,7 @@ PORTA	=	0x1000	; <- E006 ldy, E036 staa, E046 staa
 	.org	0xE000
 
 ; E000: 8E,00,FF
-	lds	#0x00FF
+	lds	#L00FF
 ; E003: CE,E0,60
 	ldx	#LE060
 ; E006: 18,CE,10,00
