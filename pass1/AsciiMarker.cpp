@@ -105,7 +105,7 @@ bool ReadsAsText(const uint8_t* s, uint32_t n)
     }
     const uint32_t share = n >= 10 ? 7 : 8;  // tenths of letters and blanks
     return 2 * most <= n && 10 * odd <= n && 10 * (letters + blanks) >= share * n && 10 * inWords >= 8 * letters &&
-           2 * inLongWords >= letters && letters >= 2;
+           (n < 4 || 2 * inLongWords >= letters) && letters >= 2;
 }
 
 // A run that stands beside accepted text, apart from it by terminators
@@ -168,7 +168,7 @@ public:
         }
         for (Run& run : Runs) {
             if (!run.Marked && run.Length >= 2 && run.Length < Minimum && run.Terminated &&
-                ends[Memory.GetByte(static_cast<uint16_t>(run.Start + run.Length))] &&
+                ends[EndClass(run)] &&
                 ReadsAsText(Read(run), run.Length))
                 run.Marked = run.Length;
         }
@@ -191,7 +191,14 @@ private:
     {
         run.Marked = length;
         if (run.Terminated)
-            ends[Memory.GetByte(static_cast<uint16_t>(run.Start + run.Length))] = true;
+            ends[EndClass(run)] = true;
+    }
+    // The terminator after a run; every last character with bit 7 set is
+    // one kind of end.
+    uint8_t EndClass(const Run& run) const
+    {
+        const uint8_t byte = Memory.GetByte(static_cast<uint16_t>(run.Start + run.Length));
+        return byte & 0x80 ? 0x80 : byte;
     }
     // Names in records of one size: runs that begin a fixed stride apart,
     // at least four of them, whose names together read as text. The first

@@ -1,6 +1,7 @@
 #include "pass1/DataWords.h"
 
 #include "pass1/AsciiMarker.h"
+#include "pass1/InstructionEffects.h"
 
 namespace korvaten {
 
@@ -26,8 +27,9 @@ void MarkPointer(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, uin
     MakeAutomaticLabel(symbols, log, WordAt(memory, address));
 }
 
-// The length of the record at `address` (count, name, code pointer), or 0.
-uint32_t RecordAt(const TargetMemory& memory, uint16_t address, const std::bitset<0x10000>& starts)
+// The length of the record at `address` (count, name, a word that points
+// into the image), or 0; `traced`: the word points at a traced instruction.
+uint32_t RecordAt(const TargetMemory& memory, uint16_t address, const std::bitset<0x10000>& starts, bool& traced)
 {
     if (!memory.IsLoaded(address) || memory.GetAttr(address) != AttrData)
         return 0;
@@ -40,26 +42,34 @@ uint32_t RecordAt(const TargetMemory& memory, uint16_t address, const std::bitse
             return 0;
     }
     const auto word = static_cast<uint16_t>(address + count + 1);
-    if (!IsDataWord(memory, word) || !starts[WordAt(memory, word)])
+    if (!IsDataWord(memory, word) || !memory.IsLoaded(WordAt(memory, word)))
         return 0;
+    traced = starts[WordAt(memory, word)];
     return count + 3;
 }
 
 }  // namespace
 
-void MarkRecordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
+void MarkRecordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
                       const std::bitset<0x10000>& instructionStarts)
 {
     for (const Segment& segment : memory.Segments()) {
         for (uint32_t i = 0; i < segment.Size;) {
             const auto start = static_cast<uint16_t>(segment.Start + i);
             uint32_t records = 0;
+            uint32_t traced = 0;
             uint32_t length = 0;
+            bool leads = false;
             for (uint32_t size; i + length < segment.Size &&
-                                (size = RecordAt(memory, static_cast<uint16_t>(start + length), instructionStarts));
-                 length += size)
+                                (size = RecordAt(memory, static_cast<uint16_t>(start + length), instructionStarts,
+                                                 leads));
+                 length += size) {
                 ++records;
-            if (records < FewestInARow) {
+                traced += leads;
+            }
+            // Most of the words lead to code the trace found: the rest are
+            // the same table's, and code too.
+            if (records < FewestInARow || traced < FewestInARow || 3 * traced < 2 * records) {
                 ++i;
                 continue;
             }
@@ -68,7 +78,10 @@ void MarkRecordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log
                 const uint32_t count = memory.GetByte(record);
                 for (uint32_t k = 1; k <= count; ++k)
                     memory.SetAttr(static_cast<uint16_t>(record + k), AttrAscii);
-                MarkPointer(memory, symbols, log, static_cast<uint16_t>(record + count + 1));
+                const auto word = static_cast<uint16_t>(record + count + 1);
+                memory.SetAttr(word, AttrTableWord);
+                memory.SetAttr(static_cast<uint16_t>(word + 1), AttrTableWord);
+                MakeCodeLabel(WordAt(memory, word), symbols, log, targets);
                 at += count + 3;
             }
             i += length;

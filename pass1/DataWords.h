@@ -6,15 +6,17 @@
 
 #include "core/Console.h"
 #include "core/Memory.h"
+#include "pass1/Tracer.h"
 #include "symbols/LabelTable.h"
 
 namespace korvaten {
 
 // Records of a count byte, that many printable bytes and a word that points
-// at a traced instruction (a command table), three or more in a row: the
-// names become text and the words table words, their targets labelled.
-// Before the text is marked.
-void MarkRecordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
+// into the image (a command table), three or more in a row, of which two
+// thirds (three at least) point at traced instructions: the names become
+// text and the words table words, their targets labelled and queued as
+// code. Before the text is marked.
+void MarkRecordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
                       const std::bitset<0x10000>& instructionStarts);
 
 // Three or more data words side by side, each pointing at the start of a

@@ -88,17 +88,19 @@ ImmediateUse ImmediateAddresses::PointerUse(const DecodedInstruction& instructio
     // after it take as an index or store; or where the job names it. A label the run
     // made for another use does not make it one.
     const bool y = kind == LoadY || (kind == CompareIndex && UpperCase(instruction.Record->Mnemonic) == "CPY");
-    // Zero, the null pointer, stays a number.
-    if (kind == LoadS || (value != 0 && UsedAsIndex(instruction, y)))
-        return ImmediateUse::Address;
     const LabelRecord* label = Symbols.FindLabel(value);
+    const IndexUse use = kind == LoadS ? IndexUse::Used : UseAfter(instruction, y);
+    // A value stored is a pointer where it points at page 0, the RAM, or at
+    // what another instruction names; zero, the null pointer, stays a number.
+    if (use == IndexUse::Used || (use == IndexUse::Stored && value != 0 && (value < 0x100 || label)))
+        return ImmediateUse::Address;
     return label && label->Origin != LabelOrigin::Automatic ? ImmediateUse::Pointer : ImmediateUse::Constant;
 }
 
-bool ImmediateAddresses::UsedAsIndex(const DecodedInstruction& instruction, bool y) const
+ImmediateAddresses::IndexUse ImmediateAddresses::UseAfter(const DecodedInstruction& instruction, bool y) const
 {
     int budget = IndexUseReach;
-    return IndexUseFrom(instruction.Next(), y, budget, 0) == IndexUse::Used;
+    return IndexUseFrom(instruction.Next(), y, budget, 0);
 }
 
 ImmediateAddresses::IndexUse ImmediateAddresses::IndexUseFrom(uint16_t address, bool y, int& budget, int depth) const
@@ -126,7 +128,7 @@ ImmediateAddresses::IndexUse ImmediateAddresses::IndexUseFrom(uint16_t address, 
         // Stored to memory, the value is a pointer the program keeps.
         if (kind == (y ? StoresY : StoresX) && next.Operands[1].Form != OperandForm::IndexedX &&
             next.Operands[1].Form != OperandForm::IndexedY)
-            return IndexUse::Used;
+            return IndexUse::Stored;
         if (kind == (y ? LoadY : LoadX) || kind == (y ? SetsY : SetsX))
             return IndexUse::Lost;
         if (kind == Returns)
@@ -135,7 +137,7 @@ ImmediateAddresses::IndexUse ImmediateAddresses::IndexUseFrom(uint16_t address, 
             const IndexUse there = IndexUseFrom(*target, y, budget, depth + 1);
             // A call returns to the next instruction with the value kept,
             // unless the subroutine set the register.
-            if (there == IndexUse::Used || (kind == Calls && there == IndexUse::Lost))
+            if (there == IndexUse::Used || there == IndexUse::Stored || (kind == Calls && there == IndexUse::Lost))
                 return there;
             if (kind != Calls && next.Stops())
                 return there;

@@ -2,8 +2,8 @@
 // written by name, as an extended operand is, though their bytes are the
 // same. With POINTERS those of ldx, ldy, lds, cpx and cpy whose value lies
 // in the image; outside it, those of lds, and of the others where the next
-// instructions use the index register as an index or store it (but 0), or
-// where the job names the value; those of ldd, addd, subd and cpd that point at the start of a text
+// instructions use the index register as an index, or store it where its
+// value is in page 0 or named (but 0), or where the job names the value; those of ldd, addd, subd and cpd that point at the start of a text
 // or at a label of the image. Every one of an instruction that starts in an ADDRESS
 // range; none of one that starts in a CONSTANT range.
 #pragma once
@@ -43,10 +43,11 @@ public:
 private:
     // What POINTERS makes of the immediate of a record of PointerRecords.
     ImmediateUse PointerUse(const DecodedInstruction& instruction, uint16_t value) const;
-    // The register that the instruction loads is an index of one of the
-    // instructions after it, before a jump, a call or a new value.
-    bool UsedAsIndex(const DecodedInstruction& instruction, bool y) const;
-    enum class IndexUse : uint8_t { Used, Lost, Open };  // Open: a return, the value kept
+    // What the instructions after the one that loads or compares the index
+    // register do with its value: take it as an index, store it, or lose it
+    // (a new value, a jump nowhere known, a few instructions on).
+    enum class IndexUse : uint8_t { Used, Stored, Lost, Open };  // Open: a return, the value kept
+    IndexUse UseAfter(const DecodedInstruction& instruction, bool y) const;
     IndexUse IndexUseFrom(uint16_t address, bool y, int& budget, int depth) const;
 
     enum Kind : uint8_t { Other, LoadX, LoadY, LoadS, CompareIndex, WordArithmetic, SetsX, SetsY, StoresX, StoresY, Calls, Returns, Ends };

@@ -96,7 +96,7 @@ class Symbols:
     def evaluate(self, text, location):
         """(value, names in it) of an expression; evaluated left to right."""
         names, value, sign, i = [], 0, 1, 0
-        text = text.strip()
+        text = text.strip().lstrip("<>")   # the forced direct and extended forms
         while i < len(text):
             c = text[i]
             if c in "+-":
@@ -279,15 +279,16 @@ def compare(statements, symbols, lines, text_bytes):
             continue
         if s.insn is None:
             continue
-        written = lines.get(s.address)
-        if written is None or written[0].startswith("."):
-            tally.add("address operands named", False, where + " (not an instruction line)")
-            continue
         kinds = operand_kinds(s.insn)
         if not kinds:
             continue             # inherent: what follows the mnemonic is a comment
         # A quoted comma is a character constant, not a separator.
         theirs = [t for t in s.operands.replace("','", "$2C").split(",") if t.upper() not in ("X", "Y")]
+        written = lines.get(s.address)
+        if written is None or written[0].startswith("."):
+            # Not written as an instruction: none of its operands is named.
+            where += " (not an instruction line)"
+            written = ("", ",".join([""] * len(kinds)))
         ours = [t for t in written[1].split("\t")[0].split(",") if t.lower() not in ("x", "y")]
         if len(theirs) != len(kinds) or len(ours) != len(kinds):
             if s.operands.startswith(","):

@@ -933,11 +933,14 @@ RENAMED = re.compile(r"\bQ_([0-9A-F]{4})\b")
 
 def check_symbols_round_trip(case, job, args, work, outcome):
     """Write the symbols file, rename every name the run made, INCLUDE it and
-    run again: the source must be the same but for the names."""
+    run again: the source must be the same but for the names as with the
+    symbols file INCLUDEd as written (where the control file names a value,
+    POINTERS may name an immediate that the first run kept a number)."""
     for dialect, extra in (("asxxxx", ""), ("gnu", "SYNTAX GNU\n")):
         first = os.path.join(work, "symbols-" + dialect)
         second = os.path.join(work, "renamed-" + dialect)
-        for directory in (first, second):
+        third = os.path.join(work, "included-" + dialect)
+        for directory in (first, second, third):
             os.makedirs(directory, exist_ok=True)
             job.place_tables(directory)
             case.write_input(directory)
@@ -959,6 +962,13 @@ def check_symbols_round_trip(case, job, args, work, outcome):
         if status != 0 or again is None:
             outcome.add("symbols", "%s: the run with the renamed symbols ended with exit status %d" %
                         (dialect, status))
+            continue
+        with open(os.path.join(third, "CASE.SYM"), "w", encoding="latin-1") as f:
+            f.write("\n".join(symbols) + "\n")
+        status, _, written = run_korvaten(args.tool, third, case.control(False) + extra + "INCLUDE CASE.SYM\n",
+                                          args.timeout)
+        if status != 0 or written is None:
+            outcome.add("symbols", "%s: the run with the symbols file ended with exit status %d" % (dialect, status))
             continue
         back = RENAMED.sub(lambda m: "L" + m.group(1), again)
         if back != written:
