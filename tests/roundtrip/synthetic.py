@@ -36,7 +36,8 @@ empty, unreadable, a register's, an automatic one), in half the cases info-file 
 and backslashes, WORD, DATA, CODE) at random places, in half the cases the
 commands of a readable source (XREF, POINTERS, LONGNAMES with long names,
 ADDRESS, CONSTANT, JUMPTABLE and WORD with a stride) drawn apart from the rest,
-and one of the eight combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
+in half the cases STRINGS (with another count in some), and one of the eight
+combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
 without it plus the address column, and in the ASxxxx form that column must
 give every body line its address; the round trip reads the output written
 without it.
@@ -335,6 +336,12 @@ class Case:
                     self.readable.append("%s %04X %X %X" % (kind, anywhere(), extra.randint(1, 4),
                                                             extra.randint(2, 5)))
             self.constructs.append("readable")
+        # STRINGS (text only where it reads as text, pointer words), in half
+        # the cases, from a stream of its own too.
+        strings = random.Random("%d/%d/strings" % (self.seed, self.number))
+        if strings.random() < 0.5:
+            self.readable.append(strings.choice(["STRINGS", "STRINGS", "STRINGS 2", "STRINGS 6"]))
+            self.constructs.append("strings")
         self.draw_input()
 
     # -- the file the image comes in -------------------------------------------
