@@ -262,7 +262,8 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
                 << count(hints->Fill.size(), "fill run") << ".\n";
     }
     if (Described.Settings.StringsMinimum) {
-        MarkRecordTables(Memory, Symbols, Log, tracer.InstructionStarts());
+        MarkRecordTables(Memory, Symbols, Log, tracer.Targets(), tracer.InstructionStarts());
+        tracer.TraceQueuedTargets();
         MarkStrings(Memory, Described.Settings.StringsMinimum);
         MarkPointerRuns(Memory, Symbols, Log, tracer.InstructionStarts());
     } else
