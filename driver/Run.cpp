@@ -1,10 +1,7 @@
 #include "driver/Run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <set>
@@ -17,9 +14,10 @@
 #include "driver/Usage.h"
 #include "input/ControlFile.h"
 #include "input/DataDirectory.h"
-#include "input/Files.h"
 #include "input/ImageFile.h"
 #include "input/OpcodeFile.h"
+#include "output/OutputFile.h"
+#include "output/TextFile.h"
 #include "pass1/AsciiMarker.h"
 #include "pass1/DataWords.h"
 #include "pass1/CodeHintSearch.h"
@@ -30,7 +28,6 @@
 #include "pass2/ReportFile.h"
 #include "pass2/SourceWriter.h"
 #include "pass2/SymbolsFile.h"
-#include "pass2/TextFile.h"
 
 namespace korvaten {
 
@@ -39,14 +36,6 @@ namespace {
 std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
 {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
-}
-
-// Whether the path names the file that the standard output is, by any name
-// (/dev/stdout, or the file it is redirected to).
-bool NamesStandardOutput(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(path, "/proc/self/fd/1", error) && !error;
 }
 
 // A word of a shell command, quoted where the shell would split or expand it.
@@ -71,7 +60,8 @@ std::string ErrorLines(const std::string& console)
     while (begin < console.size()) {
         const std::size_t end = std::min(console.find('\n', begin), console.size());
         const std::string_view line(console.data() + begin, end - begin);
-        const bool error = line.find("*** Error") != std::string_view::npos;
+        // Running out of memory is fatal too, though not an "*** Error".
+        const bool error = line.find("*** Error") != std::string_view::npos || line == "Not enough memory";
         if (error || (afterError && line.starts_with("        in ")))
             lines.append(line).append("\n");
         afterError = error;
@@ -288,7 +278,7 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
         if (IsOneOf(path, taken))
             OutputError(Console, std::string(": ") + kind + " would overwrite an input or the Output File: " + shownName);
         taken.push_back(path);
-        writer.emplace(Console, kind, shownName);
+        writer.emplace(Console, std::string(kind), shownName);
         writer->Open(path);
     };
     std::optional<TextFileWriter> symbolsFile;
@@ -335,44 +325,19 @@ void Run::WriteStarter(const std::string& imageName)
         Progress(Console, "Reading Source File...");
         InputFileError(Console, "Opening Source File: " + UpperCase(imageName), error.value());
     }
-    StarterImage image;
-    image.FileName = fs::path(imageName).filename().string();
-    image.Records = ImageFileFormat(imagePath) != ImageFormat::Raw;
-    image.Size = static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX));
-    if (!Memory.Obtain(Environment.Allocator))
-        OutOfMemory(Console);
-    Memory.Clear();
-    // A raw image is tried at the top of memory, where a 68HC11's ROM with
-    // its vectors lies.
-    const bool fitsBelowTop = size > 0 && size <= 0x10000;
-    if (image.Records || fitsBelowTop) {
-        const auto load = static_cast<uint16_t>(0x10000 - (image.Records ? 0 : size));
-        ReadImageFile({imagePath, UpperCase(imageName), load}, {}, Memory, Console);
-        ChooseVectors(Memory, image);
-        if (!image.Records && image.HoldsVectors())
-            image.Load = load;
-        if (image.Records && !image.HoldsVectors() && !Memory.StartAddress && !Memory.Segments().empty())
-            image.FirstRecordAddress = Memory.Segments().front().Start;
-    }
+    StarterImage image = ReadStarterImage(imagePath, imageName, size);
 
     const fs::path controlPath = ResolvePath(controlName);
     // Created only where no file of the name is: a control file the user
     // has written is never replaced.
-    FILE* file = std::fopen(controlPath.c_str(), "wx");
-    if (file == nullptr && errno == EEXIST)
-        OutputError(Console, ": Control File exists, not replaced: " + controlName);
-    if (file == nullptr)
-        OutputFileError(Console, ": Creating Control File: " + controlName, errno);
-    const std::string text = StarterControlText(image, fs::path(controlName).filename().string());
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeError = errno;
-    if (std::fclose(file) != 0 || !written)
-        OutputFileError(Console, ": Writing Control File: " + controlName, written ? errno : writeError);
+    TextFileWriter starter(Console, {": Creating Control File: " + controlName, ": Writing Control File: " + controlName});
+    starter.OpenNew(controlPath, ": Control File exists, not replaced: " + controlName);
+    starter.Write(StarterControlText(image, fs::path(controlName).filename().string()));
     Memory.Release();
 
     // Only where the image's place is known: a CODE line of an image loaded
     // at a guess would be wrong once the user sets LOAD.
-    if (image.Records || image.Load) {
+    if (image.PlaceKnown()) {
         const StarterFindings found = SearchFromStarter(image, controlName, controlPath);
         if (found.Error.empty()) {
             const std::size_t lines = found.Lines.size();
@@ -386,6 +351,7 @@ void Run::WriteStarter(const std::string& imageName)
             Console << found.Error;
         }
     }
+    SayGuesses(image);
     const std::string directory = fs::path(controlName).parent_path().string();
     const std::string run = "korvaten " + ShellWord(fs::path(controlName).filename().string());
     Console << "Starter Control File: " << controlName << '\n'
@@ -398,11 +364,9 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
     constexpr int MaximumRounds = 8;
     const std::string shownName = std::filesystem::path(controlName).filename().string();
     auto writeStarter = [&](const std::vector<HintLine>& found, bool more) {
-        std::ofstream out(controlPath, std::ios::binary | std::ios::trunc);
-        out << StarterControlText(image, shownName, found, more);
-        out.close();
-        if (!out)
-            OutputFileError(Console, ": Writing Control File: " + controlName, errno);
+        TextFileWriter file(Console, {": Writing Control File: " + controlName, ": Writing Control File: " + controlName});
+        file.Open(controlPath);
+        file.Write(StarterControlText(image, shownName, found, more));
     };
     // The starter is run as the user will run it, from its own directory,
     // where the names it holds are.

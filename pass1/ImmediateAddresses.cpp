@@ -13,6 +13,12 @@ namespace korvaten {
 
 namespace {
 
+bool IsAddOrSubtractD(const OpcodeRecord& record)
+{
+    const std::string mnemonic = UpperCase(record.Mnemonic);
+    return mnemonic == "ADDD" || mnemonic == "SUBD";
+}
+
 // How many instructions after a load of X or Y are searched for its use.
 constexpr int IndexUseReach = 16;
 
@@ -31,27 +37,12 @@ bool ImmediateWord(const DecodedInstruction& instruction, uint16_t& value)
 
 ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcodes, const TargetMemory& memory,
                                        const LabelTable& symbols)
-    : Pointers(job.Settings.PointersFlag), Kinds(static_cast<std::size_t>(opcodes.OpcodeCount) + 1, Other),
-      Opcodes(opcodes), Memory(memory), Symbols(symbols)
+    : Pointers(job.Settings.PointersFlag), Opcodes(opcodes), Memory(memory), Symbols(symbols)
 {
     for (const AddressRange& range : job.AddressRanges)
         AddressRanges.Add(range.Address, range.Count);
     for (const AddressRange& range : job.ConstantRanges)
         ConstantRanges.Add(range.Address, range.Count);
-    static constexpr std::pair<std::string_view, uint8_t> named[] = {
-        {"LDX", LoadX},  {"LDY", LoadY},   {"LDS", LoadS},   {"CPX", CompareIndex}, {"CPY", CompareIndex},
-        {"LDD", WordArithmetic}, {"ADDD", WordArithmetic}, {"SUBD", WordArithmetic}, {"CPD", WordArithmetic},
-        {"PULX", SetsX}, {"TSX", SetsX},  {"XGDX", SetsX},  {"PULY", SetsY}, {"TSY", SetsY}, {"XGDY", SetsY},
-        {"STX", StoresX}, {"STY", StoresY}, {"JSR", Calls},  {"BSR", Calls},  {"RTS", Returns}, {"RTI", Ends},   {"SWI", Ends}, {"WAI", Ends},
-    };
-    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
-        const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
-        const std::string mnemonic = UpperCase(record.Mnemonic);
-        for (const auto& [name, kind] : named) {
-            if (mnemonic == name)
-                Kinds[static_cast<std::size_t>(r)] = kind;
-        }
-    }
 }
 
 ImmediateUse ImmediateAddresses::UseOf(const DecodedInstruction& instruction, uint16_t& value) const
@@ -70,8 +61,8 @@ ImmediateUse ImmediateAddresses::UseOf(const DecodedInstruction& instruction, ui
 
 ImmediateUse ImmediateAddresses::PointerUse(const DecodedInstruction& instruction, uint16_t value) const
 {
-    const uint8_t kind = Kinds[static_cast<std::size_t>(instruction.RecordIndex)];
-    if (kind == WordArithmetic) {
+    const OpcodeRecord& record = *instruction.Record;
+    if (record.Is(Kind::LoadD) || record.Is(Kind::CompareD) || IsAddOrSubtractD(record)) {
         // A sum or a count as often as an address: only a pointer at what
         // the image holds at its place.
         const bool textStart = Memory.GetAttr(value) == AttrAscii &&
@@ -79,17 +70,17 @@ ImmediateUse ImmediateAddresses::PointerUse(const DecodedInstruction& instructio
         return Memory.IsLoaded(value) && (textStart || Symbols.FindLabel(value)) ? ImmediateUse::Pointer
                                                                                 : ImmediateUse::Constant;
     }
-    if (kind != LoadX && kind != LoadY && kind != LoadS && kind != CompareIndex)
+    const bool y = record.Is(Kind::LoadY) || record.Is(Kind::CompareY);
+    if (!y && !record.Is(Kind::LoadX) && !record.Is(Kind::LoadS) && !record.Is(Kind::CompareX))
         return ImmediateUse::Constant;
     if (Memory.IsLoaded(value))
         return ImmediateUse::Pointer;
     // Outside the image a number is an address where the program uses it as
     // one: the stack, or the index register's value, which the instructions
-    // after it take as an index or store; or where the job names it. A label the run
-    // made for another use does not make it one.
-    const bool y = kind == LoadY || (kind == CompareIndex && UpperCase(instruction.Record->Mnemonic) == "CPY");
+    // after it take as an index or store; or where the job names it. A label
+    // the run made for another use does not make it one.
     const LabelRecord* label = Symbols.FindLabel(value);
-    const IndexUse use = kind == LoadS ? IndexUse::Used : UseAfter(instruction, y);
+    const IndexUse use = record.Is(Kind::LoadS) ? IndexUse::Used : UseAfter(instruction, y);
     // A value stored is a pointer where it points at page 0, the RAM, or at
     // what another instruction names; zero, the null pointer, stays a number.
     if (use == IndexUse::Used || (use == IndexUse::Stored && value != 0 && (value < 0x100 || label)))
@@ -124,25 +115,27 @@ ImmediateAddresses::IndexUse ImmediateAddresses::IndexUseFrom(uint16_t address, 
             if (operand.Refers == Reference::CodeTarget)
                 target = operand.Address;
         }
-        const uint8_t kind = Kinds[static_cast<std::size_t>(next.RecordIndex)];
+        const OpcodeRecord& record = *next.Record;
         // Stored to memory, the value is a pointer the program keeps.
-        if (kind == (y ? StoresY : StoresX) && next.Operands[1].Form != OperandForm::IndexedX &&
+        if (record.Is(y ? Kind::StoreY : Kind::StoreX) && next.Operands[1].Form != OperandForm::IndexedX &&
             next.Operands[1].Form != OperandForm::IndexedY)
             return IndexUse::Stored;
-        if (kind == (y ? LoadY : LoadX) || kind == (y ? SetsY : SetsX))
+        if (record.Is(y ? Kind::LoadY : Kind::LoadX) || record.Is(y ? Kind::PullY : Kind::PullX) ||
+            record.Is(y ? Kind::StackToY : Kind::StackToX) || record.Is(y ? Kind::ExchangeDY : Kind::ExchangeDX))
             return IndexUse::Lost;
-        if (kind == Returns)
+        if (record.Is(Kind::Return))
             return IndexUse::Open;
+        const bool call = record.Is(Kind::Call);
         if (target && depth < 3) {
             const IndexUse there = IndexUseFrom(*target, y, budget, depth + 1);
             // A call returns to the next instruction with the value kept,
             // unless the subroutine set the register.
-            if (there == IndexUse::Used || there == IndexUse::Stored || (kind == Calls && there == IndexUse::Lost))
+            if (there == IndexUse::Used || there == IndexUse::Stored || (call && there == IndexUse::Lost))
                 return there;
-            if (kind != Calls && next.Stops())
+            if (!call && next.Stops())
                 return there;
         }
-        if (kind == Ends || (kind != Calls && next.Stops()))
+        if (record.Is(Kind::SoftwareInterrupt) || (!call && next.Stops()))
             return IndexUse::Lost;
         address = next.Next();
     }

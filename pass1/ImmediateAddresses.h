@@ -1,11 +1,12 @@
 // Which 16-bit immediate operands are addresses: they are labelled and
 // written by name, as an extended operand is, though their bytes are the
 // same. With POINTERS those of ldx, ldy, lds, cpx and cpy whose value lies
-// in the image; outside it, those of lds, and of the others where the next
-// instructions use the index register as an index, or store it where its
-// value is in page 0 or named (but 0), or where the job names the value; those of ldd, addd, subd and cpd that point at the start of a text
-// or at a label of the image. Every one of an instruction that starts in an ADDRESS
-// range; none of one that starts in a CONSTANT range.
+// in the image; outside it, lds's, and the others' where the instructions
+// after it use the index register as an index, or store it where the value
+// is in page 0 or has a label (but 0), or where the job names the value;
+// those of ldd, addd, subd and cpd that point at the start of a text or at
+// a label of the image. Every one of an instruction that starts in an
+// ADDRESS range; none of one that starts in a CONSTANT range.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,7 @@ public:
     ImmediateUse UseOf(const DecodedInstruction& instruction, uint16_t& value) const;
 
 private:
-    // What POINTERS makes of the immediate of a record of PointerRecords.
+    // What POINTERS makes of an instruction's immediate.
     ImmediateUse PointerUse(const DecodedInstruction& instruction, uint16_t value) const;
     // What the instructions after the one that loads or compares the index
     // register do with its value: take it as an index, store it, or lose it
@@ -50,11 +51,9 @@ private:
     IndexUse UseAfter(const DecodedInstruction& instruction, bool y) const;
     IndexUse IndexUseFrom(uint16_t address, bool y, int& budget, int depth) const;
 
-    enum Kind : uint8_t { Other, LoadX, LoadY, LoadS, CompareIndex, WordArithmetic, SetsX, SetsY, StoresX, StoresY, Calls, Returns, Ends };
     bool Pointers;
     AddressSet AddressRanges;
     AddressSet ConstantRanges;
-    std::vector<uint8_t> Kinds;  // by record
     const OpcodeTable& Opcodes;
     const TargetMemory& Memory;
     const LabelTable& Symbols;
