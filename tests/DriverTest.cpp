@@ -203,10 +203,12 @@ TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
 
 // A 64-byte image to end at 0xFFFF: its code from 0xFFC0, then erased
 // bytes up to its 21 vectors, all but the last (reset) given.
-std::string ImageAtTheTop(const std::string& code, uint16_t reset, uint16_t others = 0xFFC0)
+std::string ImageAtTheTop(const std::string& code, uint16_t reset, uint16_t others = 0xFFC0,
+                          const std::string& beforeVectors = "")
 {
     std::string image = code;
-    image.resize(0x40 - 42, '\xFF');
+    image.resize(0x40 - 42 - beforeVectors.size(), '\xFF');
+    image += beforeVectors;
     for (int i = 0; i < 20; ++i)
         image += Bytes({others >> 8, others & 0xFF});
     return image + Bytes({reset >> 8, reset & 0xFF});
@@ -246,13 +248,14 @@ TEST_P(Starters, HoldTheLinesTheImageCallsFor)
 
 const StarterCase StarterCases[] = {
     // ldaa #1; staa *0x10, then the erased bytes, which the path runs into
-    // as stx 0xFFFF: the search takes them as DATA, not as code.
+    // as stx 0xFFFF, and a jmp back: the search takes them as DATA, not as
+    // code. (The other vectors lead to the staa: 21 words of one value
+    // would not be believed as vectors.)
     {.Name = "TracedFillIsTakenAsData",
-     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10}), 0xFFC0),
+     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10}), 0xFFC0, 0xFFC2, Bytes({0x7E, 0xFF, 0xC0})),
      .Holds = {"LOAD    FFC0                ; ends at 0xFFFF: 21 of its 21 vectors lead into it",
                "INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named",
-               "DATA    FFC4 13             ; traced as 6 times stx 0xFFFF and an instruction that takes "
-               "FFD7-FFD8, after the staa at FFC2"},
+               "DATA    FFC4 0F             ; traced as 5 times stx 0xFFFF, after the staa at FFC2"},
      .Lacks = {"\nCODE "}},
     // Every vector but reset leads into the image: without its reset the
     // image is not believed to end at 0xFFFF.
