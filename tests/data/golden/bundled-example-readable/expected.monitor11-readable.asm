@@ -20,7 +20,6 @@ SP	=	0x004C	; <- E21D ldd, E3D7 sts
 COLUMN	=	0x004E	; <- E0B2 staa, E0BF dec, E362 clr, E36A inc, E37A dec
 CMDCH	=	0x004F	; <- E072 staa, E07E cmpa
 LINBUF	=	0x0050	; <- E2E8 ldy, E30B cpy, E321 ldy
-L006F	=	0x006F	; <- E2F7 cpy
 FRAME	=	0x0070	; <- E1CB ldy, E3DA ldy
 L01FF	=	0x01FF	; <- E018 lds, E3F4 lds, E3FB lds
 PORTA	=	0x1000	; <- E24E ldy, E326 ldx, E39C ldy, E3AC ldx, E3C1 ldx
@@ -452,7 +451,7 @@ LE2EC:	jsr	GETCH
 	beq	LE31B
 	cmpa	#0x08
 	beq	LE30B
-	cpy	#L006F
+	cpy	#0x006F
 	beq	LE2EC
 	staa	0x00,y
 	iny	
