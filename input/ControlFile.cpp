@@ -117,6 +117,16 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.OpcodesFlag = true; }},
         {"ASCII", "", "write printable data bytes as text",
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.AsciiFlag = true; }},
+        {"STRINGS", "[count]", "text only where it reads as text; pointers by name",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const std::string token = reader.NextToken();
+             const std::optional<uint32_t> count = token.empty() ? std::optional<uint32_t>(4) : ParseHexNumber(token);
+             if (!count || *count < 2 || *count > 0xFF) {
+                 reader.WarnOfLine("STRINGS needs a count of 2 to FF (hexadecimal) or none, line ignored.");
+                 return;
+             }
+             job.Settings.StringsMinimum = *count;
+         }},
         {"INCLUDE", "file", "read another control file in place of this line",
          [](ControlFileReader& reader, Job& job, const Path& file) {
              if (reader.NextFileName().empty()) {

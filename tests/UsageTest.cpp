@@ -42,6 +42,7 @@ const std::string InstalledHelp =
     "  ADDRESSES              begin every output line with its address\n"
     "  OPCODES                precede instructions and table words with their bytes\n"
     "  ASCII                  write printable data bytes as text\n"
+    "  STRINGS [count]        text only where it reads as text; pointers by name\n"
     "  INCLUDE file           read another control file in place of this line\n"
     "  COMMENT address text   a comment line before the line at the address\n"
     "  WORD address [count [stride]]\n"
