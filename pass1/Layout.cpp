@@ -26,6 +26,8 @@ Layout SettleLayout(const LayoutInputs& inputs)
                             &inputs.Traced);
         const AddressSet commented = CommentedAddresses(job);
         LineWalk walk(memory, inputs.Opcodes, &inputs.Symbols, commented, inputs.SplitsAtTop, &effects);
+        if (job.Settings.StringsMinimum)
+            walk.BreakTextAtBlanks();
         walk.KeepInstructions(layout.Instructions);
         BodyLine line;
         while (walk.Next(line)) {

@@ -75,6 +75,7 @@ class LineWalk {
 public:
     static constexpr uint32_t BytesPerDataLine = 8;
     static constexpr uint32_t CharactersPerTextLine = 40;
+    static constexpr uint32_t CharactersPerStringLine = 60;
 
     // `symbols`, when given, ends data and text lines at labels; `commented`
     // ends them at comments. With `splitsAtTop` (a source whose bytes past
@@ -92,6 +93,9 @@ public:
 
     // Appends each instruction line's decoded instruction to `kept`.
     void KeepInstructions(std::vector<DecodedInstruction>& kept) { Keep = &kept; }
+    // Text lines of up to CharactersPerStringLine characters, a longer text
+    // broken after a blank where it has one (STRINGS).
+    void BreakTextAtBlanks() { TextWidth = CharactersPerStringLine, AtBlanks = true; }
     // The address after the last line.
     uint16_t Address() const { return Cursor; }
 
@@ -109,6 +113,8 @@ private:
     const bool SplitsAtTop;
     LineEffects* Effects;
     std::vector<DecodedInstruction>* Keep = nullptr;
+    uint32_t TextWidth = CharactersPerTextLine;
+    bool AtBlanks = false;
     const std::vector<Segment>& Segments;
     const bool CutsAtEnds;  // no statement runs past the end of its segment
     std::size_t InSegment = 0;  // the index of the segment walked
