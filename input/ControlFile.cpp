@@ -11,6 +11,7 @@
 #include "core/Console.h"
 #include "core/Messages.h"
 #include "input/Files.h"
+#include "input/ImageFile.h"
 
 namespace korvaten {
 
@@ -231,12 +232,22 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
 
 Job ControlFileReader::ReadControlFile(const std::string& name, const std::filesystem::path& path)
 {
-    Job job = ReadJob(name, path);
+    Job job = ReadLinesOfJob(name, path);
     CompleteJob(job, false);
     return job;
 }
 
-Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::path& path)
+Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::path& path,
+                               const std::filesystem::path& directory)
+{
+    Job job = ReadLinesOfJob(name, path);
+    const std::filesystem::path image(job.Settings.ImageFileOpenName);
+    const bool relative = !image.empty() && !image.is_absolute() && !directory.empty();
+    CompleteJob(job, ImageFileFormat(relative ? directory / image : image) != ImageFormat::Raw);
+    return job;
+}
+
+Job ControlFileReader::ReadLinesOfJob(const std::string& name, const std::filesystem::path& path)
 {
     Job job;
     AssignText(job.Settings.ControlFileName, UpperCase(name));
