@@ -150,7 +150,9 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              reader.AddTable(job.WordTables, job.WordTableLines);
          }},
         {"DATA", "address [count]", "bytes that stay data: no traced path enters them",
-         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange(job.DataRanges, job.DataRangeLines, 1); }},
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.AddRange(job.DataRanges, job.DataRangeLines, 1);
+         }},
         {"SYMBOLS", "file", "write every label to the file as LABEL lines",
          [](ControlFileReader& reader, Job& job, const Path&) {
              reader.TakeNeededFileName(job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
