@@ -180,6 +180,14 @@ void ByteOrderMarkWarning(std::ostream& console)
     Warning(console, "The control file begins with a UTF-8 byte-order mark; it is ignored.");
 }
 
+void IgnoredArgumentsWarning(std::ostream& console, std::string_view what, const std::vector<std::string>& arguments)
+{
+    console << "*** Warning: Ignored after " << what << ':';
+    for (const std::string& argument : arguments)
+        console << ' ' << argument;
+    console << " (options go before it).\n\n";
+}
+
 void NoCodeWarning(std::ostream& console)
 {
     Warning(console,

@@ -65,6 +65,11 @@ std::string NameTakenReason(uint16_t address);
 constexpr std::string_view UnreadableNameReason = "an assembler cannot read it";
 constexpr std::string_view EmptyNameReason = "empty";
 void ByteOrderMarkWarning(std::ostream& console);
+// Command-line arguments after the name that ends the command line (WHAT is
+// "the control file's name" or "the image's name"), which are ignored:
+// "*** Warning: Ignored after WHAT: ARGUMENTS (options go before it).", on a
+// line of its own after the banner, with an empty line after it.
+void IgnoredArgumentsWarning(std::ostream& console, std::string_view what, const std::vector<std::string>& arguments);
 // No byte of the image was traced as code.
 void NoCodeWarning(std::ostream& console);
 // A warning about one address: "     *** Warning:  WHAT: 0xAAAA PROBLEM".

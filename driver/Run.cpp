@@ -103,7 +103,7 @@ int Run::Execute(const std::vector<std::string>& arguments)
     // An option before a name; alone, "--quiet" names a control file, as
     // "./--quiet" does. What --help and --version print is all they do:
     // it is shown, quiet or not.
-    const bool option = arguments.size() == 2 && (arguments[0] == "--quiet" || arguments[0] == "-q");
+    const bool option = arguments.size() >= 2 && (arguments[0] == "--quiet" || arguments[0] == "-q");
     const bool quiet = option && arguments[1] != "--help" && arguments[1] != "--version";
     std::optional<QuietConsole> quietConsole;
     if (quiet)
@@ -121,7 +121,23 @@ int Run::Answer(const std::vector<std::string>& arguments)
             << "\n";
     if (const std::optional<int> status = AnswerInformationRequest(arguments, Environment.DataDirectory, Console))
         return *status;
-    if (arguments.size() == 2 && arguments[0] == "--new") {
+    // --new alone names no image; a file of that name is "./--new".
+    if (arguments.empty() || arguments == std::vector<std::string>{"--new"}) {
+        Console << "Usage: KORVATEN <control filename>\n"
+                << "       KORVATEN -q | --quiet <control filename>\n"
+                << "       KORVATEN --new <image>\n"
+                << "       KORVATEN --help | --version\n";
+        Console.flush();
+        return ExitUsage;
+    }
+    const bool starter = arguments[0] == "--new";
+    const std::size_t named = starter ? 1 : 0;
+    if (arguments.size() > named + 1) {
+        IgnoredArgumentsWarning(Console, starter ? "the image's name" : "the control file's name",
+                                std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(named) + 1,
+                                                         arguments.end()));
+    }
+    if (starter) {
         int status = ExitComplete;
         try {
             WriteStarter(arguments[1]);
@@ -131,11 +147,6 @@ int Run::Answer(const std::vector<std::string>& arguments)
         Memory.Release();
         Console.flush();
         return status;
-    }
-    if (arguments.empty()) {
-        Console << "Usage: KORVATEN <control filename>\n";
-        Console.flush();
-        return ExitUsage;
     }
     int status = ExitComplete;
     try {

@@ -40,7 +40,11 @@ TEST(Driver, WithoutAnArgumentPrintsUsageAndObtainsNoMemory)
         ++blocks;
         return std::make_unique<uint8_t[]>(size);
     });
-    EXPECT_EQ(result.Console, Banner + "Usage: KORVATEN <control filename>\n");
+    EXPECT_EQ(result.Console, Banner +
+                                  "Usage: KORVATEN <control filename>\n"
+                                  "       KORVATEN -q | --quiet <control filename>\n"
+                                  "       KORVATEN --new <image>\n"
+                                  "       KORVATEN --help | --version\n");
     EXPECT_EQ(result.Status, ExitUsage);
     EXPECT_EQ(blocks, 0);
 }
@@ -62,8 +66,12 @@ TEST(Driver, RunsThePhasesInOrder)
     dir.Write("KORVATEN.OP", TinyTable);
     dir.Write("prog.bin", Bytes({0x86, 0x01, 0xBD, 0xE0, 0x06, 0x39, 0x39}));
     dir.Write("Job.ctl", "input prog.bin\noutput prog.asm\nload e000\n");
+    // An argument after the control file's name is named and ignored.
     const RunResult result = RunTool(dir, {"Job.ctl", "ignored"});
     EXPECT_EQ(result.Console, Banner +
+                                  "*** Warning: Ignored after the control file's name: ignored (options go before "
+                                  "it).\n"
+                                  "\n"
                                   "Initializing...\n"
                                   "Reading Control File...\n"
                                   "        Load Address: 0xE000\n"

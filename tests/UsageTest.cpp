@@ -90,6 +90,14 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
         "Initializing...\nReading Control File...\n\n"
         "*** Error: Input and Output files MUST be specified in control file.\n";
     const std::string noJob = "Initializing...\nReading Control File...\n\n*** Error: Opening Control File: ";
+    const std::string usage =
+        "Usage: KORVATEN <control filename>\n"
+        "       KORVATEN -q | --quiet <control filename>\n"
+        "       KORVATEN --new <image>\n"
+        "       KORVATEN --help | --version\n";
+    auto ignored = [](const std::string& arguments) {
+        return "*** Warning: Ignored after the control file's name: " + arguments + " (options go before it).\n\n";
+    };
     const Case cases[] = {
         {{"--help"}, "/opt/k/share/korvaten", InstalledHelp.substr(Banner.size()), ExitComplete},
         {{"--help"}, "", HelpBeforeFiles + "Opcode table: KORVATEN.OP in the current directory.\n" +
@@ -97,12 +105,15 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
                              "Included control files: beside the file that includes them.\n" + ExitStatuses, ExitComplete},
         {{"--version"}, "/opt/k/share/korvaten", "", ExitComplete},
         {{"./--help"}, "", readJob, ExitFatal},
-        {{"--help", "more"}, "", readJob, ExitFatal},
-        {{"--version", "more"}, "", readJob, ExitFatal},
+        // Arguments after the name are named and ignored: an option there
+        // is no option.
+        {{"--help", "more"}, "", ignored("more") + readJob, ExitFatal},
+        {{"--version", "-q", "more"}, "", ignored("-q more") + readJob, ExitFatal},
         {{"--HELP"}, "", noJob + "--HELP (No such file or directory)\n", ExitFatal},
         {{"-h"}, "", noJob + "-H (No such file or directory)\n", ExitFatal},
         {{"--help="}, "", noJob + "--HELP= (No such file or directory)\n", ExitFatal},
-        {{}, "", "Usage: KORVATEN <control filename>\n", ExitUsage},
+        {{}, "", usage, ExitUsage},
+        {{"--new"}, "", usage, ExitUsage},
     };
     for (const Case& c : cases) {
         ScratchDirectory dir;
