@@ -37,18 +37,6 @@ std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
 }
 
-// A word of a shell command, quoted where the shell would split or expand it.
-std::string ShellWord(const std::string& word)
-{
-    if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/+-") ==
-                             std::string::npos)
-        return word;
-    std::string quoted = "'";
-    for (const char ch : word)
-        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return quoted + "'";
-}
-
 // The lines of a console that hold an error, each with its line end, and the
 // location line after one.
 std::string ErrorLines(const std::string& console)

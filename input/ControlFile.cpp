@@ -10,6 +10,7 @@
 
 #include "core/Console.h"
 #include "core/Messages.h"
+#include "core/Text.h"
 #include "input/Files.h"
 
 namespace korvaten {
@@ -271,6 +272,15 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile(path), &std::fclose);
     if (!file)
         InputFileError(Console, std::string("Opening ") + kind + ": " + shownName, errno);
+    // An image given in place of the control file would draw a warning for
+    // each of its "lines"; one error says what to do instead.
+    if (OpenFiles.empty()) {
+        if (const std::optional<std::string_view> reason = ImageLikeContent(path)) {
+            InputError(Console, std::string(kind) + " " + shownName + " looks like an image, not a control file (" +
+                                    std::string(*reason) + "); to start from an image, run: korvaten --new " +
+                                    ShellWord(job.Settings.ControlFileOpenName));
+        }
+    }
 
     OpenFiles.push_back(path);
     // The includer's place comes back when its next line is read.

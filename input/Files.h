@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace korvaten {
 
@@ -10,5 +12,12 @@ namespace korvaten {
 // cannot be opened. A directory (EISDIR), and a name with a NUL character in
 // it (EINVAL), count as files that cannot be opened.
 std::FILE* OpenInputFile(const std::filesystem::path& path);
+
+// Why the file's first 64 KB look like a program image rather than text: a
+// NUL byte, or fewer than half of them text (printable characters, tabs,
+// line ends and form feeds, the bytes of UTF-8 characters). Nothing for a
+// file that looks like text, and for one that is no regular file, which
+// cannot be read twice.
+std::optional<std::string_view> ImageLikeContent(const std::filesystem::path& path);
 
 }  // namespace korvaten
