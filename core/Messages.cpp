@@ -24,9 +24,9 @@ void OutputError(std::ostream& console, std::string_view text)
     Fatal(console, lines);
 }
 
-void InputFileError(std::ostream& console, std::string_view text, int error)
+void InputFileError(std::ostream& console, std::string_view text, int error, std::string_view after)
 {
-    InputError(console, std::string(text) + " (" + SystemReason(error) + ")");
+    InputError(console, std::string(text) + " (" + SystemReason(error) + ")" + std::string(after));
 }
 
 void OutputFileError(std::ostream& console, std::string_view text, int error)

@@ -19,8 +19,9 @@ namespace korvaten {
 // line follows, then "*** Error: TEXT". Ends the run.
 [[noreturn]] void InputError(std::ostream& console, std::string_view text);
 // The same about a file that the system could not open or read: the text,
-// then " (REASON)", the system's own words for the error number.
-[[noreturn]] void InputFileError(std::ostream& console, std::string_view text, int error);
+// then " (REASON)", the system's own words for the error number, then `after`.
+[[noreturn]] void InputFileError(std::ostream& console, std::string_view text, int error,
+                                 std::string_view after = {});
 // An error while the output files are written: "*** Error" and `text` on a
 // line of its own (the text brings its ": " or " "). Ends the run.
 [[noreturn]] void OutputError(std::ostream& console, std::string_view text);

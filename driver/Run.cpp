@@ -14,6 +14,7 @@
 #include "driver/Usage.h"
 #include "input/ControlFile.h"
 #include "input/DataDirectory.h"
+#include "input/Files.h"
 #include "input/ImageFile.h"
 #include "input/OpcodeFile.h"
 #include "output/OutputFile.h"
@@ -212,9 +213,17 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
                              assemblerPath == localAssembler ? Environment.DataDirectory : "");
     }
 
+    // A relative INPUT name is taken from the current directory, not from
+    // the control file's: the error says when the file is there.
+    ImageFileRequest image{imagePath, settings.ImageFileName, settings.LoadAddress, settings.Window,
+                           settings.ImageFileOpenName};
+    const std::filesystem::path controlDirectory = std::filesystem::path(controlFileName).parent_path();
+    if (!controlDirectory.empty() && std::filesystem::path(settings.ImageFileOpenName).is_relative()) {
+        image.BesideName = (controlDirectory / settings.ImageFileOpenName).string();
+        image.BesideControlFile = ResolvePath(image.BesideName);
+    }
     if (const std::optional<uint16_t> start =
-            ReadImageFile({imagePath, settings.ImageFileName, settings.LoadAddress, settings.Window},
-                          Described.EntryPoints, Memory, Console, Described.DataRanges, Described.DataRangeLines,
+            ReadImageFile(image, Described.EntryPoints, Memory, Console, Described.DataRanges, Described.DataRangeLines,
                           Described.EntryPointLines))
         Described.EntryPoints.push_back(*start);
 
@@ -316,7 +325,8 @@ void Run::WriteStarter(const std::string& imageName)
     const uintmax_t size = fs::file_size(imagePath, error);
     if (error) {
         Progress(Console, "Reading Source File...");
-        InputFileError(Console, "Opening Source File: " + UpperCase(imageName), error.value());
+        InputFileError(Console, "Opening Source File: " + UpperCase(imageName), error.value(),
+                       OpeningNote(imagePath, imageName, error.value()));
     }
     StarterImage image = ReadStarterImage(imagePath, imageName, size);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/Text.h"
+
 namespace korvaten {
 
 std::FILE* OpenInputFile(const std::filesystem::path& path)
@@ -54,6 +56,36 @@ std::optional<std::string_view> ImageLikeContent(const std::filesystem::path& pa
     if (text * 2 < head.size())
         return "most of its bytes are not text";
     return std::nullopt;
+}
+
+std::string OpeningNote(const std::filesystem::path& path, const std::string& tried, int error,
+                        const std::filesystem::path& beside, const std::string& besideShown)
+{
+    namespace fs = std::filesystem;
+    if (tried.empty())
+        return {};  // a name that names no file
+    std::string note = ", tried as " + tried;
+    if (error != ENOENT)
+        return note;
+    // The smallest such name, so that the message does not depend on the
+    // order the directory lists its files in.
+    const std::string wanted = UpperCase(path.filename().string());
+    std::string other;
+    std::error_code failed;
+    const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (fs::directory_iterator entry(directory, failed), end; !failed && entry != end; entry.increment(failed)) {
+        const std::string name = entry->path().filename().string();
+        if (UpperCase(name) == wanted && name != path.filename().string() && (other.empty() || name < other))
+            other = name;
+    }
+    if (!other.empty())
+        return note + "; " + (fs::path(tried).parent_path() / other).string() +
+               " exists: write the name in its letter case";
+    if (!beside.empty() && fs::exists(beside, failed))
+        return note + "; " + besideShown +
+               " exists beside the control file, and names are taken from the current directory: run korvaten in " +
+               fs::path(besideShown).parent_path().string();
+    return note;
 }
 
 }  // namespace korvaten

@@ -434,7 +434,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
 std::vector<BadInput> ControlFileCases()
 {
     auto openError = [](const std::string& reason) {
-        return ReadingControl + "\n\n*** Error: Opening Control File: JOB.CTL (" + reason + ")\n";
+        return ReadingControl + "\n\n*** Error: Opening Control File: JOB.CTL (" + reason + "), tried as JOB.CTL\n";
     };
     const std::string longName = std::string(240, 'n') + ".asm";
     return {
@@ -553,7 +553,7 @@ std::vector<BadInput> ControlFileCases()
              },
          .Console = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN\0.OLD"s) + "        1 Included Files\n" +
                     OpcodesRead(4) + "Reading Source File...\n\n*** Error: Opening Source File: " + "IMAGE.BIN\0.OLD"s +
-                    " (Invalid argument)\n"},
+                    " (Invalid argument), tried as " + "IMAGE.BIN\0.OLD"s + "\n"},
         // In the control file itself, a name with a NUL byte is refused with
         // the file.
         {.Name = "NulByteInTheOutputName",
@@ -688,7 +688,7 @@ std::vector<BadInput> ImageCases()
 {
     auto openError = [](const std::string& reason) {
         return GoodSummary + OpcodesRead(4) + "Reading Source File...\n\n*** Error: Opening Source File: IMAGE.BIN (" +
-               reason + ")\n";
+               reason + "), tried as IMAGE.BIN\n";
     };
     // Images that fill the whole address space, loaded at 0x0000, with bytes
     // that no opcode matches; of a longer image the bytes stored last win.
@@ -1188,14 +1188,15 @@ std::vector<BadInput> InfoFileCases()
     return {
         {.Name = "IncludeThatCannotBeOpened",
          .Setup = withLines("INCLUDE absent.ctl\n"),
-         .Console = ReadingControl + "\n\n*** Error: Opening Include File: ABSENT.CTL (No such file or directory)\n"},
+         .Console = ReadingControl +
+                    "\n\n*** Error: Opening Include File: ABSENT.CTL (No such file or directory), tried as absent.ctl\n"},
         {.Name = "IncludeOfADirectory",
          .Setup =
              [](Job& job) {
                  job.Write("JOB.CTL", Control + "INCLUDE x\n");
                  job.MakeDirectory("x");
              },
-         .Console = ReadingControl + "\n\n*** Error: Opening Include File: X (Is a directory)\n"},
+         .Console = ReadingControl + "\n\n*** Error: Opening Include File: X (Is a directory), tried as x\n"},
         {.Name = "IncludeOfItself",
          .Setup = withLines("INCLUDE JOB.CTL\n"),
          .Console = ReadingControl + "\n\n*** Error: Include File includes itself: JOB.CTL\n"},

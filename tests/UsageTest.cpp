@@ -109,9 +109,13 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
         // is no option.
         {{"--help", "more"}, "", ignored("more") + readJob, ExitFatal},
         {{"--version", "-q", "more"}, "", ignored("-q more") + readJob, ExitFatal},
-        {{"--HELP"}, "", noJob + "--HELP (No such file or directory)\n", ExitFatal},
-        {{"-h"}, "", noJob + "-H (No such file or directory)\n", ExitFatal},
-        {{"--help="}, "", noJob + "--HELP= (No such file or directory)\n", ExitFatal},
+        // A name that is a file's in another letter case: the error says so.
+        {{"--HELP"}, "",
+         noJob + "--HELP (No such file or directory), tried as --HELP; --help exists: write the name in its letter "
+                 "case\n",
+         ExitFatal},
+        {{"-h"}, "", noJob + "-H (No such file or directory), tried as -h\n", ExitFatal},
+        {{"--help="}, "", noJob + "--HELP= (No such file or directory), tried as --help=\n", ExitFatal},
         {{}, "", usage, ExitUsage},
         {{"--new"}, "", usage, ExitUsage},
     };
