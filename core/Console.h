@@ -31,7 +31,8 @@ inline void Progress(std::ostream& console, std::string_view text)
 }
 
 // The console as the passes write it: each new label's name in a column of
-// seven, nine to a line, between the warnings.
+// seven (wider for a name of more than five characters, which is shown whole
+// with two blanks after it), nine to a line, between the warnings.
 class ConsoleLog {
 public:
     explicit ConsoleLog(std::ostream& console) : Console(console) {}
@@ -42,10 +43,15 @@ public:
 
     void AnnounceLabel(std::string_view name)
     {
-        char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
-        name.copy(column, 5);
         // Straight to the stream's buffer: thousands of names, one call each.
-        Console.rdbuf()->sputn(column, sizeof column);
+        if (name.size() <= 5) [[likely]] {
+            char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
+            name.copy(column, 5);
+            Console.rdbuf()->sputn(column, sizeof column);
+        } else {
+            Console.rdbuf()->sputn(name.data(), static_cast<std::streamsize>(name.size()));
+            Console.rdbuf()->sputn("  ", 2);
+        }
         if (++LabelsOnLine == 9) {
             Console << '\n';
             LabelsOnLine = 0;

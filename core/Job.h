@@ -84,6 +84,7 @@ struct JobSettings {
     std::string ReportFileOpenName;
     uint16_t LoadAddress = 0;
     bool LoadGiven = false;  // a LOAD line was read
+    ControlLinePlace LoadLine{};  // the last one, which gave the address
     std::optional<ImageWindow> Window;
     bool AddressesFlag = false;
     bool OpcodesFlag = false;

@@ -239,7 +239,7 @@ void PassOneCodeSummary(std::ostream& console, const AttributeCounts& counts, ui
 void ClosingSummary(std::ostream& console, const AttributeCounts& counts, uint32_t loaded, std::size_t labels)
 {
     console << "Code: " << counts.Code << " bytes (" << CodeShare(counts, loaded) << "), text: " << counts.Text
-            << " bytes, data: " << counts.Data << " bytes, table words: " << counts.TableWordBytes / 2 << "; "
+            << " bytes, data: " << counts.Data << " bytes, table words: " << (counts.TableWordBytes + 1) / 2 << "; "
             << labels << (labels == 1 ? " label.\n" : " labels.\n");
 }
 

@@ -92,6 +92,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              if (const std::optional<uint16_t> address = reader.NextAddress()) {
                  job.Settings.LoadAddress = *address;
                  job.Settings.LoadGiven = true;
+                 job.Settings.LoadLine = reader.Place;
              }
          }},
         {"ENTRY", "address", "start tracing here (up to 32; default: LOAD)",
@@ -259,8 +260,11 @@ void ControlFileReader::CompleteJob(Job& job, bool recordFile)
     // A record file gives its own start address, if any, in place of LOAD.
     if (job.EntryPoints.empty() && job.IndirectWords.empty() && job.JumpTables.empty() && !recordFile)
         job.EntryPoints.push_back(job.Settings.LoadAddress);
-    if (recordFile && job.Settings.LoadGiven && !job.Settings.Window)
+    if (recordFile && job.Settings.LoadGiven && !job.Settings.Window) {
         Warning(Console, "LOAD ignored: the records of " + job.Settings.ImageFileName + " place its bytes.");
+        const ControlLinePlace& load = job.Settings.LoadLine;
+        ControlLineLocation(Console, load.File, load.Number, load.Text);
+    }
 
     PrintSummary(job, recordFile);
 }

@@ -35,6 +35,9 @@ struct AsxxxxAssembler {
     std::string_view Name;
     std::string_view Directive;  // empty: none
     std::string_view Instructions;  // whose instructions the directive selects
+    // as6801 refuses an operand below 0x100 on a mnemonic without a direct
+    // form, however it is written; as6800 and as6811 take it as extended.
+    bool RefusesPageZeroExtended = false;
 };
 
 constexpr AsxxxxAssembler AsxxxxFor(Cpu cpu)
@@ -43,9 +46,9 @@ constexpr AsxxxxAssembler AsxxxxFor(Cpu cpu)
     case Cpu::M6800:
         return {"as6800", "", ""};
     case Cpu::M6801:
-        return {"as6801", ".6801", "the 6801's"};
+        return {"as6801", ".6801", "the 6801's", true};
     case Cpu::HD6301:
-        return {"as6801", ".hd6303", "the HD6303's"};
+        return {"as6801", ".hd6303", "the HD6303's", true};
     case Cpu::M68HC11:
         break;
     }
@@ -112,6 +115,8 @@ Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const 
         if (record.HasForm(OperandForm::Direct))
             direct.insert(record.Mnemonic);
     }
+    // GNU as takes such an operand as extended whatever the CPU.
+    const bool refusesPageZero = !Gnu && AsxxxxFor(settings.Processor).RefusesPageZeroExtended;
     std::set<InstructionKey> known;
     if (&assemblerOpcodes != &opcodes) {
         for (int r = 1; r <= assemblerOpcodes.OpcodeCount; ++r)
@@ -123,7 +128,7 @@ Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const 
         if (&assemblerOpcodes != &opcodes && !known.contains(KeyOf(record))) {
             rule = ByteRule::Bytes;
             LacksInstructions = true;
-        } else if (record.HasForm(OperandForm::Extended) && direct.contains(record.Mnemonic)) {
+        } else if (record.HasForm(OperandForm::Extended) && (refusesPageZero || direct.contains(record.Mnemonic))) {
             rule = ByteRule::BytesForPageZero;
         }
     }

@@ -395,7 +395,7 @@ struct BadInput {
     // Spoils the good job, which is already written.
     std::function<void(Job&)> Setup{};
     // The console after the banner and "Initializing..."; "@DIR@" stands for
-    // the run's directory in upper case.
+    // the run's directory in upper case. A quiet run shows no banner.
     std::string Console{};
     int Status = ExitFatal;
     // The file that a complete run writes, and what it must then hold; a
@@ -903,7 +903,7 @@ std::vector<BadInput> RecordFileCases()
         {.Name = "SRecordsWithLoadAndNoStart",
          .Setup = records("IMAGE.S19", SData + SRecord('9', 0, ""), "LOAD 8000\nENTRY E000\n"),
          .Console = "Reading Control File...\n\n*** Warning: LOAD ignored: the records of IMAGE.S19 place its bytes.\n" +
-                    RecordSummary("IMAGE.S19", {"E000"}).substr(ReadingControl.size()) + reading +
+                    Where(3, "LOAD 8000") + RecordSummary("IMAGE.S19", {"E000"}).substr(ReadingControl.size()) + reading +
                     "2 S-records read.\n" + sSegment + rest,
          .Status = ExitComplete,
          .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.S19"); }},
@@ -1039,6 +1039,10 @@ std::vector<BadInput> OutputCases()
     const std::string writeError = " Writing Output File: ";
     const std::string toStandardOutput = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN", "/DEV/STDOUT") +
                                          GoodRest + GoodOutput("/DEV/STDOUT", "IMAGE.BIN", "stdout") + Complete;
+    const std::string quietToStandardOutput =
+        GoodOutput("/DEV/STDOUT", "IMAGE.BIN", "stdout") +
+        "Code: 7 bytes (100.0 %), text: 0 bytes, data: 0 bytes, table words: 0; 1 label.\n"
+        "Disassembly Complete\n";
     return {
         {.Name = "OutputInADirectoryThatDoesNotExist",
          .Setup = outputNamed("nodir/OUT.ASM"),
@@ -1161,6 +1165,28 @@ std::vector<BadInput> OutputCases()
          .Status = ExitComplete,
          .Output = "console.log",
          .OutputContent = [toStandardOutput] { return Banner + toStandardOutput; },
+         .InChildProcess = true,
+         .StandardOutput = "console.log"},
+        // Quiet, the console shows only the closing lines, but the source
+        // still goes to standard output, a pipe or a file.
+        {.Name = "QuietOutputToStandardOutput",
+         .Setup = outputNamed("/dev/stdout"),
+         .Console = quietToStandardOutput,
+         .Status = ExitComplete,
+         .Output = "",
+         .Arguments = {"--quiet", "JOB.CTL"},
+         .InChildProcess = true},
+        {.Name = "QuietOutputToStandardOutputThatIsAFile",
+         .Setup =
+             [outputNamed](Job& job) {
+                 outputNamed("/dev/stdout")(job);
+                 job.Write("console.log", "");
+             },
+         .Console = quietToStandardOutput,
+         .Status = ExitComplete,
+         .Output = "console.log",
+         .OutputContent = [quietToStandardOutput] { return quietToStandardOutput; },
+         .Arguments = {"--quiet", "JOB.CTL"},
          .InChildProcess = true,
          .StandardOutput = "console.log"},
     };
@@ -1295,9 +1321,10 @@ std::vector<BadInput> InfoFileCases()
                     "        in JOB.CTL, line 8: JUMPTABLE E006 2\n" +
                     Pass1 + "     *** Warning:  Word Table: 0xFFFC-0xFFFF runs outside of Loaded Source File.\n" +
                     Where(5, "WORD FFFC 3 2") + "LE006  \n" + Pass2 +
-                    "\n\n*** Warning: ADDRESS range 0xFFF0-0xFFFF holds no instruction with a 16-bit immediate.\n"
+                    "\n\n*** Warning: ADDRESS range 0xFFF0-0xFFFF holds no instruction with a 16-bit immediate.\n" +
+                    Where(6, "ADDRESS FFF0 11") +
                     "\n\n*** Warning: CONSTANT range 0xFFFF-0xFFFF holds no instruction with a 16-bit immediate.\n" +
-                    Complete,
+                    Where(7, "CONSTANT FFFF 2") + Complete,
          .Status = ExitComplete},
         // Ranges that end at 0xFFFF itself are not cut.
         {.Name = "RangesEndingAtTheTop",
@@ -1419,7 +1446,8 @@ TEST_P(BadInputRun, GivesItsMessagesAndStatusAndChangesNoOtherFile)
 
     std::string console = input.Console;
     Replace(console, "@DIR@", UpperCaseAscii(dir.Path().string()));
-    EXPECT_EQ(result.Console, Banner + console);
+    const bool quiet = !input.Arguments.empty() && input.Arguments.front() == "--quiet";
+    EXPECT_EQ(result.Console, (quiet ? "" : Banner) + console);
     EXPECT_EQ(result.Status, input.Status);
 
     Snapshot unchangedBefore = before;

@@ -146,10 +146,10 @@ CASES = [
      "     Renamed label A to A_ for as6811.\n" + closing(7),
      True),
     # The automatic name gives way to a user name of another address: E008
-    # is LE008_ (the console's column shows five characters of a name).
+    # is LE008_, and the console shows the whole name.
     ("automatic-name-taken",
      HEAD + "LOAD E000\nLABEL E009 LE008\n",
-     BANNER + summary(labels=[("E009", "LE008")]) + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + end(3),
+     BANNER + summary(labels=[("E009", "LE008")]) + LOADED + COMPILING + PASS1 + "LE008_  LE000  \n" + end(3),
      True),
     # One name on two table words: the second word's target is refused it
     # and gets its automatic name (the first word, 00 00, points outside).

@@ -12,8 +12,9 @@ of the source is changed on the way.
 ASxxxx form (the control file as it is): there is no as6811 here (nor its
 linker, aslink: the ASxxxx assemblers are not packaged), so the form is held
 to what its assembler would make of it:
-  * the ASxxxx rule (asxxxx_rule.py): no instruction line has an extended
-    operand that as6811 would shrink to direct mode;
+  * the ASxxxx rule (asxxxx_rule.py) of the CPU's assembler: no instruction
+    line has an extended operand that as6811 (as6800, as6801) would shrink to
+    direct mode, nor for as6801 one below 0x100 that it refuses;
   * the walk of the file (asxxxx_rule.py sizes every line from the opcode
     table) starts at the load address and covers the image, and every line
     encodes (asxxxx_rule.encode) to the image's bytes where it falls; the one
@@ -88,6 +89,8 @@ BINUTILS = ("m68hc11-as", "m68hc11-ld", "m68hc11-objcopy", "m68hc11-nm")
 CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6802": "6800.op", "6808": "6800.op",
               "6801": "6801.op", "6803": "6801.op", "6301": "6301.op", "6303": "6301.op"}
 HC11_TABLE = "KORVATEN.OP"
+# The ASxxxx assembler that the ASxxxx form of a CPU is for, whose rule holds it.
+CPU_ASSEMBLERS = {"KORVATEN.OP": "as6811", "6800.op": "as6800", "6801.op": "as6801", "6301.op": "as6801"}
 RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for (GNU as|as6811|as6801|as6800)\.$")
 # The closing summary counts what each source holds: where GNU as cannot
 # write an instruction (across the wrap) that form holds bytes instead.
@@ -190,6 +193,7 @@ class Job:
         # the table of the job's CPU, beside the 68HC11's unless it is that one
         self.opcodes = opcodes_path if self.table_name == HC11_TABLE else \
             os.path.join(os.path.dirname(opcodes_path), self.table_name)
+        self.assembler = CPU_ASSEMBLERS[self.table_name]
         if not self.input_name or not self.output_name:
             raise RuntimeError("%s names no INPUT or no OUTPUT" % control_path)
         self.form = records.form(self.file)
@@ -529,7 +533,7 @@ def check_asxxxx_rebuild(job, run, text, pieces, env, report):
 def check_asxxxx(job, text, table, report):
     """The ASxxxx form against the image; returns the walk's {name: value}, or None."""
     try:
-        result = asxxxx_rule.check(text, table)
+        result = asxxxx_rule.check(text, table, job.assembler)
     except ValueError as error:
         report.fail("asxxxx-read", "the ASxxxx check cannot read the ASxxxx form: %s" % error)
         return None
