@@ -332,44 +332,52 @@ std::vector<uint8_t> PathStarts(const std::vector<OffsetInstruction>& decoded)
     return starts;
 }
 
-// Printable, or the escape that begins a terminal's control sequence.
 bool Printable(uint8_t byte)
 {
-    return (byte >= 0x20 && byte < 0x7F) || byte == 0x1B;
+    return byte >= 0x20 && byte < 0x7F;
 }
 
-// A text begins at the offset: three printable bytes, after none.
+// A text begins at the offset: at least three printable bytes and a NUL,
+// after a byte that is not printable, or from the escape that begins a
+// terminal's control sequence.
 bool TextStart(const std::vector<uint8_t>& bytes, uint32_t offset)
 {
-    if (offset + 3 > bytes.size() || (offset > 0 && Printable(bytes[offset - 1])))
+    constexpr uint8_t Escape = 0x1B;
+    if (offset < bytes.size() && bytes[offset] != Escape && offset > 0 && Printable(bytes[offset - 1]))
         return false;
-    return Printable(bytes[offset]) && Printable(bytes[offset + 1]) && Printable(bytes[offset + 2]);
+    uint32_t end = offset + (offset < bytes.size() && bytes[offset] == Escape ? 1 : 0);
+    while (end < bytes.size() && Printable(bytes[end]))
+        ++end;
+    return end < bytes.size() && bytes[end] == 0 && end - offset >= 3;
 }
 
 // How well the image's references fit with it at `load`: the code is traced
 // from its first byte, through the jumps and calls that land on a path start;
 // then each jump or call into the image counts one for landing on an
-// instruction path (one against where it does not), and each 16-bit
-// immediate into it one for naming a traced instruction or a text (one
-// against where it names the middle of an instruction).
+// instruction path that no other traced instruction overlaps (one against
+// where it does not), and each 16-bit immediate into it one for naming an
+// instruction path or a text (one against where it names the middle of a
+// traced instruction).
 int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vector<uint8_t>& paths,
                  const std::vector<uint8_t>& bytes, uint32_t load)
 {
     const auto size = static_cast<uint32_t>(decoded.size());
-    enum : uint8_t { Untouched, Start, Inside };
-    std::vector<uint8_t> traced(size, Untouched);
+    // Both where a path begins inside another's instruction: the paths of
+    // a wrong place run into each other.
+    enum : uint8_t { Start = 1, Inside = 2 };
+    std::vector<uint8_t> traced(size, 0);
     std::vector<uint32_t> queue = {0};
     std::vector<uint32_t> instructions;
     auto inImage = [&](int32_t address) { return address >= 0 && static_cast<uint32_t>(address) - load < size; };
     while (!queue.empty()) {
         const uint32_t offset = queue.back();
         queue.pop_back();
-        if (traced[offset] == Start || !decoded[offset].Decoded)
+        if ((traced[offset] & Start) || !decoded[offset].Decoded)
             continue;
         const OffsetInstruction& here = decoded[offset];
-        traced[offset] = Start;
+        traced[offset] |= Start;
         for (uint32_t i = 1; i < here.Length && offset + i < size; ++i)
-            traced[offset + i] = traced[offset + i] == Start ? Start : Inside;
+            traced[offset + i] |= Inside;
         instructions.push_back(offset);
         if (here.Relative >= 0)
             queue.push_back(static_cast<uint32_t>(here.Relative));
@@ -378,7 +386,7 @@ int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vecto
         if (!here.Stops && offset + here.Length < size)
             queue.push_back(offset + here.Length);
     }
-    auto instruction = [&](uint32_t target) { return traced[target] != Inside && paths[target]; };
+    auto instruction = [&](uint32_t target) { return traced[target] == Start && paths[target]; };
     int score = 0;
     for (const uint32_t offset : instructions) {
         const OffsetInstruction& here = decoded[offset];
@@ -388,7 +396,7 @@ int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vecto
         }
         if (inImage(here.Pointer)) {
             const uint32_t target = static_cast<uint32_t>(here.Pointer) - load;
-            if (traced[target] == Inside)
+            if (traced[target] & Inside)
                 --score;
             else if (traced[target] == Start || TextStart(bytes, target))
                 ++score;
