@@ -176,6 +176,17 @@ std::array<std::size_t, 4> Preference(bool trap)
     return {0, Index6801, Index6811, Index6301};
 }
 
+// The loaded addresses that the `count` vectors ending at 0xFFFF name.
+void AddVectorTargets(const TargetMemory& memory, int count, std::vector<uint16_t>& entries)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint16_t word = WordAt(memory, static_cast<uint16_t>(0x10000 - 2 * count + 2 * i));
+        if (!Erased(word) && memory.IsLoaded(word))
+            entries.push_back(word);
+    }
+}
+
+// Why the trace chose the table: what it traced, and which tables lost.
 std::string TraceReason(const std::array<std::optional<CpuTrace>, 4>& traces, std::size_t chosen, int fewest)
 {
     std::vector<std::string> losing;
@@ -209,16 +220,11 @@ CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, con
     std::vector<uint16_t> entries = starts;
     int needed = 0;  // vectors the processor must have
     if (choice.Layout) {
-        const VectorLayout& layout = VectorLayouts[*choice.Layout];
         choice.VectorsIn = counts[*choice.Layout]->Pointing;
         choice.Trap = *choice.Layout == Index6301;
         // The trap word alone is too little to tell an HD6301 from a 6801.
-        needed = choice.Trap ? VectorLayouts[Index6801].Count : layout.Count;
-        for (int i = 0; i < layout.Count; ++i) {
-            const uint16_t word = WordAt(memory, static_cast<uint16_t>(0x10000 - 2 * layout.Count + 2 * i));
-            if (!Erased(word) && memory.IsLoaded(word))
-                entries.push_back(word);
-        }
+        needed = choice.Trap ? VectorLayouts[Index6801].Count : VectorLayouts[*choice.Layout].Count;
+        AddVectorTargets(memory, VectorLayouts[*choice.Layout].Count, entries);
     }
     std::array<std::optional<CpuTrace>, 4> traces;
     int fewest = -1;
@@ -257,7 +263,10 @@ CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, con
         return ChooseCpu(memory, tables, starts, false);
     if (choice.Layout && traces[*chosen]->Unknown == fewest) {
         choice.Guessed = false;
-        choice.Reason = "its vectors are " + Possessive(VectorLayouts[std::min(*choice.Layout, *chosen)].Processor) +
+        const VectorLayout& layout = VectorLayouts[*choice.Layout];
+        choice.Reason = (*chosen == *choice.Layout ? "its vectors are " + Possessive(layout.Processor)
+                                                   : "its " + std::to_string(layout.Count) + " vectors from " +
+                                                         layout.Where + " lead into it") +
                         "; " + traced;
         if (choice.Processor == Cpu::M6801)
             choice.Reason += " (CPU 6301 for an HD6301)";
