@@ -255,10 +255,8 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
         if (!hints)
             OutOfMemory(Console);
         Log.EndLabelLine();
-        auto count = [](std::size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
-        Console << "Hints found: " << count(hints->Starts.size(), "code start") << ", " << hints->Weaker.size()
-                << " weaker, " << count(hints->Tables.size(), "jump table") << ", "
-                << count(hints->Fill.size(), "fill run") << ".\n";
+        HintsFoundSummary(Console, hints->Starts.size(), hints->Weaker.size(), hints->Tables.size(),
+                          hints->Fill.size());
     }
     MarkAscii(Memory, Described.Settings.AsciiFlag);
     return hints;
@@ -310,8 +308,10 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
     if (hintsFile)
         hintsFile->Write(FormatHintsFile(settings.ControlFileName, *hints));
     if (reportFile)
-        reportFile->Write(FormatReportFile(
-            {Described, Memory, listing, *writer.CrossReferencesOf(), hints ? &*hints : nullptr}));
+        reportFile->Write(FormatReportFile({Described, Memory, listing, *writer.CrossReferencesOf(),
+                                            hints ? &*hints : nullptr,
+                                            {CountLoadedAttributes(Memory), Memory.LoadedCount(),
+                                             Symbols.Labels().size()}}));
 }
 
 void Run::WriteStarter(const std::string& imageName)
