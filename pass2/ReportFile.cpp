@@ -103,7 +103,8 @@ void AppendHead(std::string& out, const ReportInput& input)
 // The decisions panel; the script shows it and fills it.
 constexpr std::string_view WorkPanel = R"(<section id="work" hidden>
 <h2 id="decisions">Decisions</h2>
-<div id="tools"><span id="selected">Click a line to select it, shift-click another for a range.</span>
+<div id="tools"><span id="selected">Click a line to select it, shift-click another for a range:</span>
+<input id="range" size="10" placeholder="E000-E00F">
 <input id="newname" size="12" placeholder="name"><button id="rename" title="n">Rename</button>
 <input id="newcomment" size="24" placeholder="comment"><button id="comment" title=";">Comment</button>
 <button id="mcode" title="c">Code</button><button id="mdata" title="d">Data</button><button id="mtext"

@@ -25,8 +25,9 @@ struct Routine {
     std::set<uint16_t> Callees;
     std::size_t References = 0;  // the calls and words that reach it
     bool Root = false;
+    bool Entry = false;          // an entry point, or an INDIRECT word's target
     int Depth = 0;               // the longest call chain from a root
-    int Distance = -1;           // the fewest calls from a root
+    int Distance = -1;           // the fewest calls from an entry point
 };
 
 bool IsCall(const CrossReferences::Entry& entry)
@@ -55,9 +56,15 @@ Graph BuildGraph(const ReportInput& input)
         ++routine.References;
         routine.Root = routine.Root || word;
     }
-    for (uint16_t entry : input.Described.EntryPoints)
-        if (isCode(entry))
-            graph.Routines[entry].Root = true;
+    const EntryPoints entries = EntryPointsOf(input);
+    for (const std::set<uint16_t>* list : {&entries.Given, &entries.Indirect}) {
+        for (uint16_t entry : *list) {
+            if (isCode(entry)) {
+                graph.Routines[entry].Root = true;
+                graph.Routines[entry].Entry = true;
+            }
+        }
+    }
     // A call belongs to the routine that begins nearest below it.
     for (const CrossReferences::Entry& entry : input.References.All()) {
         if (!IsCall(entry))
@@ -116,7 +123,7 @@ void LayerGraph(Graph& graph)
     }
     std::queue<uint16_t> queue;
     for (auto& [address, routine] : graph.Routines) {
-        if (routine.Root) {
+        if (routine.Entry) {
             routine.Distance = 0;
             queue.push(address);
         }
@@ -160,8 +167,8 @@ Drawing ChooseDrawn(const Graph& graph)
         drawing.Rest.assign(drawing.Library.begin() + LibraryCapacity, drawing.Library.end());
         drawing.Library.resize(LibraryCapacity);
     }
-    // Past the capacity, the routines in the fewest calls from the roots;
-    // those no root reaches count as the farthest.
+    // Past the capacity, the routines in the fewest calls from the entry
+    // points; those none reaches count as the farthest.
     const auto distance = [&](uint16_t address) {
         const int d = graph.Routines.at(address).Distance;
         return d < 0 ? 1 << 20 : d;
@@ -170,12 +177,12 @@ Drawing ChooseDrawn(const Graph& graph)
                      [&](uint16_t a, uint16_t b) { return distance(a) < distance(b); });
     std::size_t kept = members.size();
     if (kept > ReportGraphCapacity) {
+        // Whole rings of distance, and every entry point however many.
         kept = ReportGraphCapacity;
-        // Whole rings of distance only, where a ring fits.
         while (kept > 0 && distance(members[kept - 1]) == distance(members[kept]))
             --kept;
-        if (kept == 0)
-            kept = ReportGraphCapacity;
+        while (kept == 0 || (kept < members.size() && distance(members[kept]) == 0))
+            ++kept;
         drawing.Reach = distance(members[kept - 1]);
         drawing.Rest.insert(drawing.Rest.begin(), members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
     }
@@ -302,7 +309,7 @@ void AppendCallGraph(std::string& out, const ReportInput& input, const Listing& 
     if (drawing.Reach >= 0)
         out += " The drawing keeps the " + std::to_string(placed.Place.size() - drawing.Library.size()) +
                " routines within " + std::to_string(drawing.Reach) +
-               (drawing.Reach == 1 ? " call" : " calls") + " of the roots; the rest are listed below it.";
+               (drawing.Reach == 1 ? " call" : " calls") + " of the entry points; the rest are listed below it.";
     out += "</p>\n<div class=\"scroll\">\n";
     AppendSvg(out, graph, drawing, placed, listing);
     out += "</div>\n";

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,14 @@ public:
     std::map<uint16_t, std::string> Defined;
     std::map<std::size_t, std::size_t> NameLengthAt;  // the lines that define a label
 };
+
+// The entry points the run traced from: the job's (ENTRY, or the image's
+// own start), and the code the INDIRECT words (the vectors) point to.
+struct EntryPoints {
+    std::set<uint16_t> Given;
+    std::set<uint16_t> Indirect;  // those not given too
+};
+EntryPoints EntryPointsOf(const ReportInput& input);
 
 // What each of the 64 K addresses became.
 std::vector<uint8_t> ByteKinds(const ReportInput& input);

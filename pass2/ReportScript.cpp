@@ -48,7 +48,7 @@ function say(t){$('workmsg').textContent=t;}
 function select(i,j){[].forEach.call(src.querySelectorAll('span.sel'),function(e){e.classList.remove('sel');});
 var a=Math.min(i,j),b=Math.max(i,j);for(var k=a;k<=b;k++)lines[k].classList.add('sel');
 sel={from:starts[a],to:lastOf(b),first:a};
-$('selected').textContent=hex(sel.from)+(sel.to!==sel.from?'-'+hex(sel.to):'')+' selected';
+$('range').value=hex(sel.from)+(sel.to!==sel.from?'-'+hex(sel.to):'');
 var d=$('L'+hex(sel.from));$('newname').value=D.labels[hex(sel.from)]||(d?d.textContent:'');
 $('newcomment').value=D.comments[hex(sel.from)]||'';}
 src.addEventListener('click',function(e){if(e.target.closest('a[href]'))return;
@@ -90,11 +90,14 @@ if(taken(name,h)){say(name+' names another address');return;}
 say('');D.labels[h]=name;showName(h,name);save();render();}
 function comment(){if(!sel){say('select a line first');return;}var h=hex(sel.from),t=$('newcomment').value.trim();
 if(t)D.comments[h]=t;else delete D.comments[h];say('');showComment(h,t);save();render();}
-function mark(kind){if(!sel){say('select a line first');return;}
-D.marks=D.marks.filter(function(m){return m.to<sel.from||m.from>sel.to;});
-D.marks.push({kind:kind,from:sel.from,to:sel.to});say('');showMarks();save();render();}
-function forget(){if(!sel)return;var h=hex(sel.from);
-D.marks=D.marks.filter(function(m){return m.to<sel.from||m.from>sel.to;});
+// The range the field holds: the lines selected, or as the user wrote it.
+function range(){var m=/^\s*([0-9a-f]{1,4})\s*(?:-\s*([0-9a-f]{1,4}))?\s*$/i.exec($('range').value);if(!m)return null;
+var a=parseInt(m[1],16),b=m[2]?parseInt(m[2],16):a;return b<a?null:{from:a,to:b};}
+function mark(kind){var r=range();if(!r){say('select a line first, or write a range as E000-E00F');return;}
+D.marks=D.marks.filter(function(m){return m.to<r.from||m.from>r.to;});
+D.marks.push({kind:kind,from:r.from,to:r.to});say('');showMarks();save();render();}
+function forget(){if(!sel)return;var h=hex(sel.from),r=range()||sel;
+D.marks=D.marks.filter(function(m){return m.to<r.from||m.from>r.to;});
 delete D.comments[h];showComment(h,'');if(D.labels[h]){delete D.labels[h];say('the name stays until the page is read again');}
 showMarks();save();render();}
 $('rename').onclick=rename;$('comment').onclick=comment;$('forget').onclick=forget;

@@ -75,21 +75,31 @@ void AppendFigures(std::string& out, const ReportInput& input)
     AppendRow(out, "Labels", std::to_string(figures.Labels), "labels");
 }
 
-// The entry points the run traced from: the job's (ENTRY, or the image's
-// own start) and the code the INDIRECT words (the vectors) point to.
-void AppendEntryPoints(std::string& out, const ReportInput& input, const Listing& listing)
+}  // namespace
+
+EntryPoints EntryPointsOf(const ReportInput& input)
 {
     const Job& job = input.Described;
-    std::set<uint16_t> entries(job.EntryPoints.begin(), job.EntryPoints.end());
-    std::set<uint16_t> targets;
+    EntryPoints entries;
+    entries.Given.insert(job.EntryPoints.begin(), job.EntryPoints.end());
     for (const NamedAddress& word : job.IndirectWords) {
         if (!input.Memory.IsLoadedWord(word.Address))
             continue;
         const uint16_t target = static_cast<uint16_t>(input.Memory.GetByte(word.Address) << 8 |
                                                       input.Memory.GetByte(static_cast<uint16_t>(word.Address + 1)));
-        if (input.Memory.IsLoaded(target) && input.Memory.GetAttr(target) == AttrCode && !entries.count(target))
-            targets.insert(target);
+        if (input.Memory.IsLoaded(target) && input.Memory.GetAttr(target) == AttrCode && !entries.Given.count(target))
+            entries.Indirect.insert(target);
     }
+    return entries;
+}
+
+namespace {
+
+void AppendEntryPoints(std::string& out, const ReportInput& input, const Listing& listing)
+{
+    const EntryPoints all = EntryPointsOf(input);
+    const std::set<uint16_t>& entries = all.Given;
+    const std::set<uint16_t>& targets = all.Indirect;
     std::string text = "<span data-f=\"entries\">" + std::to_string(entries.size() + targets.size()) + "</span>:";
     for (uint16_t entry : entries)
         text += " " + Place(listing, entry);
