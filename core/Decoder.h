@@ -72,6 +72,7 @@ struct DecodedInstruction {
     // Execution does not go on to the next instruction (the stop bit; also
     // for a byte that matched nothing).
     bool Stops() const { return Record->EndsPath(); }
+    bool Is(Kind kind) const { return Record->Is(kind); }
 };
 
 // The instruction at the address. Its bytes may run on past 0xFFFF into

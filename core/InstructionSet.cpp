@@ -1,6 +1,105 @@
 #include "core/InstructionSet.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace korvaten {
+
+namespace {
+
+struct KindRow {
+    std::string_view Mnemonic;
+    std::initializer_list<Kind> Kinds;
+};
+
+// One row per mnemonic the searches ask about, aliases in rows of their own;
+// a mnemonic in no row has no kind.
+const KindRow KindRows[] = {
+    {"jsr", {Kind::Call}}, {"bsr", {Kind::Call}},
+    {"jmp", {Kind::Jump}}, {"bra", {Kind::Jump}},
+    {"rts", {Kind::Return}}, {"rti", {Kind::Return}},
+    {"swi", {Kind::SoftwareInterrupt}},
+    {"bhi", {Kind::ConditionalBranch, Kind::BranchHigher}},
+    {"bhs", {Kind::ConditionalBranch, Kind::BranchHigherOrSame}},
+    {"bcc", {Kind::ConditionalBranch, Kind::BranchHigherOrSame}},
+    {"blo", {Kind::ConditionalBranch, Kind::BranchLower}},
+    {"bcs", {Kind::ConditionalBranch, Kind::BranchLower}},
+    {"bls", {Kind::ConditionalBranch, Kind::BranchLowerOrSame}},
+    {"beq", {Kind::ConditionalBranch}}, {"bne", {Kind::ConditionalBranch}},
+    {"bge", {Kind::ConditionalBranch}}, {"bgt", {Kind::ConditionalBranch}},
+    {"ble", {Kind::ConditionalBranch}}, {"blt", {Kind::ConditionalBranch}},
+    {"bmi", {Kind::ConditionalBranch}}, {"bpl", {Kind::ConditionalBranch}},
+    {"bvc", {Kind::ConditionalBranch}}, {"bvs", {Kind::ConditionalBranch}},
+    {"brset", {Kind::ConditionalBranch}}, {"brclr", {Kind::ConditionalBranch}},
+    // A load gives the register a value that does not depend on the one it
+    // held: a transfer or a clear of an accumulator loads it too.
+    {"ldaa", {Kind::LoadA, Kind::WritesA}}, {"lda", {Kind::LoadA, Kind::WritesA}},
+    {"tba", {Kind::LoadA, Kind::WritesA}}, {"clra", {Kind::LoadA, Kind::WritesA}},
+    {"ldab", {Kind::LoadB, Kind::WritesB}}, {"ldb", {Kind::LoadB, Kind::WritesB}},
+    {"tab", {Kind::LoadB, Kind::WritesB}}, {"clrb", {Kind::LoadB, Kind::WritesB}},
+    {"ldd", {Kind::LoadD, Kind::WritesA, Kind::WritesB}},
+    {"ldx", {Kind::LoadX, Kind::WritesX}}, {"ldy", {Kind::LoadY, Kind::WritesY}}, {"lds", {Kind::LoadS}},
+    {"staa", {Kind::StoreA}}, {"sta", {Kind::StoreA}}, {"stab", {Kind::StoreB}}, {"stb", {Kind::StoreB}},
+    {"std", {Kind::StoreD}}, {"stx", {Kind::StoreX}}, {"sty", {Kind::StoreY}}, {"sts", {Kind::StoreS}},
+    {"xgdx", {Kind::ExchangeDX, Kind::WritesA, Kind::WritesB, Kind::WritesX}},
+    {"xgdy", {Kind::ExchangeDY, Kind::WritesA, Kind::WritesB, Kind::WritesY}},
+    {"abx", {Kind::AddBToX, Kind::WritesX}}, {"aby", {Kind::AddBToY, Kind::WritesY}},
+    {"lsla", {Kind::ShiftLeftA, Kind::WritesA}}, {"asla", {Kind::ShiftLeftA, Kind::WritesA}},
+    {"lslb", {Kind::ShiftLeftB, Kind::WritesB}}, {"aslb", {Kind::ShiftLeftB, Kind::WritesB}},
+    {"lsld", {Kind::ShiftLeftD, Kind::WritesA, Kind::WritesB}},
+    {"asld", {Kind::ShiftLeftD, Kind::WritesA, Kind::WritesB}},
+    {"cmpa", {Kind::CompareA}}, {"cmpb", {Kind::CompareB}}, {"cpd", {Kind::CompareD}},
+    {"cpx", {Kind::CompareX}}, {"cpy", {Kind::CompareY}},
+    {"andb", {Kind::AndB, Kind::WritesB}},
+    {"pulx", {Kind::PullX, Kind::WritesX}}, {"puly", {Kind::PullY, Kind::WritesY}},
+    {"tsx", {Kind::StackToX, Kind::WritesX}}, {"tsy", {Kind::StackToY, Kind::WritesY}},
+    {"inx", {Kind::WritesX}}, {"dex", {Kind::WritesX}}, {"iny", {Kind::WritesY}}, {"dey", {Kind::WritesY}},
+    {"idiv", {Kind::WritesA, Kind::WritesB, Kind::WritesX}}, {"fdiv", {Kind::WritesA, Kind::WritesB, Kind::WritesX}},
+    {"addd", {Kind::WritesA, Kind::WritesB}}, {"subd", {Kind::WritesA, Kind::WritesB}},
+    {"lsrd", {Kind::WritesA, Kind::WritesB}}, {"mul", {Kind::WritesA, Kind::WritesB}},
+    {"tpa", {Kind::WritesA}}, {"pula", {Kind::WritesA}}, {"daa", {Kind::WritesA}}, {"aba", {Kind::WritesA}},
+    {"sba", {Kind::WritesA}}, {"pulb", {Kind::WritesB}},
+    {"incb", {Kind::IncrementB}}, {"decb", {Kind::DecrementB}},
+};
+
+// The accumulator instructions whose name is an operation and the register.
+constexpr std::string_view AccumulatorOperations[] = {"clr", "inc", "dec", "add", "sub", "adc", "sbc", "and",
+                                                      "ora", "eor", "or", "neg", "com", "rol", "ror", "lsr",
+                                                      "asr"};
+
+}  // namespace
+
+uint64_t InstructionKinds(std::string_view mnemonic, int opcodeLength)
+{
+    std::string lower(mnemonic);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    uint64_t kinds = 0;
+    auto add = [&](Kind kind) { kinds |= uint64_t{1} << static_cast<int>(kind); };
+    for (const KindRow& row : KindRows) {
+        if (row.Mnemonic == lower) {
+            for (Kind kind : row.Kinds)
+                add(kind);
+        }
+    }
+    // clra, incb, oraa, eorb, ...: the operation, then the accumulator.
+    const std::string_view name = lower;
+    if (name.size() >= 3 && (name.back() == 'a' || name.back() == 'b')) {
+        const std::string_view operation = name.substr(0, name.size() - 1);
+        const bool listed = std::find(std::begin(AccumulatorOperations), std::end(AccumulatorOperations),
+                                      operation) != std::end(AccumulatorOperations);
+        if (listed)
+            add(name.back() == 'a' ? Kind::WritesA : Kind::WritesB);
+    }
+    if (opcodeLength == 2)
+        add(Kind::Prefixed);
+    return kinds;
+}
+
+void OpcodeRecord::SetKinds()
+{
+    Kinds = InstructionKinds(Mnemonic, OpcodeLength);
+}
 
 int16_t OpcodeTable::ScanRun(uint8_t first, uint8_t second) const
 {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvaten {
@@ -92,8 +93,36 @@ constexpr Reference ReferenceFromTable(int number)
     }
 }
 
-// The opcode of the software interrupt, which the hints search treats apart.
-constexpr uint8_t SwiOpcode = 0x3F;
+// What an instruction does, as far as the searches of pass 1 ask: named once
+// per record, from the table's mnemonic, so that a rule reads the same under
+// every CPU whatever opcode the CPU gives the instruction.
+enum class Kind : uint8_t {
+    Call,               // jsr, bsr
+    Jump,               // jmp, bra: goes elsewhere, always
+    Return,             // rts, rti
+    ConditionalBranch,  // the conditional branches, brset and brclr among them
+    BranchHigher,       // bhi: taken when above, unsigned
+    BranchHigherOrSame, // bhs (bcc)
+    BranchLower,        // blo (bcs)
+    BranchLowerOrSame,  // bls
+    SoftwareInterrupt,  // swi
+    // A value that does not depend on the register's old one: ldaa, and tba
+    // and clra too (the same for B); ldd, ldx, ldy, lds.
+    LoadA, LoadB, LoadD, LoadX, LoadY, LoadS,
+    StoreA, StoreB, StoreD, StoreX, StoreY, StoreS,
+    ExchangeDX, ExchangeDY,  // xgdx, xgdy
+    AddBToX, AddBToY,        // abx, aby
+    ShiftLeftA, ShiftLeftB, ShiftLeftD,
+    CompareA, CompareB, CompareD, CompareX, CompareY,
+    AndB,
+    IncrementB, DecrementB,
+    // The register holds something new afterwards (loads, arithmetic,
+    // transfers, pulls, exchanges); D is A and B.
+    WritesA, WritesB, WritesX, WritesY,
+    PullX, PullY,              // pulx, puly
+    StackToX, StackToY,        // tsx, tsy
+    Prefixed,                  // on a prefix page: two opcode bytes
+};
 
 struct OpcodeRecord {
     std::string Mnemonic;      // at most 7 characters
@@ -123,11 +152,21 @@ struct OpcodeRecord {
     // The bytes the operand at the position takes.
     int OperandBytesAt(int position) const { return Sizes[static_cast<std::size_t>(position)]; }
 
+    bool Is(Kind kind) const { return (Kinds >> static_cast<int>(kind) & 1) != 0; }
+    // Names the kinds from the mnemonic and the opcode's length, once the
+    // table has given them (InstructionKinds).
+    void SetKinds();
+
 private:
+    uint64_t Kinds = 0;
     std::array<OperandForm, 2> Forms{};
     std::array<Reference, 2> Refers{};
     std::array<uint8_t, 2> Sizes{};
 };
+
+// The kinds of an instruction of this mnemonic (in either case), as bits by
+// Kind; the opcode's length adds Prefixed.
+uint64_t InstructionKinds(std::string_view mnemonic, int opcodeLength);
 
 struct FirstByteEntry {
     uint8_t Used = 0;

@@ -1,10 +1,7 @@
 #include "driver/Run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <set>
@@ -17,9 +14,10 @@
 #include "driver/Usage.h"
 #include "input/ControlFile.h"
 #include "input/DataDirectory.h"
-#include "input/Files.h"
 #include "input/ImageFile.h"
 #include "input/OpcodeFile.h"
+#include "output/OutputFile.h"
+#include "output/TextFile.h"
 #include "pass1/AsciiMarker.h"
 #include "pass1/CodeHintSearch.h"
 #include "pass1/LineLayout.h"
@@ -29,7 +27,6 @@
 #include "pass2/ReportFile.h"
 #include "pass2/SourceWriter.h"
 #include "pass2/SymbolsFile.h"
-#include "pass2/TextFile.h"
 
 namespace korvaten {
 
@@ -38,14 +35,6 @@ namespace {
 std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
 {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
-}
-
-// Whether the path names the file that the standard output is, by any name
-// (/dev/stdout, or the file it is redirected to).
-bool NamesStandardOutput(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(path, "/proc/self/fd/1", error) && !error;
 }
 
 // A word of a shell command, quoted where the shell would split or expand it.
@@ -279,7 +268,7 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
         if (IsOneOf(path, taken))
             OutputError(Console, std::string(": ") + kind + " would overwrite an input or the Output File: " + shownName);
         taken.push_back(path);
-        writer.emplace(Console, kind, shownName);
+        writer.emplace(Console, std::string(kind), shownName);
         writer->Open(path);
     };
     std::optional<TextFileWriter> symbolsFile;
@@ -351,16 +340,9 @@ void Run::WriteStarter(const std::string& imageName)
     const fs::path controlPath = ResolvePath(controlName);
     // Created only where no file of the name is: a control file the user
     // has written is never replaced.
-    FILE* file = std::fopen(controlPath.c_str(), "wx");
-    if (file == nullptr && errno == EEXIST)
-        OutputError(Console, ": Control File exists, not replaced: " + controlName);
-    if (file == nullptr)
-        OutputFileError(Console, ": Creating Control File: " + controlName, errno);
-    const std::string text = StarterControlText(image, fs::path(controlName).filename().string());
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeError = errno;
-    if (std::fclose(file) != 0 || !written)
-        OutputFileError(Console, ": Writing Control File: " + controlName, written ? errno : writeError);
+    TextFileWriter starter(Console, {": Creating Control File: " + controlName, ": Writing Control File: " + controlName});
+    starter.OpenNew(controlPath, ": Control File exists, not replaced: " + controlName);
+    starter.Write(StarterControlText(image, fs::path(controlName).filename().string()));
     Memory.Release();
 
     // Only where the image's place is known: a CODE line of an image loaded
@@ -391,11 +373,9 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
     constexpr int MaximumRounds = 8;
     const std::string shownName = std::filesystem::path(controlName).filename().string();
     auto writeStarter = [&](const std::vector<HintLine>& found, bool more) {
-        std::ofstream out(controlPath, std::ios::binary | std::ios::trunc);
-        out << StarterControlText(image, shownName, found, more);
-        out.close();
-        if (!out)
-            OutputFileError(Console, ": Writing Control File: " + controlName, errno);
+        TextFileWriter file(Console, {": Writing Control File: " + controlName, ": Writing Control File: " + controlName});
+        file.Open(controlPath);
+        file.Write(StarterControlText(image, shownName, found, more));
     };
     // The starter is run as the user will run it, from its own directory,
     // where the names it holds are.

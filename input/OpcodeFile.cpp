@@ -188,6 +188,7 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
         if (Peek() == '\n')
             Get();
         AssignText(record.Mnemonic, rest.NextToken(), MnemonicLength);
+        record.SetKinds();
 
         length = ReadNumber("an opcode length");
     }

@@ -16,10 +16,15 @@ bool IsTaken(uint8_t attr)
     return attr == AttrCode || attr == AttrTableWord;
 }
 
+// The bytes of erased and of zeroed memory, whatever instruction they decode as.
+constexpr uint8_t ErasedByte = 0xFF;
+constexpr uint8_t ZeroByte = 0x00;
+
+// Three erased bytes decoded as one instruction (stx 0xFFFF).
 bool IsErasedStore(const DecodedInstruction& instruction)
 {
-    return instruction.Length == 3 && instruction.Bytes[0] == 0xFF && instruction.Bytes[1] == 0xFF &&
-           instruction.Bytes[2] == 0xFF;
+    return instruction.Length == 3 && instruction.Bytes[0] == ErasedByte && instruction.Bytes[1] == ErasedByte &&
+           instruction.Bytes[2] == ErasedByte;
 }
 
 // The rule without the look at the run's bytes as words.
@@ -54,7 +59,7 @@ LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, cons
             return run;
         }
         run.LastMnemonic = instruction.Record->Mnemonic;
-        if (instruction.Bytes[0] == 0x00) {
+        if (instruction.Bytes[0] == ZeroByte) {
             run.Verdict = RunVerdict::ZeroOpcode;
             return run;
         }
@@ -62,7 +67,7 @@ LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, cons
             run.Verdict = RunVerdict::ErasedStore;
             return run;
         }
-        const bool swi = instruction.Length == 1 && instruction.Bytes[0] == SwiOpcode;
+        const bool swi = instruction.Is(Kind::SoftwareInterrupt);
         if (swi && afterSwi) {
             run.Verdict = RunVerdict::SwiTwice;
             return run;
@@ -221,7 +226,7 @@ std::vector<FillRun> FindTracedFill(const TargetMemory& memory, const OpcodeTabl
             if (memory.GetAttr(second.Address) == AttrCode && IsErasedStore(second)) {
                 FillRun run;
                 run.Address = instruction.Address;
-                run.Value = 0xFF;
+                run.Value = ErasedByte;
                 before(run, instruction.Address);
                 uint16_t address = instruction.Address;
                 DecodedInstruction store = instruction;
@@ -231,7 +236,7 @@ std::vector<FillRun> FindTracedFill(const TargetMemory& memory, const OpcodeTabl
                     address = store.Next();
                     store = DecodeInstruction(memory, opcodes, address);
                 }
-                run.Count = runOfValue(run.Address, 0xFF);
+                run.Count = runOfValue(run.Address, ErasedByte);
                 // The instruction after the stores starts inside the fill
                 // and may take bytes beyond it.
                 if (memory.GetAttr(address) == AttrCode && static_cast<uint16_t>(address - run.Address) < run.Count &&
@@ -248,7 +253,7 @@ std::vector<FillRun> FindTracedFill(const TargetMemory& memory, const OpcodeTabl
             // on through the instructions after it.
             for (int i = 0; i < instruction.Length;) {
                 const uint16_t first = static_cast<uint16_t>(instruction.Address + i);
-                const uint32_t count = runOfValue(first, 0x00);
+                const uint32_t count = runOfValue(first, ZeroByte);
                 if (count < MinimumZeroRun) {
                     i += count > 0 ? static_cast<int>(count) : 1;
                     continue;
@@ -256,7 +261,7 @@ std::vector<FillRun> FindTracedFill(const TargetMemory& memory, const OpcodeTabl
                 FillRun run;
                 run.Address = first;
                 run.Count = count;
-                run.Value = 0x00;
+                run.Value = ZeroByte;
                 if (i > 0) {
                     run.HasBefore = true;
                     run.BeforeHoldsFirst = true;
@@ -284,104 +289,97 @@ namespace {
 
 enum class Register : uint8_t { X, Y };
 
-bool Is(const DecodedInstruction& instruction, std::initializer_list<uint8_t> bytes)
+Kind Of(Register r, Kind x, Kind y)
 {
-    if (!instruction.Matched() || instruction.Length != bytes.size())
-        return false;
-    std::size_t i = 0;
-    for (uint8_t byte : bytes) {
-        if (instruction.Bytes[i++] != byte)
-            return false;
-    }
-    return true;
+    return r == Register::X ? x : y;
 }
 
-// The first opcode byte, after a prefix 0x18 when `prefixed`; -1 when the
-// instruction has no such prefix state.
-int Opcode(const DecodedInstruction& instruction, bool prefixed)
+// The only operand is an offset of zero from the register: 0,x or 0,y.
+bool AtZeroOffset(const DecodedInstruction& i, Register r)
 {
-    if (!instruction.Matched())
-        return -1;
-    if (prefixed)
-        return instruction.Bytes[0] == 0x18 && instruction.Length >= 2 ? instruction.Bytes[1] : -1;
-    return instruction.Bytes[0] == 0x18 || instruction.Bytes[0] == 0x1A || instruction.Bytes[0] == 0xCD
-               ? -1
-               : instruction.Bytes[0];
+    const DecodedOperand& operand = i.Operands[1];
+    return i.Matched() && operand.Form == (r == Register::X ? OperandForm::IndexedX : OperandForm::IndexedY) &&
+           operand.B1 == 0 && i.Operands[0].Form == OperandForm::None;
 }
 
+// jmp 0,x or jsr 0,x (0,y).
 bool JumpsThrough(const DecodedInstruction& i, Register r)
 {
-    return r == Register::X ? Is(i, {0x6E, 0x00}) || Is(i, {0xAD, 0x00})
-                            : Is(i, {0x18, 0x6E, 0x00}) || Is(i, {0x18, 0xAD, 0x00});
+    return (i.Is(Kind::Jump) || i.Is(Kind::Call)) && AtZeroOffset(i, r);
 }
 
+// ldx 0,x (ldy 0,y).
 bool LoadsWord(const DecodedInstruction& i, Register r)
 {
-    return r == Register::X ? Is(i, {0xEE, 0x00}) : Is(i, {0x18, 0xEE, 0x00});
+    return i.Is(Of(r, Kind::LoadX, Kind::LoadY)) && AtZeroOffset(i, r);
 }
 
+// ldd 0,x (0,y).
 bool LoadsWordIntoD(const DecodedInstruction& i, Register r)
 {
-    return r == Register::X ? Is(i, {0xEC, 0x00}) : Is(i, {0x18, 0xEC, 0x00});
+    return i.Is(Kind::LoadD) && AtZeroOffset(i, r);
 }
 
 bool ExchangesD(const DecodedInstruction& i, Register r)
 {
-    return r == Register::X ? Is(i, {0x8F}) : Is(i, {0x18, 0x8F});
+    return i.Is(Of(r, Kind::ExchangeDX, Kind::ExchangeDY));
 }
 
 bool AddsIndex(const DecodedInstruction& i, Register r)
 {
-    return r == Register::X ? Is(i, {0x3A}) : Is(i, {0x18, 0x3A});
+    return i.Is(Of(r, Kind::AddBToX, Kind::AddBToY));
+}
+
+// The 16-bit immediate of the instruction, when it has one.
+bool Immediate16(const DecodedInstruction& i, uint16_t& value)
+{
+    const DecodedOperand& operand = i.Operands[1];
+    if (!i.Matched() || operand.Form != OperandForm::Immediate16)
+        return false;
+    value = static_cast<uint16_t>(operand.B1 << 8 | operand.B2);
+    return true;
+}
+
+// The 8-bit immediate of the instruction, when it has one.
+bool Immediate8(const DecodedInstruction& i, uint8_t& value)
+{
+    const DecodedOperand& operand = i.Operands[1];
+    if (!i.Matched() || operand.Form != OperandForm::Immediate8)
+        return false;
+    value = operand.B1;
+    return true;
 }
 
 // ldx #, ldy #: the immediate, when it is one.
 bool LoadsImmediate(const DecodedInstruction& i, Register r, uint16_t& value)
 {
-    const bool match = r == Register::X ? Opcode(i, false) == 0xCE && i.Length == 3
-                                        : Opcode(i, true) == 0xCE && i.Length == 4;
-    if (match)
-        value = static_cast<uint16_t>(i.Bytes[i.Length - 2] << 8 | i.Bytes[i.Length - 1]);
-    return match;
+    return i.Is(Of(r, Kind::LoadX, Kind::LoadY)) && Immediate16(i, value);
+}
+
+// ldd #: the immediate, when it is one.
+bool LoadsImmediateD(const DecodedInstruction& i, uint16_t& value)
+{
+    return i.Is(Kind::LoadD) && Immediate16(i, value);
 }
 
 bool WritesRegister(const DecodedInstruction& i, Register r)
 {
-    const bool y = r == Register::Y;
-    const int op = Opcode(i, y);
-    switch (op) {
-    case 0xCE: case 0xDE: case 0xEE: case 0xFE:  // loads
-    case 0x08: case 0x09: case 0x38: case 0x8F: case 0x30: case 0x3A:
-        return true;
-    default:
-        break;
-    }
-    // ldx 0,y and ldy 0,x
-    if (i.Matched() && i.Length >= 2 && i.Bytes[1] == 0xEE)
-        return (!y && i.Bytes[0] == 0xCD) || (y && i.Bytes[0] == 0x1A);
-    return false;
+    return i.Is(Of(r, Kind::WritesX, Kind::WritesY));
 }
 
 bool StoresRegister(const DecodedInstruction& i, Register r)
 {
-    const bool y = r == Register::Y;
-    const int op = Opcode(i, y);
-    if (op == 0xDF || op == 0xEF || op == 0xFF)
-        return true;
-    return i.Matched() && i.Length >= 2 && i.Bytes[1] == 0xEF && i.Bytes[0] == (y ? 0x1A : 0xCD);
+    return i.Is(Of(r, Kind::StoreX, Kind::StoreY));
 }
 
 bool StoresD(const DecodedInstruction& i)
 {
-    const int op = Opcode(i, false);
-    return op == 0xDD || op == 0xED || op == 0xFD || Opcode(i, true) == 0xED;
+    return i.Is(Kind::StoreD);
 }
 
 bool LoadsB(const DecodedInstruction& i)
 {
-    const int op = Opcode(i, false);
-    return op == 0xC6 || op == 0xD6 || op == 0xE6 || op == 0xF6 || op == 0x16 || op == 0x5F || op == 0xCC ||
-           op == 0xDC || op == 0xEC || op == 0xFC || Opcode(i, true) == 0xE6 || Opcode(i, true) == 0xEC;
+    return i.Is(Kind::LoadB) || i.Is(Kind::LoadD);
 }
 
 uint16_t WordAt(const TargetMemory& memory, uint16_t at)
@@ -404,13 +402,18 @@ public:
                   const AddressSet& keptAsData)
         : Memory(memory), Opcodes(opcodes), Kept(keptAsData), Traced(traced), Verdicts(0x10000, -1)
     {
+        for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
+            const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
+            if (record.OpcodeLength == 1 && (record.Is(Kind::Jump) || record.Is(Kind::Call)) &&
+                record.Form(1) == OperandForm::Extended && record.Form(0) == OperandForm::None)
+                SlotOpcodes[record.OpcodeBytes[1]] = true;
+        }
         for (uint16_t address : Traced.Addresses()) {
             Instructions.push_back(DecodeInstruction(memory, opcodes, address));
             const DecodedInstruction& i = Instructions.back();
             uint16_t value = 0;
             if (LoadsImmediate(i, Register::X, value) || LoadsImmediate(i, Register::Y, value) ||
-                (Opcode(i, false) == 0xCC && i.Length == 3 &&
-                 ((value = static_cast<uint16_t>(i.Bytes[1] << 8 | i.Bytes[2])), true)))
+                LoadsImmediateD(i, value))
                 Bases[value] = true;
         }
     }
@@ -549,19 +552,19 @@ private:
         m = Previous(add);
         for (int steps = 0; m >= 0 && steps < PatternWindow && bound == 0; m = Previous(m), ++steps) {
             const DecodedInstruction& i = At(m);
-            const int op = Opcode(i, false);
-            if (op == 0x58 || op == 0x05) {
+            uint8_t operand = 0;
+            if (i.Is(Kind::ShiftLeftB) || i.Is(Kind::ShiftLeftD)) {
                 scaled = true;
-            } else if (op == 0xC1 && i.Length == 2) {
+            } else if (i.Is(Kind::CompareB) && Immediate8(i, operand)) {
                 const int after = Following(m);
-                const int branch = after >= 0 ? Opcode(At(after), false) : -1;
-                if (branch == 0x24 || branch == 0x22) {
-                    const uint32_t n = i.Bytes[1] + (branch == 0x22 ? 1u : 0u);
+                const bool higher = after >= 0 && At(after).Is(Kind::BranchHigher);
+                if (higher || (after >= 0 && At(after).Is(Kind::BranchHigherOrSame))) {
+                    const uint32_t n = operand + (higher ? 1u : 0u);
                     bound = scaled ? n : (n + 1) / 2;
                     table.Bound = TableBound::Compare;
                 }
-            } else if (op == 0xC4 && i.Length == 2) {
-                bound = scaled ? i.Bytes[1] + 1u : i.Bytes[1] / 2u + 1;
+            } else if (i.Is(Kind::AndB) && Immediate8(i, operand)) {
+                bound = scaled ? operand + 1u : operand / 2u + 1;
                 table.Bound = TableBound::Mask;
             }
             if (bound != 0) {
@@ -624,8 +627,7 @@ private:
             int slots = 0;
             while (offset + 3 * (slots + 1) <= loaded) {
                 const uint16_t at = static_cast<uint16_t>(first + 3 * slots);
-                const uint8_t op = Memory.GetByte(at);
-                if (op != 0x7E && op != 0xBD)
+                if (!SlotOpcodes[Memory.GetByte(at)])
                     break;
                 if (!Free(at) || !Free(static_cast<uint16_t>(at + 1)) ||
                     !Free(static_cast<uint16_t>(at + 2)) || !Memory.IsLoaded(WordAt(Memory, static_cast<uint16_t>(at + 1))))
@@ -659,10 +661,8 @@ private:
                 reg = 0;
             else if (LoadsImmediate(load, Register::Y, value))
                 reg = 1;
-            else if (Opcode(load, false) == 0xCC && load.Length == 3) {
+            else if (LoadsImmediateD(load, value))
                 reg = 2;
-                value = static_cast<uint16_t>(load.Bytes[1] << 8 | load.Bytes[2]);
-            }
             if (reg < 0 || !Accepted(value))
                 continue;
             int use = -1;
@@ -674,7 +674,7 @@ private:
                     use = m;
                     break;
                 }
-                if (reg == 2 ? LoadsB(i) || Opcode(i, false) == 0x8F : WritesRegister(i, r))
+                if (reg == 2 ? LoadsB(i) || ExchangesD(i, Register::X) : WritesRegister(i, r))
                     break;
             }
             CodeStart start = Start(value, StartReason::Immediate, use < 0);
@@ -684,6 +684,7 @@ private:
                 start.Used = true;
                 start.UseAt = At(use).Address;
                 start.UseMnemonic = At(use).Record->Mnemonic;
+                start.UseJumps = JumpsThrough(At(use), reg == 1 ? Register::Y : Register::X);
             }
             Suggest(std::move(start));
         }
@@ -797,6 +798,7 @@ private:
     const AddressSet& Kept;
     const TracedInstructions& Traced;
     std::vector<DecodedInstruction> Instructions;
+    std::bitset<256> SlotOpcodes;  // the one-byte opcodes of jmp and jsr with an extended operand
     std::bitset<0x10000> Bases;  // the immediates of ldx, ldy and ldd: addresses tables begin at
     std::vector<int8_t> Verdicts;
     std::map<uint16_t, CodeStart> Candidates;

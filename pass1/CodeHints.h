@@ -103,6 +103,7 @@ struct CodeStart {
     bool Used = false;
     uint16_t UseAt = 0;
     std::string UseMnemonic;
+    bool UseJumps = false;  // jumped through, not stored
     // DataWord: the word, and how many words of its table point at starts.
     uint16_t Word = 0;
     int TableWords = 0;

@@ -11,9 +11,9 @@ namespace korvaten {
 
 namespace {
 
-// The mnemonics whose immediate is most often an address: the index and
+// The instructions whose immediate is most often an address: the index and
 // stack registers' loads and compares.
-constexpr std::string_view PointerMnemonics[] = {"LDX", "LDY", "LDS", "CPX", "CPY"};
+constexpr Kind PointerKinds[] = {Kind::LoadX, Kind::LoadY, Kind::LoadS, Kind::CompareX, Kind::CompareY};
 
 }  // namespace
 
@@ -36,10 +36,9 @@ ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcode
     for (const AddressRange& range : job.ConstantRanges)
         ConstantRanges.Add(range.Address, range.Count);
     for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
-        const std::string mnemonic = UpperCase(opcodes.Records[static_cast<std::size_t>(r)].Mnemonic);
+        const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
         PointerRecords[static_cast<std::size_t>(r)] =
-            std::find(std::begin(PointerMnemonics), std::end(PointerMnemonics), mnemonic) !=
-            std::end(PointerMnemonics);
+            std::any_of(std::begin(PointerKinds), std::end(PointerKinds), [&](Kind kind) { return record.Is(kind); });
     }
 }
 

@@ -133,7 +133,9 @@ void Dialect::RenameRegisterLabels(std::ostream& console)
             name.push_back('_');
         while (taken.contains(name));
         taken.insert(name);
-        console << "     Renamed label " << label.Name << " to " << name << (Gnu ? " for GNU as.\n" : " for as6811.\n");
+        // The assembler the header names: as6800 reads X as a register too.
+        console << "     Renamed label " << label.Name << " to " << name << " for "
+                << (Gnu ? std::string_view("GNU as") : AsxxxxFor(Settings.Processor).Name) << ".\n";
         Renames.emplace(std::string(label.Name.view()), std::move(name));
     }
 }

@@ -36,7 +36,7 @@ std::string Reason(const CodeStart& start)
             return "loaded by the " + start.LoadMnemonic + " at " + Hex4(start.LoadAt) +
                    ", never stored or jumped through";
         return "loaded by the " + start.LoadMnemonic + " at " + Hex4(start.LoadAt) + " and " +
-               (start.UseMnemonic.rfind("j", 0) == 0 ? "jumped through" : "stored") + " by the " +
+               (start.UseJumps ? "jumped through" : "stored") + " by the " +
                start.UseMnemonic + " at " + Hex4(start.UseAt);
     case StartReason::DataWord:
         if (start.TableWords > 1)

@@ -32,7 +32,7 @@ struct Routine {
 
 bool IsCall(const CrossReferences::Entry& entry)
 {
-    return entry.Mnemonic == "jsr" || entry.Mnemonic == "bsr";
+    return entry.Record && entry.Record->Is(Kind::Call);
 }
 
 struct Graph {
@@ -49,7 +49,7 @@ Graph BuildGraph(const ReportInput& input)
         return memory.IsLoaded(address) && memory.GetAttr(address) == AttrCode;
     };
     for (const CrossReferences::Entry& entry : input.References.All()) {
-        const bool word = entry.Mnemonic == ".word" && isCode(entry.To);
+        const bool word = !entry.Record && isCode(entry.To);
         if (!word && !IsCall(entry))
             continue;
         Routine& routine = graph.Routines[entry.To];
@@ -301,7 +301,7 @@ void AppendCallGraph(std::string& out, const ReportInput& input, const Listing& 
     Drawing drawing = ChooseDrawn(graph);
     const Placed placed = PlaceNodes(graph, drawing);
     out += "<h2 id=\"graph\">Call graph</h2>\n<p>" + std::to_string(graph.Routines.size()) +
-           " routines (labels that a jsr or bsr, an entry point or a table word reaches), " +
+           " routines (labels that a call, an entry point or a table word reaches), " +
            std::to_string(graph.Calls.size()) +
            " calls; layered by the longest call chain from the roots (the entry points and the table words' "
            "targets). The routines that " +

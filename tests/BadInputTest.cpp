@@ -772,6 +772,15 @@ std::string RecordSummary(const std::string& source, const std::vector<std::stri
            "\n        Destination File: OUT.ASM\n        0 Labels Defined:\n";
 }
 
+// The good program with an entry point at 0xE006 only: the rest is data.
+std::string StartStaysData(const std::string& program)
+{
+    return Header("OUT.ASM", program) + Origin("E000") +
+           "\t.byte\t0x86,0x01,0xBD,0xE0,0x06,0x39\n"
+           "\trts\t\n"
+           ";\t.end\n";
+}
+
 std::vector<BadInput> RecordFileCases()
 {
     // The job names IMAGE.S19 (or IMAGE.HEX) and no LOAD: the records place
@@ -811,6 +820,31 @@ std::vector<BadInput> RecordFileCases()
          .Console = intelSummary + reading + "3 Intel HEX records read.\n" + sSegment + startEntry + rest,
          .Status = ExitComplete,
          .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.HEX"); }},
+        // A segment base (type 02) is a paragraph: 0x0E00 places offset 0
+        // at 0xE000; so is the segment of a start (type 03).
+        {.Name = "IntelHexSegmentBase",
+         .Setup = records("IMAGE.HEX", IntelRecord(2, 0, Bytes({0x0E, 0x00})) + IntelRecord(0, 0, Image) +
+                                           IntelRecord(3, 0, Bytes({0x0D, 0xFF, 0x00, 0x10})) + IntelEnd),
+         .Console = intelSummary + reading + "4 Intel HEX records read.\n" + sSegment + startEntry + rest,
+         .Status = ExitComplete,
+         .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.HEX"); }},
+        // With ENTRY the start address (S9, type 05) is reported, but is no
+        // entry point of its own: 0xE000 stays data.
+        {.Name = "SRecordsStartBesideEntry",
+         .Setup = records("IMAGE.S19", SData + SStart, "ENTRY E006\n"),
+         .Console = RecordSummary("IMAGE.S19", {"E006"}) + reading + "2 S-records read.\n" + sSegment +
+                    "Start Address: 0xE000\n" + Compiling + Pass1 + "\n" + Pass2 +
+                    Closing("Code: 1 bytes (14.3 %), text: 0 bytes, data: 6 bytes, table words: 0; 0 labels."),
+         .Status = ExitComplete,
+         .OutputContent = [] { return StartStaysData("IMAGE.S19"); }},
+        {.Name = "IntelHexStartBesideEntry",
+         .Setup = records("IMAGE.HEX", IntelData + IntelRecord(5, 0, Bytes({0, 0, 0xE0, 0})) + IntelEnd,
+                          "ENTRY E006\n"),
+         .Console = RecordSummary("IMAGE.HEX", {"E006"}) + reading + "3 Intel HEX records read.\n" + sSegment +
+                    "Start Address: 0xE000\n" + Compiling + Pass1 + "\n" + Pass2 +
+                    Closing("Code: 1 bytes (14.3 %), text: 0 bytes, data: 6 bytes, table words: 0; 0 labels."),
+         .Status = ExitComplete,
+         .OutputContent = [] { return StartStaysData("IMAGE.HEX"); }},
         // LOAD has no say; a start address that is not loaded (what
         // assemblers write for none) is no entry point and no warning.
         {.Name = "SRecordsWithLoadAndNoStart",
@@ -847,6 +881,18 @@ std::vector<BadInput> RecordFileCases()
                         "LE006:\trts\t\n"
                         ";\t.end\n";
              }},
+        // A later record over two earlier ones side by side: a warning for
+        // each, as each names its own line.
+        {.Name = "SRecordsOverlapTwoSideBySide",
+         .Setup = records("IMAGE.S19", SRecord('1', 0xE000, Bytes({0x99, 0x99, 0x99})) +
+                                           SRecord('1', 0xE003, Bytes({0x99, 0x99, 0x99, 0x99})) + SData + SStart),
+         .Console = RecordSummary("IMAGE.S19") + reading + "4 S-records read.\n"
+                    "     *** Warning:  Records: 0xE000-0xE002 are loaded by line 1 and again by line 3, whose bytes "
+                    "are kept.\n"
+                    "     *** Warning:  Records: 0xE003-0xE006 are loaded by line 2 and again by line 3, whose bytes "
+                    "are kept.\n" + sSegment + startEntry + rest,
+         .Status = ExitComplete,
+         .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.S19"); }},
         // WINDOW takes a bank of record addresses and LOAD places it; the
         // start address is placed with it.
         {.Name = "SRecordsWindow",
@@ -856,6 +902,15 @@ std::vector<BadInput> RecordFileCases()
                           "WINDOW 1E000 7\nLOAD E000\n"),
          .Console = ReadingControl + Summary("E000", {}, "IMAGE.S19") + "        Window: 0x1E000 0x0007\n" + reading +
                     "4 S-records read.\nWindow: 0x1E000-0x1E006 of the record addresses, at 0xE000\n" + sSegment +
+                    startEntry + rest,
+         .Status = ExitComplete,
+         .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.S19"); }},
+        // The window ends at its size: the byte of a record just past it
+        // is not kept, though the record runs on.
+        {.Name = "SRecordsWindowEndsAtItsSize",
+         .Setup = records("IMAGE.S19", SRecord('2', 0x1E000, Image + "\x86", 3) + SRecord('8', 0x1E000, "", 3), "WINDOW 1E000 7\nLOAD E000\n"),
+         .Console = ReadingControl + Summary("E000", {}, "IMAGE.S19") + "        Window: 0x1E000 0x0007\n" + reading +
+                    "2 S-records read.\nWindow: 0x1E000-0x1E006 of the record addresses, at 0xE000\n" + sSegment +
                     startEntry + rest,
          .Status = ExitComplete,
          .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.S19"); }},

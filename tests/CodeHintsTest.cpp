@@ -460,3 +460,119 @@ TEST_F(CodeHintsTest, TablesSlotsAndCodePointersAreFound)
 
 }  // namespace
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// A dispatch through a table at 8020 whose eight words all name code (the
+// handlers at 8030 to 803C): each case's bound must stop the count where
+// its instructions say, not where the words stop naming code.
+struct TableBoundCase {
+    const char* Name;
+    std::vector<int> Dispatch;  // at 8000
+    std::vector<uint16_t> Words = {0x8030, 0x8034, 0x8038, 0x803C, 0x8030, 0x8034, 0x8038, 0x803C};
+    uint16_t TracedFrom = 0;  // another entry, 0 for none
+    uint16_t Address = 0x8020;
+    uint32_t Count = 0;
+    TableBound Bound = TableBound::Mask;
+    bool Weaker = false;
+};
+
+// andb #3 is met after the doubling, seen back from the abx: it bounds the
+// index, four words; met before it, it bounds the offset, two words.
+const TableBoundCase TableBoundCases[] = {
+    {.Name = "MaskOfADoubledIndex",
+     .Dispatch = {0xC4, 0x03, LdxImm, 0x80, 0x20, 0x58, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+     .Count = 4},
+    {.Name = "MaskOfAnOffset",
+     .Dispatch = {0x58, 0xC4, 0x03, LdxImm, 0x80, 0x20, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+     .Count = 2},
+    {.Name = "AsldDoubles",
+     .Dispatch = {0xC4, 0x03, 0x05, LdxImm, 0x80, 0x20, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+     .Count = 4},
+    // cmpb #4; bhs: four words, the first of them traced code (01 39 at
+    // 8020, an entry): the table starts past it and keeps the bound's
+    // remaining three.
+    {.Name = "TracedWordsInsideTheBound",
+     .Dispatch = {0xC1, 0x04, 0x24, 0x09, LdxImm, 0x80, 0x20, 0x58, 0x3A, 0xEE, 0x00, 0x6E, 0x00, Rts},
+     .Words = {0x0139, 0x8030, 0x8034, 0x8038, 0x803C, 0x8030, 0x8034, 0x8038},
+     .TracedFrom = 0x8020,
+     .Address = 0x8022,
+     .Count = 3,
+     .Bound = TableBound::Compare},
+    // The third word names no code: the bound is not met, the table is
+    // weaker.
+    {.Name = "BoundedTableWithAWordThatNamesNoCode",
+     .Dispatch = {0xC4, 0x03, LdxImm, 0x80, 0x20, 0x58, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+     .Words = {0x8030, 0x8034, 0x4141, 0x803C, 0x8030, 0x8034, 0x8038, 0x803C},
+     .Count = 2,
+     .Bound = TableBound::Word,
+     .Weaker = true},
+};
+
+void PrintTo(const TableBoundCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class TableBounds : public CodeHintsTest, public ::testing::WithParamInterface<TableBoundCase> {};
+
+TEST_P(TableBounds, StopTheCountWhereTheDispatchSays)
+{
+    const TableBoundCase& c = GetParam();
+    std::vector<int> bytes(0x40, NoOpcode);
+    auto put = [&](uint16_t at, const std::vector<int>& code) {
+        for (std::size_t i = 0; i < code.size(); ++i)
+            bytes[at - 0x8000 + i] = code[i];
+    };
+    put(0x8000, c.Dispatch);
+    for (std::size_t w = 0; w < c.Words.size(); ++w)
+        put(static_cast<uint16_t>(0x8020 + 2 * w), {c.Words[w] >> 8, c.Words[w] & 0xFF});
+    for (uint16_t handler : {0x8030, 0x8034, 0x8038, 0x803C})
+        put(handler, {Nop, Nop, Rts});
+    Image(bytes);
+    Trace(0x8000);
+    if (c.TracedFrom != 0)
+        Trace(c.TracedFrom);
+
+    const PointerHints hints =
+        FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+    ASSERT_EQ(hints.Tables.size(), 1u);
+    const TableHint& table = hints.Tables[0];
+    EXPECT_EQ(table.Address, c.Address);
+    EXPECT_EQ(table.Count, c.Count);
+    EXPECT_EQ(table.Bound, c.Bound);
+    EXPECT_EQ(table.Weaker(), c.Weaker);
+}
+
+// The words of a table that a round finds name its handlers, which a look
+// at data words would suggest too: the table's round holds those back, and
+// traces the handlers through the table.
+TEST_F(CodeHintsTest, ATableFoundInARoundHoldsBackTheDataWordsInsideIt)
+{
+    std::vector<int> bytes(0x40, NoOpcode);
+    auto put = [&](uint16_t at, const std::vector<int>& code) {
+        for (std::size_t i = 0; i < code.size(); ++i)
+            bytes[at - 0x8000 + i] = code[i];
+    };
+    put(0x8000, {0xC4, 0x03, LdxImm, 0x80, 0x20, 0x58, 0x3A, 0xEE, 0x00, 0x6E, 0x00});
+    put(0x8020, {0x80, 0x30, 0x80, 0x34, 0x80, 0x38, 0x80, 0x3C});
+    for (uint16_t handler : {0x8030, 0x8034, 0x8038, 0x803C})
+        put(handler, {Nop, Nop, Rts});
+    Image(bytes);
+    Trace(0x8000);
+    FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+    const CodeHints hints = TraceCodeHints(tracer, Memory, Opcodes, Symbols, Log);
+    ASSERT_EQ(hints.Tables.size(), 1u);
+    EXPECT_EQ(hints.Tables[0].Address, 0x8020);
+    EXPECT_EQ(hints.Tables[0].Count, 4u);
+    for (const CodeStart& start : hints.Starts)
+        EXPECT_NE(start.Reason, StartReason::DataWord) << HexString(start.Address, 4);
+    EXPECT_EQ(CodeMap(0x8030, 16), "CCC.CCC.CCC.CCC.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TableBounds, ::testing::ValuesIn(TableBoundCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace korvaten::test

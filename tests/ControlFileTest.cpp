@@ -104,7 +104,7 @@ TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
               "                0x001F=COUNTE:\n");
 }
 
-// A name in double quotes may hold blanks; it keeps its spelling for
+// A name in double quotes may hold blanks and ";"; it keeps its spelling for
 // opening, as a plain one does. A quote left open runs to the line's end.
 TEST_F(ControlFileTest, QuotedFileNamesHoldBlanks)
 {
@@ -114,6 +114,7 @@ TEST_F(ControlFileTest, QuotedFileNamesHoldBlanks)
                       "INCLUDE \"my names.ctl\"\n"
                       "SYMBOLS \"rom 1.sym\"\n"
                       "HINTS \"rom 1.hnt\n"
+                      "REPORT \"rom;1.html\" ; the page\n"
                       "LOAD E000\n"));
     const JobSettings& s = Job.Settings;
     EXPECT_EQ(s.ImageFileName, "MY ROM.BIN");
@@ -122,6 +123,8 @@ TEST_F(ControlFileTest, QuotedFileNamesHoldBlanks)
     EXPECT_EQ(s.OutputFileOpenName, "out/My Rom.asm");
     EXPECT_EQ(s.SymbolsFileOpenName, "rom 1.sym");
     EXPECT_EQ(s.HintsFileOpenName, "rom 1.hnt");
+    // A ";" inside the quotes is part of the name; after them, a comment.
+    EXPECT_EQ(s.ReportFileOpenName, "rom;1.html");
     ASSERT_EQ(Job.Labels.size(), 1u);
     EXPECT_EQ(Job.Labels[0].Name, "COUNT");
 }

@@ -171,6 +171,9 @@ TEST_P(GoldenJob, MatchesItsGoldenFiles)
     }
     if (!hasTable)
         dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+    // A job without an expected file would hold nothing.
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](const auto& e) { return e.first == "console"; }))
+        << GetParam() << " has no expected.console";
 
     const RunResult result = RunTool(dir, arguments);
     for (const auto& [file, path] : expected) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "core/Decoder.h"
 #include "input/OpcodeFile.h"
 
 namespace korvaten::test {
@@ -138,6 +139,80 @@ TEST_F(OpcodeFileTest, TheShippedTableLoads)
             EXPECT_EQ(Table().FirstByteIndex[first].Index, n) << "record " << n << " is separated from its run";
         }
     }
+}
+
+// Each record's kinds come from its mnemonic, so that an instruction has
+// the same kinds under every CPU whatever its opcode: xgdx is 0x8F on the
+// 68HC11 and 0x18 on the HD6301, where the 68HC11 has its prefix page.
+TEST_F(OpcodeFileTest, EveryRecordHasTheKindsOfItsInstruction)
+{
+    struct Case {
+        const char* table;
+        std::vector<uint8_t> bytes;
+        std::vector<Kind> kinds;  // all it has
+        bool matches = true;
+    };
+    using K = Kind;
+    const Case cases[] = {
+        {"KORVATEN.OP", {0x8F}, {K::ExchangeDX, K::WritesA, K::WritesB, K::WritesX}},
+        {"KORVATEN.OP", {0x18, 0x8F}, {K::ExchangeDY, K::WritesA, K::WritesB, K::WritesY, K::Prefixed}},
+        {"KORVATEN.OP", {0x18, 0x3A}, {K::AddBToY, K::WritesY, K::Prefixed}},
+        {"KORVATEN.OP", {0x1A, 0x83, 0x12, 0x34}, {K::CompareD, K::Prefixed}},
+        {"KORVATEN.OP", {0xCD, 0xEE, 0x00}, {K::LoadX, K::WritesX, K::Prefixed}},
+        {"KORVATEN.OP", {0x3F}, {K::SoftwareInterrupt}},
+        {"6301.op", {0x18}, {K::ExchangeDX, K::WritesA, K::WritesB, K::WritesX}},
+        {"6301.op", {0x3A}, {K::AddBToX, K::WritesX}},
+        {"6301.op", {0x71, 0x0F, 0x40}, {}},
+        {"6801.op", {0x18}, {}, false},
+        {"6801.op", {0x05}, {K::ShiftLeftD, K::WritesA, K::WritesB}},
+        {"6801.op", {0x38}, {K::PullX, K::WritesX}},
+        {"6800.op", {0x3A}, {}, false},
+        {"6800.op", {0xBD, 0x12, 0x34}, {K::Call}},
+        {"6800.op", {0x8D, 0x00}, {K::Call}},
+        {"6800.op", {0x7E, 0x12, 0x34}, {K::Jump}},
+        {"6800.op", {0x20, 0x00}, {K::Jump}},
+        {"6800.op", {0x39}, {K::Return}},
+        {"6800.op", {0x3B}, {K::Return}},
+        {"6800.op", {0x22, 0x00}, {K::ConditionalBranch, K::BranchHigher}},
+        {"6800.op", {0x24, 0x00}, {K::ConditionalBranch, K::BranchHigherOrSame}},
+        {"6800.op", {0x25, 0x00}, {K::ConditionalBranch, K::BranchLower}},
+        {"6800.op", {0x27, 0x00}, {K::ConditionalBranch}},
+        {"6800.op", {0xC1, 0x03}, {K::CompareB}},
+        {"6800.op", {0xC4, 0x03}, {K::AndB, K::WritesB}},
+        {"6800.op", {0x58}, {K::ShiftLeftB, K::WritesB}},
+        {"6800.op", {0x5A}, {K::DecrementB, K::WritesB}},
+        {"6800.op", {0x5F}, {K::LoadB, K::WritesB}},
+        {"6800.op", {0x16}, {K::LoadB, K::WritesB}},
+        {"6800.op", {0xF6, 0x12, 0x34}, {K::LoadB, K::WritesB}},
+        {"6800.op", {0xCA, 0x01}, {K::WritesB}},
+        {"6800.op", {0xD7, 0x40}, {K::StoreB}},
+        {"6800.op", {0xCE, 0x12, 0x34}, {K::LoadX, K::WritesX}},
+        {"6800.op", {0xDF, 0x40}, {K::StoreX}},
+        {"6800.op", {0x30}, {K::StackToX, K::WritesX}},
+        {"6800.op", {0x8C, 0x12, 0x34}, {K::CompareX}},
+        {"6800.op", {0x5D}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + HexString(c.bytes[0], 2));
+        OpcodeTable table;
+        OpcodeFileReader(Console).ReadOpcodesFile(std::filesystem::path(KORVATEN_SOURCE_DIR) / "data" / c.table,
+                                                  table);
+        for (std::size_t i = 0; i < c.bytes.size(); ++i)
+            Memory.PutByte(static_cast<uint16_t>(0x8000 + i), c.bytes[i]);
+        Memory.LoadRange(0x8000, static_cast<uint32_t>(c.bytes.size()));
+        const DecodedInstruction instruction = DecodeInstruction(Memory, table, 0x8000);
+        EXPECT_EQ(instruction.Matched(), c.matches);
+        for (int k = 0; k <= static_cast<int>(Kind::Prefixed); ++k) {
+            const Kind kind = static_cast<Kind>(k);
+            const bool expected = std::find(c.kinds.begin(), c.kinds.end(), kind) != c.kinds.end();
+            EXPECT_EQ(instruction.Is(kind), expected) << "kind " << k;
+        }
+    }
+    // A table of one's own may write its mnemonics in capitals, or by their
+    // other names.
+    EXPECT_EQ(InstructionKinds("ASLB", 1), InstructionKinds("lslb", 1));
+    EXPECT_EQ(InstructionKinds("BCC", 1), InstructionKinds("bhs", 1));
+    EXPECT_EQ(InstructionKinds("ldy", 2), InstructionKinds("LDY", 1) | uint64_t{1} << static_cast<int>(Kind::Prefixed));
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ IMAGE = bytes([0x86, 0x41, 0xBD, 0xE0, 0x08, 0x7E, 0xE0, 0x00,
 
 HEAD = "INPUT prog.bin\nOUTPUT prog.asm\n"
 
+# A UTF-8 byte-order mark, as the control file (read as Latin-1) holds it.
+BOM = "\ufeff".encode("utf-8").decode("latin-1")
+
 BANNER = ("Veltrana V1.0\nCode-seeking disassembler for 68HC11 programs\n\n"
           "Initializing...\nReading Control File...")
 
@@ -131,16 +134,55 @@ CASES = [
      PASS2 +
      "     Renamed label A to A_ for as6811.\n     Renamed label X to X_ for as6811.\n" + closing(3),
      True),
+    # All five, in either case; a new name that is taken gets another "_".
+    ("register-names-all-five",
+     HEAD + "LOAD E000\nLABEL E008 b\nLABEL E009 D\nLABEL E00A y\nLABEL E00B X\nLABEL E00C A\n"
+     "LABEL E00D Y_\n",
+     BANNER + summary(labels=[("E008", "B"), ("E009", "D"), ("E00A", "Y"), ("E00B", "X"), ("E00C", "A"),
+                              ("E00D", "Y_")]) + LOADED + COMPILING + PASS1 + "LE000  \n" + PASS2 +
+     "     Renamed label B to B_ for as6811.\n     Renamed label D to D_ for as6811.\n"
+     "     Renamed label Y to Y__ for as6811.\n     Renamed label X to X_ for as6811.\n"
+     "     Renamed label A to A_ for as6811.\n" + closing(7),
+     True),
     # The automatic name gives way to a user name of another address: E008
     # is LE008_ (the console's column shows five characters of a name).
     ("automatic-name-taken",
      HEAD + "LOAD E000\nLABEL E009 LE008\n",
      BANNER + summary(labels=[("E009", "LE008")]) + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + end(3),
      True),
+    # One name on two table words: the second word's target is refused it
+    # and gets its automatic name (the first word, 00 00, points outside).
+    ("indirect-name-taken",
+     HEAD + "LOAD E000\nINDIRECT E00C RESET\nINDIRECT E00E RESET\n",
+     BANNER + summary(entries=()) + LOADED + COMPILING + "   [0xE00C] -> 0x0000 = RESET\n"
+     "\n     *** Warning:  Branch Ref: 0x0000 is outside of Loaded Source File.\n" +
+     warning("Label name RESET cannot be used (already names 0x0000); 0xE000 is named LE000.",
+             5, "INDIRECT E00E RESET") +
+     "   [0xE00E] -> 0xE000 = LE000\n" + PASS1 + "LE008  \n" + end(3, 3, 2), True),
+    # The automatic name that stands in for a refused one gives way to a
+    # user name too.
+    ("refused-name-becomes-a-taken-one",
+     HEAD + "LOAD E000\nLABEL E009 LE000\nLABEL E000 3GET\n",
+     BANNER + warning("Label name 3GET cannot be used (an assembler cannot read it); 0xE000 is named LE000_.",
+                      5, "LABEL E000 3GET") +
+     summary(labels=[("E009", "LE000"), ("E000", "LE000_")]) + LOADED + COMPILING + PASS1 + "LE008  \n" + end(3),
+     True),
     ("byte-order-mark",
-     "\ufeff".encode("utf-8").decode("latin-1") + HEAD + "LOAD E000\n",
+     BOM + HEAD + "LOAD E000\n",
      BANNER + "\n\n*** Warning: The control file begins with a UTF-8 byte-order mark; it is ignored.\n" +
      where(1, "INPUT prog.bin") + summary() + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + end(2), True),
+    ("refused-indirect-name-becomes-a-taken-one",
+     HEAD + "LOAD E000\nLABEL E009 LE000\nINDIRECT E00E C~\n",
+     BANNER + summary(entries=(), labels=[("E009", "LE000")]) + LOADED + COMPILING +
+     warning("Label name C~ cannot be used (an assembler cannot read it); 0xE000 is named LE000_.",
+             5, "INDIRECT E00E C~") +
+     "   [0xE00E] -> 0xE000 = LE000_\n" + PASS1 + "LE008  \n" + end(3, 5, 1), True),
+    # Only the file's first line may begin with the mark: on a later line
+    # it is part of the keyword.
+    ("byte-order-mark-on-a-later-line",
+     HEAD + "LOAD E000\n" + BOM + "ENTRY E008\n",
+     BANNER + warning("Unrecognized command in control file.", 4, BOM + "ENTRY E008") + summary() + LOADED +
+     COMPILING + PASS1 + "LE008  LE000  \n" + end(2), True),
     # The image named as the control file: its one line is no command, and
     # its control bytes show as "?".
     ("image-as-control-file",

@@ -79,7 +79,7 @@ BINUTILS = ("m68hc11-as", "m68hc11-ld", "m68hc11-objcopy", "m68hc11-nm")
 CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6802": "6800.op", "6808": "6800.op",
               "6801": "6801.op", "6803": "6801.op", "6301": "6301.op", "6303": "6301.op"}
 HC11_TABLE = "KORVATEN.OP"
-RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for (GNU as|as6811)\.$")
+RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for (GNU as|as6811|as6801|as6800)\.$")
 # The closing summary counts what each source holds: where GNU as cannot
 # write an instruction (across the wrap) that form holds bytes instead.
 SUMMARY = re.compile(r"^Code: \d+ bytes \(")

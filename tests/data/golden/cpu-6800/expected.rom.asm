@@ -13,7 +13,7 @@
 L0040	=	0x0040
 L0080	=	0x0080
 L0081	=	0x0081
-L0082	=	0x0082
+X_	=	0x0082
 
 	.area	CODE1	(ABS)
 	.org	0xFFA0
@@ -40,7 +40,7 @@ LFFC3:	psha
 	daa	
 	pula	
 	rts	
-IRQ:	inc	L0082
+IRQ:	inc	X_
 	rti	
 NMI:	tst	0x10,x
 	rti	

@@ -10,6 +10,7 @@
 L0050	=	0x0050	; <- E011 ldaa, E040 ldaa
 L0203	=	0x0203	; <- E072 .word
 PORTA	=	0x1000	; <- E006 ldy, E036 staa, E046 staa
+LBDE0	=	0xBDE0	; <- E04B ldx
 
 	.area	CODE1	(ABS)
 	.org	0xE000
@@ -54,8 +55,9 @@ LE011	=	.+1
 	jsr	PRINTSTRING
 ; E036: B7,10,00
 	staa	PORTA
+; <- E04C jsr
 ; E039: 6E,00
-	jmp	0x00,x		; Undetermined Branch Address
+LE039:	jmp	0x00,x		; Undetermined Branch Address
 	.byte	0x01,0x01,0x01,0x01,0x01
 ; print the string at X
 ; <- E015 jsr, E01B jsr, E01E jsr, E021 jsr, E024 jsr, E027 jsr, E02A jsr, E02D jsr, +3 more
@@ -71,7 +73,12 @@ PRINTSTAR:	ldaa	#0x2A
 LE046:	staa	PORTA
 ; E049: 39
 	rts	
-	.byte	0x00,0x00,0x00,0x00,0x00,0x00,0x41
+; <- E04A bra
+; E04A: 20,FE
+LE04A:	bra	LE04A
+; E04C: BD,E0,39
+	jsr	LE039
+	.byte	0x00,0x41
 ; E051: E0,40
 	.word	PRINTSTRING
 	.byte	0x42
