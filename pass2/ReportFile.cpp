@@ -34,7 +34,7 @@ std::string Escaped(std::string_view text)
     return out;
 }
 
-const std::string_view PageStyle = R"(body{font-family:sans-serif;margin:1em 1em 16em;color:#111;background:#fff}
+const std::string_view PageStyle = R"(body{font-family:sans-serif;margin:1em;color:#111;background:#fff}
 pre{font-family:monospace;tab-size:8;-moz-tab-size:8;line-height:1.25;margin:0}
 a{color:#0645ad;text-decoration:none}a:hover{text-decoration:underline}
 a.d{font-weight:bold;color:#000}a.d[href]{color:#0645ad}
@@ -53,9 +53,10 @@ user-select:none;-webkit-user-select:none}#src{padding-left:.5em;flex:1}
 #src span.sel{background:#cfe8ff}#src .mc{background:#e8f5e9}#src .md{background:#e3f2fd}
 #src .mt{background:#fff8e1}#src .mj{background:#f3e5f5}#src .uc{color:#6a1b9a}
 dl.refs dt{font-family:monospace;margin-top:.3em}dl.refs dd{font-family:monospace;margin-left:2em}
+#find,#work{display:none}.js #find{display:inline}.js #work{display:block}
 #work{position:fixed;left:0;right:0;bottom:0;background:#f5f5f5;border-top:2px solid #999;padding:.3em 1em;
 font-size:90%}#work textarea{width:100%;font-family:monospace}#work h2{font-size:100%;margin:.2em 0}
-#workmsg{color:#b71c1c;margin-left:1em}
+#workmsg{color:#b71c1c;margin-left:1em}.js body{margin-bottom:12em}
 )";
 
 namespace {
@@ -90,18 +91,20 @@ void AppendHead(std::string& out, const ReportInput& input)
     for (const Segment& segment : input.Memory.Segments())
         segments += (segments.empty() ? "" : ",") + Hex4(segment.Start) + "-" +
                     Hex4(static_cast<uint16_t>(segment.Start + segment.Size - 1));
-    out += "</style>\n</head>\n<body data-sum=\"" + ImageChecksum(input.Memory) + "\" data-segs=\"" + segments +
+    // The script's controls show from the first layout on: showing them
+    // later would lay out a long listing twice.
+    out += "</style>\n<script>document.documentElement.className='js'</script>\n</head>\n<body data-sum=\"" + ImageChecksum(input.Memory) + "\" data-segs=\"" + segments +
            "\" data-ascii=\"" + (settings.AsciiFlag ? "1" : "0") + "\" data-names=\"" +
            std::to_string(settings.LongNamesFlag ? LongNameLength : ShortNameLength) + "\">\n<h1>";
     AppendEscaped(out, settings.ImageFileName);
     out += "</h1>\n<nav><a href=\"#summary\">Summary</a><a href=\"#map\">Map</a><a "
            "href=\"#graph\">Call graph</a><a href=\"#listing\">Listing</a><a href=\"#refs\">References</a>"
-           "<form id=\"find\" hidden style=\"display:inline\"><input id=\"findtext\" placeholder=\"name, $E000, "
+           "<form id=\"find\"><input id=\"findtext\" placeholder=\"name, $E000, "
            "0xE000 or E000\"> <button>Find</button><span id=\"findmsg\"></span></form></nav>\n";
 }
 
 // The decisions panel; the script shows it and fills it.
-constexpr std::string_view WorkPanel = R"(<section id="work" hidden>
+constexpr std::string_view WorkPanel = R"(<section id="work">
 <h2 id="decisions">Decisions</h2>
 <div id="tools"><span id="selected">Click a line to select it, shift-click another for a range:</span>
 <input id="range" size="10" placeholder="E000-E00F">

@@ -29,7 +29,7 @@ if(s[0]<=a&&a<=s[1])return n>a&&n-1<s[1]?n-1:s[1];}return a;}
 function go(id){if(location.hash==='#'+id)location.hash='';location.hash=id;}
 function definitions(){var m={};[].forEach.call(document.querySelectorAll('#src a.d'),function(d){
 m[d.textContent.toLowerCase()]=d.id;});return m;}
-var f=$('find');f.hidden=false;
+var f=$('find');
 f.addEventListener('submit',function(e){e.preventDefault();var w=$('findtext').value.trim(),msg=$('findmsg');
 msg.textContent='';if(!w)return;var defs=definitions(),l=w.toLowerCase();
 if(defs[l]){go(defs[l]);return;}
@@ -42,7 +42,6 @@ msg.textContent='not found';});
 var key='korvaten:'+B.dataset.sum,D={labels:{},comments:{},marks:[]};
 try{var kept=JSON.parse(localStorage.getItem(key));if(kept&&kept.labels)D=kept;}catch(e){}
 function save(){try{localStorage.setItem(key,JSON.stringify(D));}catch(e){}}
-var work=$('work');work.hidden=false;
 var sel=null,anchor=-1,names={};
 function say(t){$('workmsg').textContent=t;}
 function select(i,j){[].forEach.call(src.querySelectorAll('span.sel'),function(e){e.classList.remove('sel');});
