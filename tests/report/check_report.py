@@ -55,6 +55,7 @@ class Page(html.parser.HTMLParser):
         self.svg = None      # the id of the svg being read
         self.svg_width = {}
         self.map_rects = []  # (x, y, width) of the scaled map's cells
+        self.scaled_unloaded = 0  # its cells of addresses not loaded
         self.map_kinds = set()
         self.figure = None   # the data-f name being read
         self.figures = {}
@@ -96,6 +97,8 @@ class Page(html.parser.HTMLParser):
                 self.map_kinds.add(int(m.group(1)))
             if self.svg == "mapsvg":
                 self.map_rects.append((int(a["x"]), int(a["y"]), int(a["width"])))
+                if m and int(m.group(1)) == KINDS["notloaded"][0]:
+                    self.scaled_unloaded += 1
         if self.svg == "graphsvg":
             if tag == "a":
                 self.in_graph_link = True
@@ -240,8 +243,11 @@ def compare_figures(page, console, failures):
 
 
 def check_map_width(page, failures):
-    """Every band of the scaled map begins with a row that fills the map's width."""
+    """The scaled map draws only what was loaded, and every band begins with a
+    row that fills the map's width."""
     width = page.svg_width.get("mapsvg", 0)
+    if page.scaled_unloaded:
+        failures.append(f"the image's own map draws {page.scaled_unloaded} cells of addresses not loaded")
     rows = {}
     for x, y, w in page.map_rects:
         rows.setdefault(y, []).append((x, w))
