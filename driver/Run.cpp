@@ -59,7 +59,8 @@ std::string ErrorLines(const std::string& console)
     while (begin < console.size()) {
         const std::size_t end = std::min(console.find('\n', begin), console.size());
         const std::string_view line(console.data() + begin, end - begin);
-        const bool error = line.find("*** Error") != std::string_view::npos;
+        // Running out of memory is fatal too, though not an "*** Error".
+        const bool error = line.find("*** Error") != std::string_view::npos || line == "Not enough memory";
         if (error || (afterError && line.starts_with("        in ")))
             lines.append(line).append("\n");
         afterError = error;
@@ -317,25 +318,7 @@ void Run::WriteStarter(const std::string& imageName)
         Progress(Console, "Reading Source File...");
         InputFileError(Console, "Opening Source File: " + UpperCase(imageName), error.value());
     }
-    StarterImage image;
-    image.FileName = fs::path(imageName).filename().string();
-    image.Records = ImageFileFormat(imagePath) != ImageFormat::Raw;
-    image.Size = static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX));
-    if (!Memory.Obtain(Environment.Allocator))
-        OutOfMemory(Console);
-    Memory.Clear();
-    // A raw image is tried at the top of memory, where a 68HC11's ROM with
-    // its vectors lies.
-    const bool fitsBelowTop = size > 0 && size <= 0x10000;
-    if (image.Records || fitsBelowTop) {
-        const auto load = static_cast<uint16_t>(0x10000 - (image.Records ? 0 : size));
-        ReadImageFile({imagePath, UpperCase(imageName), load}, {}, Memory, Console);
-        ChooseVectors(Memory, image);
-        if (!image.Records && image.HoldsVectors())
-            image.Load = load;
-        if (image.Records && !image.HoldsVectors() && !Memory.StartAddress && !Memory.Segments().empty())
-            image.FirstRecordAddress = Memory.Segments().front().Start;
-    }
+    StarterImage image = ReadStarterImage(imagePath, imageName, size);
 
     const fs::path controlPath = ResolvePath(controlName);
     // Created only where no file of the name is: a control file the user
@@ -347,7 +330,7 @@ void Run::WriteStarter(const std::string& imageName)
 
     // Only where the image's place is known: a CODE line of an image loaded
     // at a guess would be wrong once the user sets LOAD.
-    if (image.Records || image.Load) {
+    if (image.PlaceKnown()) {
         const StarterFindings found = SearchFromStarter(image, controlName, controlPath);
         if (found.Error.empty()) {
             const std::size_t lines = found.Lines.size();
@@ -361,6 +344,7 @@ void Run::WriteStarter(const std::string& imageName)
             Console << found.Error;
         }
     }
+    SayGuesses(image);
     const std::string directory = fs::path(controlName).parent_path().string();
     const std::string run = "korvaten " + ShellWord(fs::path(controlName).filename().string());
     Console << "Starter Control File: " << controlName << '\n'

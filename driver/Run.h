@@ -69,6 +69,12 @@ private:
     void Initialize();
     // --new: the starter control file for the image, beside it.
     void WriteStarter(const std::string& imageName);
+    // What the image tells of its processor and place (driver/StarterRun.cpp);
+    // `size`: the file's.
+    StarterImage ReadStarterImage(const std::filesystem::path& imagePath, const std::string& imageName,
+                                  uintmax_t size);
+    // The console lines of what the starter only guesses.
+    void SayGuesses(const StarterImage& image);
     // Runs the starter's job, from its file, round after round: each round
     // adds the lines that the search for unreached code took in the one
     // before, until a round takes nothing new. The file ends holding them.

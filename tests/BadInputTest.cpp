@@ -358,7 +358,7 @@ struct BadInput {
     // Spoils the good job, which is already written.
     std::function<void(Job&)> Setup{};
     // The console after the banner and "Initializing..."; "@DIR@" stands for
-    // the run's directory in upper case.
+    // the run's directory in upper case. A quiet run shows no banner.
     std::string Console{};
     int Status = ExitFatal;
     // The file that a complete run writes, and what it must then hold; a
@@ -986,6 +986,9 @@ std::vector<BadInput> OutputCases()
     const std::string writeError = " Writing Output File: ";
     const std::string toStandardOutput = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN", "/DEV/STDOUT") +
                                          GoodRest + GoodOutput("/DEV/STDOUT") + Complete;
+    const std::string quietToStandardOutput =
+        GoodOutput("/DEV/STDOUT") + "Code: 7 bytes (100.0 %), text: 0 bytes, data: 0 bytes, table words: 0; 1 label.\n"
+                                    "Disassembly Complete\n";
     return {
         {.Name = "OutputInADirectoryThatDoesNotExist",
          .Setup = outputNamed("nodir/OUT.ASM"),
@@ -1108,6 +1111,28 @@ std::vector<BadInput> OutputCases()
          .Status = ExitComplete,
          .Output = "console.log",
          .OutputContent = [toStandardOutput] { return Banner + toStandardOutput; },
+         .InChildProcess = true,
+         .StandardOutput = "console.log"},
+        // Quiet, the console shows only the closing lines, but the source
+        // still goes to standard output, a pipe or a file.
+        {.Name = "QuietOutputToStandardOutput",
+         .Setup = outputNamed("/dev/stdout"),
+         .Console = quietToStandardOutput,
+         .Status = ExitComplete,
+         .Output = "",
+         .Arguments = {"--quiet", "JOB.CTL"},
+         .InChildProcess = true},
+        {.Name = "QuietOutputToStandardOutputThatIsAFile",
+         .Setup =
+             [outputNamed](Job& job) {
+                 outputNamed("/dev/stdout")(job);
+                 job.Write("console.log", "");
+             },
+         .Console = quietToStandardOutput,
+         .Status = ExitComplete,
+         .Output = "console.log",
+         .OutputContent = [quietToStandardOutput] { return quietToStandardOutput; },
+         .Arguments = {"--quiet", "JOB.CTL"},
          .InChildProcess = true,
          .StandardOutput = "console.log"},
     };
@@ -1363,7 +1388,8 @@ TEST_P(BadInputRun, GivesItsMessagesAndStatusAndChangesNoOtherFile)
 
     std::string console = input.Console;
     Replace(console, "@DIR@", UpperCaseAscii(dir.Path().string()));
-    EXPECT_EQ(result.Console, Banner + console);
+    const bool quiet = !input.Arguments.empty() && input.Arguments.front() == "--quiet";
+    EXPECT_EQ(result.Console, (quiet ? "" : Banner) + console);
     EXPECT_EQ(result.Status, input.Status);
 
     Snapshot unchangedBefore = before;

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "driver/StarterFile.h"
 #include "driver/Run.h"
+#include "pass2/ReportFile.h"
 
 namespace korvaten::test {
 namespace {
@@ -200,6 +201,102 @@ TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
     EXPECT_NE(dir.Read("sub/rom.ctl").find("\nCODE    FFC5 "), std::string::npos);
 }
 
+// A 64-byte image to end at 0xFFFF: its code from 0xFFC0, then erased
+// bytes up to its 21 vectors, all but the last (reset) given.
+std::string ImageAtTheTop(const std::string& code, uint16_t reset, uint16_t others = 0xFFC0,
+                          const std::string& beforeVectors = "")
+{
+    std::string image = code;
+    image.resize(0x40 - 42 - beforeVectors.size(), '\xFF');
+    image += beforeVectors;
+    for (int i = 0; i < 20; ++i)
+        image += Bytes({others >> 8, others & 0xFF});
+    return image + Bytes({reset >> 8, reset & 0xFF});
+}
+
+struct StarterCase {
+    const char* Name;
+    std::string Image;
+    std::vector<std::string> Holds;  // lines of the starter, each whole
+    std::vector<std::string> Lacks;  // text that must not be in it
+};
+
+void PrintTo(const StarterCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class Starters : public ::testing::TestWithParam<StarterCase> {};
+
+// The starter's lines for images that end at 0xFFFF, and its job completes.
+TEST_P(Starters, HoldTheLinesTheImageCallsFor)
+{
+    const StarterCase& c = GetParam();
+    ScratchDirectory dir;
+    WriteExamples(dir, {"hc11-vectors.ctl", "hc11-registers.ctl"});
+    dir.Write("rom.bin", c.Image);
+    const RunResult starter = RunTool(dir, {"--new", "rom.bin"});
+    EXPECT_EQ(starter.Status, ExitComplete) << starter.Console;
+    const std::string text = dir.Read("rom.ctl");
+    for (const std::string& line : c.Holds)
+        EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << "\nin:\n" << text;
+    for (const std::string& part : c.Lacks)
+        EXPECT_EQ(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+    const RunResult run = RunTool(dir, {"rom.ctl"});
+    EXPECT_EQ(run.Status, ExitComplete) << run.Console;
+}
+
+const StarterCase StarterCases[] = {
+    // ldaa #1; staa *0x10, then the erased bytes, which the path runs into
+    // as stx 0xFFFF, and a jmp back: the search takes them as DATA, not as
+    // code. (The other vectors lead to the staa: 21 words of one value
+    // would not be believed as vectors.)
+    {.Name = "TracedFillIsTakenAsData",
+     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10}), 0xFFC0, 0xFFC2, Bytes({0x7E, 0xFF, 0xC0})),
+     .Holds = {"LOAD    FFC0                ; ends at 0xFFFF: 21 of its 21 vectors lead into it",
+               "INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named",
+               "DATA    FFC4 0F             ; traced as 5 times stx 0xFFFF, after the staa at FFC2"},
+     .Lacks = {"\nCODE "}},
+    // Every vector but reset leads into the image: without its reset the
+    // image is not believed to end at 0xFFFF.
+    {.Name = "AResetVectorOutsideTheImage",
+     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10, 0x39}), 0x1234),
+     .Holds = {"LOAD    0000                ; the address of the image's first byte: choose it"},
+     .Lacks = {"INCLUDE hc11-vectors.ctl    ;", "\nCODE ", "\nDATA "}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Starters, ::testing::ValuesIn(StarterCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A round after the first that fails (memory runs out once the first
+// round's line is in the starter) leaves the starter without the lines the
+// search found: they are those of a job that did not complete.
+TEST(Driver, AFailingLaterRoundLeavesTheStarterWithoutFoundLines)
+{
+    ScratchDirectory dir;
+    WriteExamples(dir, {"hc11-vectors.ctl", "hc11-registers.ctl"});
+    // The reset routine at 0xFFC0, a routine after its rts, the vectors.
+    dir.Write("rom.bin", ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10, 0x39, 0xC6, 0x02, 0xD7, 0x11, 0x39}), 0xFFC0));
+    bool failed = false;
+    const RunResult starter = RunTool(dir, {"--new", "rom.bin"}, [&](std::size_t size) -> std::unique_ptr<uint8_t[]> {
+        std::error_code error;
+        if (std::filesystem::exists(dir / "rom.ctl", error) && dir.Read("rom.ctl").find("\nCODE ") != std::string::npos) {
+            failed = true;
+            return nullptr;
+        }
+        return std::make_unique<uint8_t[]>(size);
+    });
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(starter.Console.find("line taken"), std::string::npos) << starter.Console;
+    const std::string text = dir.Read("rom.ctl");
+    EXPECT_EQ(text.find("\nCODE "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nINCLUDE hc11-vectors.ctl "), std::string::npos) << text;
+    // Without the failing allocator, the round that failed takes that line.
+    std::filesystem::remove(dir / "rom.ctl");
+    EXPECT_EQ(RunTool(dir, {"--new", "rom.bin"}).Status, ExitComplete);
+    EXPECT_NE(dir.Read("rom.ctl").find("\nCODE    FFC5 "), std::string::npos);
+}
+
 // An image whose search takes more lines than a starter holds: the starter
 // keeps the most it may, says there are more, and its run completes with
 // every table of the job within bounds.
@@ -234,6 +331,46 @@ TEST(Driver, TheStarterHoldsAtMostItsShareOfTheSearch)
     EXPECT_EQ(run.Status, ExitComplete);
     EXPECT_EQ(run.Console.find("buffer full"), std::string::npos);
     EXPECT_TRUE(run.Console.ends_with("Disassembly Complete\n"));
+}
+
+// The report's call graph of 253 routines: the entry point at E000 calls
+// 250 routines with jsr and one more with bsr; each of the 250 calls PRINT
+// at E6DA. The bsr counts as a call; more routines than the drawing holds
+// leave the rest listed below it, and PRINT, the most called, is drawn.
+TEST(Driver, TheReportsCallGraphCountsBsrAndDrawsTheMostCalled)
+{
+    constexpr int Called = 250;
+    constexpr int Print = 0xE2F2 + 4 * Called;
+    std::string image;
+    for (int i = 0; i < Called; ++i) {
+        const int routine = 0xE2F2 + 4 * i;
+        image += Bytes({0xBD, routine >> 8, routine & 0xFF});
+    }
+    image += Bytes({0x8D, 0x01, 0x39});  // E2EE bsr E2F1; rts
+    image += Bytes({0x39});              // E2F1: reached by the bsr alone
+    for (int i = 0; i < Called; ++i)
+        image += Bytes({0xBD, Print >> 8, Print & 0xFF, 0x39});
+    image += Bytes({0x39});
+    ScratchDirectory dir;
+    dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+    dir.Write("calls.bin", image);
+    dir.Write("calls.ctl", "INPUT calls.bin\nOUTPUT calls.asm\nLOAD E000\nENTRY E000\nREPORT calls.html\n");
+    const RunResult run = RunTool(dir, {"calls.ctl"});
+    ASSERT_EQ(run.Status, ExitComplete) << run.Console;
+    const std::string page = dir.Read("calls.html");
+    EXPECT_NE(page.find(">253 routines (labels that a jsr or bsr, an entry point or a table word reaches), 501 calls"),
+              std::string::npos);
+    const std::size_t from = page.find("<svg id=\"graphsvg\"");
+    const std::size_t to = page.find("</svg>", from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string drawing = page.substr(from, to - from);
+    EXPECT_NE(drawing.find("href=\"#LE6DA\""), std::string::npos);
+    std::size_t nodes = 0;
+    for (std::size_t at = drawing.find("<a href="); at != std::string::npos; at = drawing.find("<a href=", at + 1))
+        ++nodes;
+    EXPECT_LE(nodes, ReportGraphCapacity);
+    EXPECT_NE(page.find("; the rest are listed below it."), std::string::npos);
+    EXPECT_NE(page.find("<p class=\"rest\">", to), std::string::npos);
 }
 
 // The loop the symbols file is for: write it, rename a label in it, include
