@@ -40,7 +40,8 @@ a{color:#0645ad;text-decoration:none}a:hover{text-decoration:underline}
 a.d{font-weight:bold;color:#000}a.d[href]{color:#0645ad}
 #src span:target,a.d:target{background:#ffeb3b}
 nav a{margin-right:1em}#findmsg{margin-left:.5em;color:#b71c1c}
-table.summary th{text-align:left;padding-right:1em;vertical-align:top;white-space:nowrap}
+table.summary{display:inline-table;vertical-align:top;margin-right:2em}table.job{max-width:60%}
+table.summary th{text-align:left;padding-right:1em;vertical-align:top;white-space:nowrap}p.run{font-family:monospace}
 .legend{list-style:none;padding:0}.legend li{display:inline-block;margin-right:1.5em}
 .sw{display:inline-block;width:12px;height:12px;margin-right:4px;vertical-align:middle}
 svg text{font-family:monospace;font-size:9px}svg text.band{fill:#333}
@@ -113,7 +114,7 @@ constexpr std::string_view WorkPanel = R"(<section id="work">
 <button id="mcode" title="c">Code</button><button id="mdata" title="d">Data</button><button id="mtext"
 title="t">Text</button><button id="mtable" title="j">Jump table</button><button id="forget"
 title="x">Forget</button><span id="workmsg"></span></div>
-<textarea id="ctl" readonly rows="3" placeholder="The control-file lines of your decisions: put them in a file and INCLUDE it before the control file's own LABEL lines."></textarea>
+<textarea id="ctl" readonly rows="2" placeholder="The control-file lines of your decisions: put them in a file and INCLUDE it before the control file's own LABEL lines."></textarea>
 <button id="copy">Copy the lines</button> <button id="clear">Forget all</button>
 </section>
 )";

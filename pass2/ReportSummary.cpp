@@ -62,12 +62,25 @@ void AppendFiles(std::string& out, const ReportInput& input)
     AppendRow(out, "Dialect", settings.Syntax == SourceSyntax::Gnu ? "GNU as" : "ASxxxx (as6811)");
 }
 
-void AppendFigures(std::string& out, const ReportInput& input)
+// The console's own lines: its closing summary, and with HINTS what the
+// search found.
+void AppendConsoleLines(std::string& out, const ReportInput& input)
 {
     const RunFigures& figures = input.Figures;
     std::ostringstream closing;
     ClosingSummary(closing, figures.Counts, figures.Loaded, figures.Labels);
-    AppendRow(out, "Run", ConsoleLine(closing), "closing");
+    out += "<p class=\"run\" data-f=\"closing\">" + ConsoleLine(closing) + "</p>\n";
+    if (const CodeHints* hints = input.Hints) {
+        std::ostringstream found;
+        HintsFoundSummary(found, hints->Starts.size(), hints->Weaker.size(), hints->Tables.size(),
+                          hints->Fill.size());
+        out += "<p class=\"run\" data-f=\"hints\">" + ConsoleLine(found) + "</p>\n";
+    }
+}
+
+void AppendFigures(std::string& out, const ReportInput& input)
+{
+    const RunFigures& figures = input.Figures;
     AppendRow(out, "Code bytes", std::to_string(figures.Counts.Code), "code");
     AppendRow(out, "Text bytes", std::to_string(figures.Counts.Text), "text");
     AppendRow(out, "Data bytes", std::to_string(figures.Counts.Data), "data");
@@ -126,9 +139,6 @@ void AppendJobLines(std::string& out, const Job& job)
 
 void AppendHints(std::string& out, const CodeHints& hints, const Listing& listing)
 {
-    std::ostringstream found;
-    HintsFoundSummary(found, hints.Starts.size(), hints.Weaker.size(), hints.Tables.size(), hints.Fill.size());
-    AppendRow(out, "Hints", ConsoleLine(found), "hints");
     auto starts = [&](const std::vector<CodeStart>& list) {
         std::string text = std::to_string(list.size());
         for (const CodeStart& start : list)
@@ -153,14 +163,18 @@ void AppendHints(std::string& out, const CodeHints& hints, const Listing& listin
 
 void AppendSummary(std::string& out, const ReportInput& input, const Listing& listing)
 {
-    out += "<h2 id=\"summary\">Summary</h2>\n<table class=\"summary\">\n";
+    // The job beside the figures.
+    out += "<h2 id=\"summary\">Summary</h2>\n";
+    AppendConsoleLines(out, input);
+    out += "<table class=\"summary job\">\n";
     AppendFiles(out, input);
-    AppendFigures(out, input);
     AppendEntryPoints(out, input, listing);
-    AppendRow(out, "Source lines", std::to_string(listing.Lines.size()));
-    AppendJobLines(out, input.Described);
     if (input.Hints)
         AppendHints(out, *input.Hints, listing);
+    out += "</table>\n<table class=\"summary\">\n";
+    AppendFigures(out, input);
+    AppendRow(out, "Source lines", std::to_string(listing.Lines.size()));
+    AppendJobLines(out, input.Described);
     out += "</table>\n";
 }
 

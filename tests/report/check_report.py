@@ -116,7 +116,7 @@ class Page(html.parser.HTMLParser):
             self.svg = None
         if tag == "a":
             self.in_graph_link = False
-        if tag in ("td", "span"):
+        if tag in ("td", "span", "p"):
             self.figure = None
         if tag == "li":
             self.legend = None
