@@ -84,6 +84,7 @@ struct JobSettings {
     std::string ReportFileOpenName;
     uint16_t LoadAddress = 0;
     bool LoadGiven = false;  // a LOAD line was read
+    ControlLinePlace LoadLine{};  // the last one, which gave the address
     std::optional<ImageWindow> Window;
     bool AddressesFlag = false;
     bool OpcodesFlag = false;
@@ -122,8 +123,9 @@ struct Job {
     std::vector<AddressRange> AddressRanges;
     std::vector<AddressRange> ConstantRanges;
     std::vector<CommentRecord> Comments;
-    // Where the CODE, WORD and DATA lines stand, one place for each entry of
-    // the lists above.
+    // Where the ENTRY, CODE, WORD and DATA lines stand, one place for each
+    // entry of the lists above (none for the entry points no line gave).
+    std::vector<ControlLinePlace> EntryPointLines;
     std::vector<ControlLinePlace> CodeStartLines;
     std::vector<ControlLinePlace> WordTableLines;
     std::vector<ControlLinePlace> DataRangeLines;

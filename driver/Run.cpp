@@ -160,7 +160,7 @@ Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
     const ImmediateAddresses* addresses = immediates.Any() ? &immediates : nullptr;
     FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData, addresses);
     MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Described.IndirectWords);
-    MarkJumpTables(Memory, Symbols, Log, tracer.Targets(), Described.JumpTables);
+    MarkJumpTables(Memory, Symbols, Log, tracer.Targets(), Described.JumpTables, Described.JumpTableLines);
 
     Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
     Console.flush();
@@ -215,7 +215,8 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
 
     if (const std::optional<uint16_t> start =
             ReadImageFile({imagePath, settings.ImageFileName, settings.LoadAddress, settings.Window},
-                          Described.EntryPoints, Memory, Console, Described.DataRanges, Described.DataRangeLines))
+                          Described.EntryPoints, Memory, Console, Described.DataRanges, Described.DataRangeLines,
+                          Described.EntryPointLines))
         Described.EntryPoints.push_back(*start);
 
     std::vector<std::filesystem::path> inputs = {imagePath, controlPath, opcodesPath};
@@ -227,7 +228,7 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
 
 std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
 {
-    tracer.ReportTargetsKeptAsData(Described.EntryPoints);
+    tracer.ReportTargetsKeptAsData(Described.EntryPoints, Described.EntryPointLines);
     tracer.AddCodeStarts(Described.CodeStarts, Described.CodeStartLines);
     MarkWordTables(Memory, Symbols, Log, Described.WordTables, Described.WordTableLines);
     tracer.TraceEntryPoints(Described.EntryPoints);

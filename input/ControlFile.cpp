@@ -91,6 +91,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              if (const std::optional<uint16_t> address = reader.NextAddress()) {
                  job.Settings.LoadAddress = *address;
                  job.Settings.LoadGiven = true;
+                 job.Settings.LoadLine = reader.Place;
              }
          }},
         {"ENTRY", "address", "start tracing here (up to 32; default: LOAD)",
@@ -99,8 +100,10 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
                  reader.WarnOfLine("Too many ENTRY commands.");
                  return;
              }
-             if (const std::optional<uint16_t> address = reader.NextAddress())
+             if (const std::optional<uint16_t> address = reader.NextAddress()) {
                  job.EntryPoints.push_back(*address);
+                 job.EntryPointLines.push_back(reader.Place);
+             }
          }},
         {"LABEL", "address name", "name an address",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -255,8 +258,11 @@ void ControlFileReader::CompleteJob(Job& job, bool recordFile)
     // A record file gives its own start address, if any, in place of LOAD.
     if (job.EntryPoints.empty() && job.IndirectWords.empty() && job.JumpTables.empty() && !recordFile)
         job.EntryPoints.push_back(job.Settings.LoadAddress);
-    if (recordFile && job.Settings.LoadGiven && !job.Settings.Window)
+    if (recordFile && job.Settings.LoadGiven && !job.Settings.Window) {
         Warning(Console, "LOAD ignored: the records of " + job.Settings.ImageFileName + " place its bytes.");
+        const ControlLinePlace& load = job.Settings.LoadLine;
+        ControlLineLocation(Console, load.File, load.Number, load.Text);
+    }
 
     PrintSummary(job, recordFile);
 }

@@ -92,6 +92,12 @@ TEST(Driver, RunsThePhasesInOrder)
               ";           Program File: PROG.BIN\n"
               ";  Disassembly into File: PROG.ASM\n"
               ";\n"
+              ";  Written for as6811 (ASxxxx).\n"
+              ";  It comes back with\n"
+              ";      as6811 -o prog.asm\n"
+              ";      aslink -i prog.rel\n"
+              ";      srec_cat prog.ihx -Intel -crop 0xE000 0xE007 -offset -0xE000 -o prog.rebuilt.bin -Binary\n"
+              ";\n"
               "\n"
               "\n"
               "\n"
@@ -157,6 +163,45 @@ TEST(Driver, QuietAnswersHelpAndVersionWhole)
     }
 }
 
+// Every loaded byte counts once in the closing summary, as the one line of
+// the source that holds it: where a table word shares a byte with another
+// word or an instruction, the line the walk writes there wins, and a word
+// that the image ends inside counts as a word.
+TEST(Driver, TheSummaryCountsEveryLoadedByteOnce)
+{
+    struct Case {
+        const char* What;
+        std::string Image;
+        const char* Lines;
+        const char* Summary;
+    };
+    const Case cases[] = {
+        {"two words that share a byte; the second runs past the end", Bytes({0xFF, 0xFF, 0xFF}),
+         "LOAD E001\nINDIRECT E001\nINDIRECT E002\n",
+         "Code: 0 bytes (0.0 %), text: 0 bytes, data: 0 bytes, table words: 2; 1 label."},
+        {"a word whose second byte an instruction had", Bytes({0x01, 0x7E, 0xE0, 0x00, 0x39, 0x39, 0x39}),
+         "LOAD E000\nENTRY E000\nINDIRECT E003\nCODE E005\n",
+         "Code: 4 bytes (57.1 %), text: 0 bytes, data: 1 bytes, table words: 1; 3 labels."},
+        {"a word that an instruction holds whole", Bytes({0x01, 0x7E, 0xE0, 0x00, 0x39}),
+         "LOAD E000\nENTRY E000\nINDIRECT E002\n",
+         "Code: 4 bytes (80.0 %), text: 0 bytes, data: 1 bytes, table words: 0; 1 label."},
+        {"words side by side, and a data byte after them", Bytes({0x10, 0x00, 0x10, 0x00, 0x39}),
+         "LOAD E000\nINDIRECT E000\nINDIRECT E002\n",
+         "Code: 0 bytes (0.0 %), text: 0 bytes, data: 1 bytes, table words: 2; 1 label."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ScratchDirectory dir;
+        dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+        dir.Write("prog.bin", c.Image);
+        dir.Write("job.ctl", std::string("INPUT prog.bin\nOUTPUT prog.asm\n") + c.Lines);
+        const RunResult result = RunTool(dir, {"job.ctl"});
+        ASSERT_EQ(result.Status, ExitComplete) << result.Console;
+        EXPECT_NE(result.Console.find(std::string("\n") + c.Summary + "\nDisassembly Complete\n"), std::string::npos)
+            << result.Console;
+    }
+}
+
 // CPU 6811 names the default processor: its run is the run without a CPU
 // line, console and source, in both dialects.
 TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
@@ -174,6 +219,43 @@ TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
         EXPECT_EQ(with.Status, ExitComplete);
         EXPECT_EQ(with.Console, without.Console);
         EXPECT_EQ(dir.Read("monitor11.asm"), source);
+    }
+}
+
+// Where other vectors share the reset routine, it is named RESET: the reset
+// vector's line stands first in each CPU's vector file.
+TEST(Driver, AResetRoutineThatOtherVectorsShareIsNamedReset)
+{
+    struct Case {
+        const char* Cpu;
+        const char* Table;
+        const char* Vectors;
+        std::size_t Count;
+    };
+    const Case cases[] = {{"6811", "KORVATEN.OP", "hc11-vectors.ctl", 21},
+                          {"6801", "6801.op", "6801-vectors.ctl", 8},
+                          {"6301", "6301.op", "6801-vectors.ctl", 8},
+                          {"6800", "6800.op", "6800-vectors.ctl", 4}};
+    for (const Case& c : cases) {
+        ScratchDirectory dir;
+        dir.Write(c.Table, ReadFile(std::filesystem::path(KORVATEN_SOURCE_DIR) / "data" / c.Table));
+        dir.Write(c.Vectors, ReadFile(Examples / c.Vectors));
+        // One routine at 0xFFC0 for every vector.
+        std::string image = Bytes({0x01, 0x20, 0xFD});  // nop; bra 0xFFC0
+        image.resize(0x40 - 2 * c.Count, '\xFF');
+        for (std::size_t i = 0; i < c.Count; ++i)
+            image += Bytes({0xFF, 0xC0});
+        dir.Write("rom.bin", image);
+        dir.Write("rom.ctl", std::string("CPU ") + c.Cpu + "\nINPUT rom.bin\nOUTPUT rom.asm\nLOAD FFC0\nINCLUDE " +
+                                 c.Vectors + "\n");
+        EXPECT_EQ(RunTool(dir, {"rom.ctl"}).Status, ExitComplete) << c.Cpu;
+        const std::string source = dir.Read("rom.asm");
+        EXPECT_NE(source.find("\nRESET:\tnop\t\n"), std::string::npos) << c.Cpu << "\n" << source;
+        std::size_t words = 0;
+        for (std::size_t at = source.find("\t.word\tRESET\n"); at != std::string::npos;
+             at = source.find("\t.word\tRESET\n", at + 1))
+            ++words;
+        EXPECT_EQ(words, c.Count) << c.Cpu;
     }
 }
 

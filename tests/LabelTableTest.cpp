@@ -45,6 +45,22 @@ TEST_F(LabelTableTest, NewLabelNamesNineToALine)
     EXPECT_EQ(Symbols().Labels()[0].Name, "USER");
 }
 
+// An automatic name that a user name takes gets "_" (then "_1", ...);
+// the console shows it whole, in a column two blanks wider than the name.
+TEST_F(LabelTableTest, ALongerAutomaticNameIsShownWhole)
+{
+    for (const auto& [address, name] : {std::pair{0x0040, "LE010"}, {0x0041, "LE012"}, {0x0042, "LE012_"}})
+        Symbols().AddLabel({name, static_cast<uint16_t>(address), LabelOrigin::ControlFile});
+    for (uint16_t a = 0xE010; a < 0xE019; ++a)
+        MakeAutomaticLabel(Symbols(), Log, a);
+    MakeAutomaticLabel(Symbols(), Log, 0xE020);
+    EXPECT_EQ(TakeConsole(),
+              "LE010_  LE011  LE012_1  LE013  LE014  LE015  LE016  LE017  LE018  \n"
+              "LE020  ");
+    EXPECT_EQ(Symbols().FindLabel(0xE010)->Name, "LE010_");
+    EXPECT_EQ(Symbols().FindLabel(0xE012)->Name, "LE012_1");
+}
+
 TEST_F(LabelTableTest, AFullLabelTableWarnsAndGoesOn)
 {
     for (int i = 0; i < 4096; ++i)

@@ -146,11 +146,13 @@ TEST_F(Pass1Test, RelativeTargetsWrap)
 {
     Image(0x000E, Bytes({0x8D, 0x80}));
     Decode(0x000E);  // N = 0x0010, offset -128
-    EXPECT_EQ(TakeConsole(), "LFF90  \n     *** Warning:  Branch Ref: 0xFF90 is outside of Loaded Source File.\n");
+    EXPECT_EQ(TakeConsole(), "LFF90  \n     *** Warning:  Branch Ref: 0xFF90 is outside of Loaded Source File.\n"
+                             "        at 0x000E: bsr 0xFF90\n");
     UseTable("1 $82 $04 $06 lbra\n");
     Image(0xFFF0, Bytes({0x82, 0x00, 0x20}));
     Decode(0xFFF0);  // N = 0xFFF3, + 0x0020
-    EXPECT_EQ(TakeConsole(), "L0013  \n     *** Warning:  Branch Ref: 0x0013 is outside of Loaded Source File.\n");
+    EXPECT_EQ(TakeConsole(), "L0013  \n     *** Warning:  Branch Ref: 0x0013 is outside of Loaded Source File.\n"
+                             "        at 0xFFF0: lbra 0x0013\n");
 }
 
 TEST_F(Pass1Test, InstructionsPastTheEndAreReadAndMarked)
