@@ -2,7 +2,9 @@
 // that the passes announce, and the fatal error that ends the run.
 #pragma once
 
+#include <optional>
 #include <ostream>
+#include <set>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -93,7 +95,8 @@ private:
 // The console of a quiet run, put in place of a stream's buffer for as long
 // as it lives: only the lines that need attention pass, the warnings and
 // errors with the location lines after them, the hints line, the closing
-// summary and the last line of a complete run.
+// summary and the last line of a complete run. A warning with a location
+// line passes once: pass 2 warns again of what its lines decode again.
 class QuietConsole : public std::streambuf {
 public:
     explicit QuietConsole(std::ostream& console);
@@ -111,10 +114,15 @@ protected:
 
 private:
     void EndLine();
+    void Show(const std::string& line);
+    // The warning held until the next line tells whether it is a location line.
+    void ShowHeldWarning();
 
     std::ostream& Console;
     std::streambuf* Target;
     std::string Line;
+    std::optional<std::string> HeldWarning;
+    std::set<std::string, std::less<>> ShownWithLocation;  // warning and location, joined
     bool Passing = false;
     bool AfterShownLine = false;
 };

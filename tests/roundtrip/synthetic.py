@@ -36,10 +36,12 @@ empty, unreadable, a register's, an automatic one), in half the cases info-file 
 and backslashes, WORD, DATA, CODE) at random places, in half the cases the
 commands of a readable source (XREF, POINTERS, LONGNAMES with long names,
 ADDRESS, CONSTANT, JUMPTABLE and WORD with a stride) drawn apart from the rest,
-and one of the eight combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
-without it plus the address column, and in the ASxxxx form that column must
-give every body line its address; the round trip reads the output written
-without it.
+in half the cases STRINGS (with another count in some), and one of the eight
+combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
+without it plus the address column, but for the header, which says the source
+is for reading where the other gives the commands that rebuild the image; in
+the ASxxxx form that column must give every body line its address; the round
+trip reads the output written without it.
 
 The file the image comes in is drawn last (the wrapped images stay raw files
 with LOAD, since records cannot wrap): of the others, three cases in five, a
@@ -335,6 +337,12 @@ class Case:
                     self.readable.append("%s %04X %X %X" % (kind, anywhere(), extra.randint(1, 4),
                                                             extra.randint(2, 5)))
             self.constructs.append("readable")
+        # STRINGS (text only where it reads as text, pointer words), in half
+        # the cases, from a stream of its own too.
+        strings = random.Random("%d/%d/strings" % (self.seed, self.number))
+        if strings.random() < 0.5:
+            self.readable.append(strings.choice(["STRINGS", "STRINGS", "STRINGS 2", "STRINGS 6"]))
+            self.constructs.append("strings")
         self.draw_input()
 
     # -- the file the image comes in -------------------------------------------
@@ -845,6 +853,19 @@ def run_korvaten(tool, work, control, timeout):
     return done.returncode, console, text
 
 
+FOR_READING = ";  For reading: no assembler reads the address column that ADDRESSES writes."
+
+
+def same_but_header(with_column, plain):
+    """Whether the source with ADDRESSES, its column taken off, is the plain
+    one but for the header, which says it is for reading where the plain one
+    gives the commands that rebuild the image."""
+    header, _, body = with_column.partition("\n\n")
+    plain_header, _, plain_body = plain.partition("\n\n")
+    return body == plain_body and FOR_READING in header.splitlines() and \
+        "It comes back with" in plain_header and "It comes back with" not in header
+
+
 def check_address_column(with_column, plain, outcome):
     """The ADDRESSES output is the plain one with a column, and the column gives
     every line of the body (the first .org line to the last line that places
@@ -856,13 +877,14 @@ def check_address_column(with_column, plain, outcome):
     if not columns:
         outcome.add("addresses", "the ADDRESSES output has lines without an address column")
         return
-    if stripped != plain:
+    if not same_but_header(stripped, plain):
         outcome.add("addresses", "the ADDRESSES output without its column differs from the "
                                  "output written without ADDRESSES")
         return
-    lines = plain.splitlines()
+    # Its own lines: the headers differ in length.
+    lines = stripped.splitlines()
     try:
-        result = asxxxx_rule.check(plain, outcome.rule_table)
+        result = asxxxx_rule.check(stripped, outcome.rule_table)
     except ValueError:
         return                   # reported by the round trip
     first = next((i for i, l in enumerate(lines) if l.split("\t")[1:2] == [".org"]), None)
@@ -917,7 +939,7 @@ def run_case(case, args, env, table, work):
                 outcome.add("korvaten", "with ADDRESSES (%s): exit status %d" % (dialect, status))
             elif dialect == "asxxxx":
                 check_address_column(with_column, report.texts[dialect], outcome)
-            elif asxxxx_rule.strip_address_column(with_column)[0] != report.texts[dialect]:
+            elif not same_but_header(asxxxx_rule.strip_address_column(with_column)[0], report.texts[dialect]):
                 outcome.add("addresses", "the GNU form with ADDRESSES without its column differs "
                                          "from the GNU form written without ADDRESSES")
     if report.texts:
@@ -933,11 +955,14 @@ RENAMED = re.compile(r"\bQ_([0-9A-F]{4})\b")
 
 def check_symbols_round_trip(case, job, args, work, outcome):
     """Write the symbols file, rename every name the run made, INCLUDE it and
-    run again: the source must be the same but for the names."""
+    run again: the source must be the same but for the names as with the
+    symbols file INCLUDEd as written (where the control file names a value,
+    POINTERS may name an immediate that the first run kept a number)."""
     for dialect, extra in (("asxxxx", ""), ("gnu", "SYNTAX GNU\n")):
         first = os.path.join(work, "symbols-" + dialect)
         second = os.path.join(work, "renamed-" + dialect)
-        for directory in (first, second):
+        third = os.path.join(work, "included-" + dialect)
+        for directory in (first, second, third):
             os.makedirs(directory, exist_ok=True)
             job.place_tables(directory)
             case.write_input(directory)
@@ -959,6 +984,13 @@ def check_symbols_round_trip(case, job, args, work, outcome):
         if status != 0 or again is None:
             outcome.add("symbols", "%s: the run with the renamed symbols ended with exit status %d" %
                         (dialect, status))
+            continue
+        with open(os.path.join(third, "CASE.SYM"), "w", encoding="latin-1") as f:
+            f.write("\n".join(symbols) + "\n")
+        status, _, written = run_korvaten(args.tool, third, case.control(False) + extra + "INCLUDE CASE.SYM\n",
+                                          args.timeout)
+        if status != 0 or written is None:
+            outcome.add("symbols", "%s: the run with the symbols file ended with exit status %d" % (dialect, status))
             continue
         back = RENAMED.sub(lambda m: "L" + m.group(1), again)
         if back != written:
