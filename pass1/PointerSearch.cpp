@@ -302,7 +302,7 @@ private:
     }
 
     const TargetMemory& Memory;
-    const OpcodeTable& Opcodes;
+    [[maybe_unused]] const OpcodeTable& Opcodes;  // unread: clang would refuse the field
     const AddressSet& Kept;
     const TracedInstructions& Traced;
     std::bitset<256> SlotOpcodes;  // the one-byte opcodes of jmp and jsr with an extended operand

@@ -192,7 +192,7 @@ private:
     }
 
     const TargetMemory& Memory;
-    const OpcodeTable& Opcodes;
+    [[maybe_unused]] const OpcodeTable& Opcodes;  // unread: clang would refuse the field
     const TracedInstructions& Traced;
     const AddressSet& Kept;
     std::bitset<0x10000> Bases;  // the immediates of ldx, ldy and ldd: addresses tables begin at
