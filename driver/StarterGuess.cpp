@@ -186,6 +186,23 @@ void AddVectorTargets(const TargetMemory& memory, int count, std::vector<uint16_
     }
 }
 
+// The table whose trace meets the fewest bytes it cannot decode, of those
+// of processors with `needed` vectors at least, in the order of preference;
+// of processors that decode the code alike, the 68HC11 where the code reads
+// and writes its register block at 0x1000 (`registers` then says so).
+std::optional<std::size_t> PickTable(const std::array<std::optional<CpuTrace>, 4>& traces, bool trap, int needed,
+                                     bool& registers)
+{
+    std::optional<std::size_t> chosen;
+    for (const std::size_t i : Preference(trap)) {
+        if (traces[i] && VectorLayouts[i].Count >= needed && (!chosen || traces[i]->Unknown < traces[*chosen]->Unknown))
+            chosen = i;
+    }
+    registers = chosen && traces[Index6811] && *chosen != Index6811 && *chosen != 0 &&
+                traces[Index6811]->Unknown == traces[*chosen]->Unknown && traces[Index6811]->RegisterBlock >= 2;
+    return registers ? Index6811 : chosen;
+}
+
 // Why the trace chose the table: what it traced, and which tables lost.
 std::string TraceReason(const std::array<std::optional<CpuTrace>, 4>& traces, std::size_t chosen, int fewest)
 {
@@ -235,19 +252,8 @@ CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, con
         if (fewest < 0 || traces[i]->Unknown < fewest)
             fewest = traces[i]->Unknown;
     }
-    std::optional<std::size_t> chosen;
-    for (const std::size_t i : Preference(choice.Trap)) {
-        if (traces[i] && VectorLayouts[i].Count >= needed && (!chosen || traces[i]->Unknown < traces[*chosen]->Unknown))
-            chosen = i;
-    }
-    // Of processors that decode the code alike, the one whose registers it
-    // reads and writes: the 68HC11's block at 0x1000.
     bool registers = false;
-    if (chosen && traces[Index6811] && *chosen != Index6811 && *chosen != 0 &&
-        traces[Index6811]->Unknown == traces[*chosen]->Unknown && traces[Index6811]->RegisterBlock >= 2) {
-        chosen = Index6811;
-        registers = true;
-    }
+    const std::optional<std::size_t> chosen = PickTable(traces, choice.Trap, needed, registers);
     if (!chosen) {
         choice.Reason = "none of the processors' tables could be read";
         return choice;
