@@ -19,6 +19,7 @@
 #include "output/OutputFile.h"
 #include "output/TextFile.h"
 #include "pass1/AsciiMarker.h"
+#include "pass1/DataWords.h"
 #include "pass1/CodeHintSearch.h"
 #include "pass1/LineLayout.h"
 #include "pass1/TableWords.h"
@@ -79,10 +80,6 @@ bool HoldsCode(const TargetMemory& memory)
 }
 
 }  // namespace
-
-// The job holds no more labels than the table does, so that seeding it
-// refuses nothing and warns of nothing.
-static_assert(Job::LabelCapacity <= LabelTable::LabelCapacity);
 
 void SeedLabelTable(const Job& job, LabelTable& symbols)
 {
@@ -163,7 +160,7 @@ JobRun::Outcome JobRun::Disassemble(const std::string& controlFileName, Passes p
     for (const AddressRange& range : Described.DataRanges)
         keptAsData.Add(range.Address, range.Count);
     // Only a job that asks for them pays for immediates taken as addresses.
-    const ImmediateAddresses immediates(Described, Opcodes);
+    const ImmediateAddresses immediates(Described, Opcodes, Memory, Symbols);
     const ImmediateAddresses* addresses = immediates.Any() ? &immediates : nullptr;
     FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData, addresses);
     MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Described.IndirectWords);
@@ -258,7 +255,13 @@ std::optional<CodeHints> JobRun::FindCode(FlowTracer& tracer, const AddressSet& 
                 << " weaker, " << count(hints->Tables.size(), "jump table") << ", "
                 << count(hints->Fill.size(), "fill run") << ".\n";
     }
-    MarkAscii(Memory, Described.Settings.AsciiFlag);
+    if (Described.Settings.StringsMinimum) {
+        MarkRecordTables(Memory, Symbols, Log, tracer.Targets(), tracer.InstructionStarts());
+        tracer.TraceQueuedTargets();
+        MarkStrings(Memory, Described.Settings.StringsMinimum);
+        MarkPointerRuns(Memory, Symbols, Log, tracer.InstructionStarts());
+    } else
+        MarkAscii(Memory, Described.Settings.AsciiFlag);
     return hints;
 }
 

@@ -202,6 +202,36 @@ TEST(Driver, TheSummaryCountsEveryLoadedByteOnce)
     }
 }
 
+// A program of many names, as a finished control file of a large program
+// has them: 3,000 LABEL lines and 8,192 names the run makes, more than a
+// table of a few thousand would hold. Every name is kept and written.
+TEST(Driver, AJobOfManyNamesKeepsThemAll)
+{
+    constexpr int instructions = 8192;
+    constexpr int named = 3000;
+    std::string image;
+    std::string control = "INPUT prog.bin\nOUTPUT prog.asm\nLOAD 8000\n";
+    for (int i = 0; i < instructions; ++i) {
+        const auto target = static_cast<uint16_t>(0x0100 + 3 * i);  // ldaa of data outside the image
+        image += Bytes({0xB6, target >> 8, target & 0xFF});
+        if (i < named)
+            control += "LABEL " + HexString(static_cast<uint16_t>(0x8000 + 3 * i), 4) + " C" + std::to_string(i) + "\n";
+    }
+    image += Bytes({0x39});
+    ScratchDirectory dir;
+    dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+    dir.Write("prog.bin", image);
+    dir.Write("job.ctl", control);
+    const RunResult result = RunTool(dir, {"job.ctl"});
+    ASSERT_EQ(result.Status, ExitComplete);
+    EXPECT_EQ(result.Console.find("Warning"), std::string::npos);
+    EXPECT_TRUE(result.Console.ends_with("; " + std::to_string(instructions + named) + " labels.\nDisassembly Complete\n"));
+    const std::string source = dir.Read("prog.asm");
+    EXPECT_NE(source.find("\nC0:\tldaa\tL0100\n"), std::string::npos);
+    EXPECT_NE(source.find("\nC2999:\tldaa\tL2425\n"), std::string::npos);
+    EXPECT_NE(source.find("\nL60FD\t=\t0x60FD\n"), std::string::npos);
+}
+
 // CPU 6811 names the default processor: its run is the run without a CPU
 // line, console and source, in both dialects.
 TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)

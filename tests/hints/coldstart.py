@@ -55,6 +55,9 @@ from measure import NOT_LOADED, STATED_DATA, addresses, code_set, percent, probe
 
 VECTORS = range(0xFFD6, 0x10000, 2)
 MEASURED = ("BUFFALO", "KBUG", "MINIBOOT", "UHR")
+# The images of another CPU, without a control file: their CPU line, opcode
+# table, load address and vectors (the HD6301's, with its TRAP at FFEE).
+OTHER_CPU = {"DX97": {"cpu": "6301", "table": "6301.op", "load": 0xC000, "vectors": range(0xFFEE, 0x10000, 2)}}
 MAXIMUM_ROUNDS = 30
 
 SUGGESTION = re.compile(r"^(CODE [0-9A-F]{4}|JUMPTABLE [0-9A-F]{4} [0-9A-F]+(?: [0-9A-F]+)?)\b")
@@ -69,14 +72,18 @@ def first_control(name, roms, work):
     folder.mkdir(parents=True, exist_ok=True)
     image = roms / f"{name}.BIN"
     (folder / image.name).symlink_to(image.resolve())
-    load = 0
-    for line in (roms / f"{name}.CTL").read_text().splitlines():
-        words = line.split(";")[0].split()
-        if len(words) >= 2 and words[0].upper() == "LOAD":
-            load = int(words[1], 16)
-    lines = [f"INPUT  {image.name}", f"OUTPUT {name}.ASM", f"LOAD   {load:04X}"]
+    load, vectors, lines = 0, VECTORS, []
+    if name in OTHER_CPU:
+        load, vectors = OTHER_CPU[name]["load"], OTHER_CPU[name]["vectors"]
+        lines.append(f"CPU    {OTHER_CPU[name]['cpu']}")
+    else:
+        for line in (roms / f"{name}.CTL").read_text().splitlines():
+            words = line.split(";")[0].split()
+            if len(words) >= 2 and words[0].upper() == "LOAD":
+                load = int(words[1], 16)
+    lines += [f"INPUT  {image.name}", f"OUTPUT {name}.ASM", f"LOAD   {load:04X}"]
     if load + image.stat().st_size >= 0x10000:
-        lines += [f"INDIRECT {v:04X} V{v:04X}" for v in VECTORS]
+        lines += [f"INDIRECT {v:04X} V{v:04X}" for v in vectors]
     control = folder / f"{name}.CTL"
     control.write_text("\n".join(lines) + "\n")
     return control
@@ -185,8 +192,25 @@ def declared_table_words(control):
     return words
 
 
+def declared_run(name, tool, opcodes, roms, work, truth):
+    """The trace with a CODE line at each code range of the listing, and the
+    same after the search has traced what it takes: data bytes traced as code."""
+    control = first_control(name, roms, work / "declared")
+    with control.open("a") as f:
+        f.write("".join(f"CODE {first:04X}\n" for first, _ in truth[name][0]))
+    traced, searched, _ = probe(tool, opcodes, control, control.parent / "probe")
+    code, data = (addresses(r) for r in truth[name])
+    result = {}
+    for label, found_map in (("trace", traced), ("hints", searched)):
+        found = code_set(found_map)
+        result[label] = {"recall": len(found & code), "code": len(code), "false_at": sorted(found & data)}
+    return result
+
+
 def measure(name, tool, opcodes, roms, work, truth, starter=None):
-    if not (roms / f"{name}.CTL").exists():
+    if name in OTHER_CPU:
+        opcodes = opcodes.parent / OTHER_CPU[name]["table"]
+    elif not (roms / f"{name}.CTL").exists():
         return measure_starter_only(name, tool, opcodes, roms, work, truth, starter)
     control = first_control(name, roms, work)
     taken, rounds, hints = [], 0, ""
@@ -214,7 +238,15 @@ def measure(name, tool, opcodes, roms, work, truth, starter=None):
         report["missed"] = sorted(code - code_set(traced))
         report["false_at"] = sorted(code_set(traced) & (data | outside))
 
+    if name in OTHER_CPU and name in truth:
+        report["declared"] = declared_run(name, tool, opcodes, roms, work, truth)
     starter_file = starter_control(name, starter[0], roms, work, starter[1]) if starter else None
+    if starter_file and name in OTHER_CPU and not re.search(
+            rf"^CPU\s+{OTHER_CPU[name]['cpu']}\b", starter_file.read_text(), re.MULTILINE):
+        # The starter takes it for another CPU: the rounds above, from the
+        # image with its CPU given, stand for its first run.
+        report["starter_cpu"] = False
+        starter_file = None
     if starter_file:
         cpu = starter_line(starter_file.read_text(), "CPU")[0] or "6811"
         table = opcodes.parent / CPU_TABLES.get(cpu, "KORVATEN.OP")
@@ -269,6 +301,14 @@ def print_report(r):
     if "starter_in_stated_data" in r:
         print(f"  starter  code bytes in the stated data areas: {len(r['starter_in_stated_data'])}"
               + (f" ({ranges_text(r['starter_in_stated_data'])})" if r["starter_in_stated_data"] else ""))
+    if r.get("starter_cpu") is False:
+        print("  starter  takes the image for another CPU: not measured")
+    for label in ("trace", "hints"):
+        if label in r.get("declared", {}):
+            m = r["declared"][label]
+            print(f"  declared {label:5} (a CODE line at each code range): recall {m['recall']:5}/{m['code']:5} = "
+                  f"{percent(m['recall'], m['code'])}   false hits {len(m['false_at']):4}"
+                  + (f" ({ranges_text(m['false_at'])})" if m["false_at"] else ""))
     if r.get("missed"):
         print(f"  missed: {ranges_text(r['missed'])}")
     if r.get("false_at"):
@@ -293,7 +333,7 @@ def check(reports):
                 failures.append(f"{r['name']}: {percent(m['recall'], m['code']).strip()} of the code found")
             if m["false"] or m["fill"]:
                 failures.append(f"{r['name']}: {m['false']} data and {m['fill']} fill bytes traced as code")
-        if "starter" in r and not r.get("measured_only"):
+        if "starter" in r and r["name"] not in OTHER_CPU and not r.get("measured_only"):
             m = r["starter"]
             if r["name"] == "MINIBOOT" and m["recall"] < 0.95 * m["code"]:
                 failures.append(f"MINIBOOT: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
@@ -334,7 +374,8 @@ def main():
 
     code_map_names = read_code_map(args.roms / "CODEMAP.md") if (args.roms / "CODEMAP.md").exists() else {}
     names = args.images or sorted(p.stem for p in args.roms.glob("*.BIN")
-                                  if (args.roms / f"{p.stem}.CTL").exists() or (args.tool and p.stem in code_map_names))
+                                  if (args.roms / f"{p.stem}.CTL").exists() or p.stem in OTHER_CPU
+                                  or (args.tool and p.stem in code_map_names))
     if not names:
         print(f"skipped: no images in {args.roms}")
         return 77
