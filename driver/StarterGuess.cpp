@@ -370,8 +370,8 @@ bool TextStart(const std::vector<uint8_t>& bytes, uint32_t offset)
 // from its first byte, through the jumps and calls that land on a path start;
 // then each jump or call into the image counts one for landing on an
 // instruction path that no other traced instruction overlaps (one against
-// where it does not), and each 16-bit immediate into it one for naming an
-// instruction path or a text (one against where it names the middle of a
+// where it does not), and each 16-bit immediate value into it one for naming
+// a traced instruction or a text (one against where it names the middle of a
 // traced instruction).
 int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vector<uint8_t>& paths,
                  const std::vector<uint8_t>& bytes, uint32_t load)
@@ -402,6 +402,7 @@ int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vecto
             queue.push_back(offset + here.Length);
     }
     auto instruction = [&](uint32_t target) { return traced[target] == Start && paths[target]; };
+    std::vector<uint8_t> named(size, 0);  // by an immediate counted already
     int score = 0;
     for (const uint32_t offset : instructions) {
         const OffsetInstruction& here = decoded[offset];
@@ -409,8 +410,11 @@ int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vecto
             const uint32_t target = static_cast<uint32_t>(here.Absolute) - load;
             score += instruction(target) ? 1 : -1;
         }
-        if (inImage(here.Pointer)) {
+        // Each value once: a constant the code loads again and again is no
+        // more likely an address for it.
+        if (inImage(here.Pointer) && !named[static_cast<uint32_t>(here.Pointer) - load]) {
             const uint32_t target = static_cast<uint32_t>(here.Pointer) - load;
+            named[target] = 1;
             if (traced[target] & Inside)
                 --score;
             else if (traced[target] == Start || TextStart(bytes, target))
