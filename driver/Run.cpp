@@ -22,6 +22,7 @@
 #include "pass1/AsciiMarker.h"
 #include "pass1/DataWords.h"
 #include "pass1/CodeHintSearch.h"
+#include "pass1/Layout.h"
 #include "pass1/LineLayout.h"
 #include "pass1/TableWords.h"
 #include "pass1/Tracer.h"
@@ -305,7 +306,6 @@ void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const 
     if (IsOneOf(outputPath, inputs))
         OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFileName);
     const bool throughConsole = Environment.ConsoleIsStandardOutput && NamesStandardOutput(outputPath);
-    LineEffects effects(Memory, Symbols, Log, tracer.Targets(), immediates);
     if (Quiet && throughConsole)
         Quiet->PassEverything(true);
     SourceWriter writer(Memory, Opcodes, AssemblerOpcodes ? *AssemblerOpcodes : Opcodes, Symbols, Described, Log,
@@ -313,7 +313,12 @@ void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const 
     std::vector<ListingLine> listing;
     if (reportFile)
         writer.KeepForReport(listing);
-    writer.WriteDisassembly(outputPath, effects, tracer.InstructionStarts(), throughConsole);
+    writer.Open(outputPath, throughConsole);
+    // The report shows the references whether or not the source does.
+    const Layout layout = SettleLayout({Memory, Symbols, Log, tracer.Targets(), Opcodes, Described, immediates,
+                                        tracer.InstructionStarts(), writer.SplitsAtTop(),
+                                        settings.XrefFlag || reportFile.has_value()});
+    writer.Write(layout);
     if (Quiet)
         Quiet->PassEverything(false);
     if (symbolsFile)
@@ -322,7 +327,7 @@ void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const 
         hintsFile->Write(FormatHintsFile(settings.ControlFileName, *hints));
     if (reportFile)
         reportFile->Write(FormatReportFile(
-            {Described, Memory, listing, *writer.CrossReferencesOf(), hints ? &*hints : nullptr}));
+            {Described, Memory, listing, *layout.References, hints ? &*hints : nullptr}));
 }
 
 void Run::WriteStarter(const std::string& imageName)
