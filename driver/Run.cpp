@@ -1,10 +1,7 @@
 #include "driver/Run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <set>
@@ -17,9 +14,10 @@
 #include "driver/Usage.h"
 #include "input/ControlFile.h"
 #include "input/DataDirectory.h"
-#include "input/Files.h"
 #include "input/ImageFile.h"
 #include "input/OpcodeFile.h"
+#include "output/OutputFile.h"
+#include "output/TextFile.h"
 #include "pass1/AsciiMarker.h"
 #include "pass1/CodeHintSearch.h"
 #include "pass1/LineLayout.h"
@@ -29,7 +27,6 @@
 #include "pass2/ReportFile.h"
 #include "pass2/SourceWriter.h"
 #include "pass2/SymbolsFile.h"
-#include "pass2/TextFile.h"
 
 namespace korvaten {
 
@@ -38,14 +35,6 @@ namespace {
 std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
 {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
-}
-
-// Whether the path names the file that the standard output is, by any name
-// (/dev/stdout, or the file it is redirected to).
-bool NamesStandardOutput(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(path, "/proc/self/fd/1", error) && !error;
 }
 
 // A word of a shell command, quoted where the shell would split or expand it.
@@ -70,7 +59,8 @@ std::string ErrorLines(const std::string& console)
     while (begin < console.size()) {
         const std::size_t end = std::min(console.find('\n', begin), console.size());
         const std::string_view line(console.data() + begin, end - begin);
-        const bool error = line.find("*** Error") != std::string_view::npos;
+        // Running out of memory is fatal too, though not an "*** Error".
+        const bool error = line.find("*** Error") != std::string_view::npos || line == "Not enough memory";
         if (error || (afterError && line.starts_with("        in ")))
             lines.append(line).append("\n");
         afterError = error;
@@ -90,10 +80,6 @@ bool HoldsCode(const TargetMemory& memory)
 
 }  // namespace
 
-// The job holds no more labels than the table does, so that seeding it
-// refuses nothing and warns of nothing.
-static_assert(Job::LabelCapacity <= LabelTable::LabelCapacity);
-
 void SeedLabelTable(const Job& job, LabelTable& symbols)
 {
     symbols.Clear();
@@ -102,10 +88,15 @@ void SeedLabelTable(const Job& job, LabelTable& symbols)
 }
 
 Run::Run(std::ostream& console, RunEnvironment environment)
-    : Console(console), Log(console), Environment(std::move(environment))
+    : Console(console), Environment(std::move(environment)), Main(console, Environment)
 {
     if (!Environment.Allocator)
         Environment.Allocator = ObtainFromFreeStore;
+}
+
+JobRun::JobRun(std::ostream& console, const RunEnvironment& environment)
+    : Console(console), Log(console), Environment(environment)
+{
 }
 
 int Run::Execute(const std::vector<std::string>& arguments)
@@ -119,8 +110,10 @@ int Run::Execute(const std::vector<std::string>& arguments)
     if (quiet)
         quietConsole.emplace(Console);
     Quiet = quiet ? &*quietConsole : nullptr;
+    Main.Quieten(Quiet);
     const int status = Answer(option ? std::vector<std::string>(arguments.begin() + 1, arguments.end()) : arguments);
     Quiet = nullptr;
+    Main.Quieten(nullptr);
     return status;
 }
 
@@ -149,16 +142,16 @@ int Run::Answer(const std::vector<std::string>& arguments)
     }
     int status = ExitComplete;
     try {
-        Disassemble(arguments.front());
+        Main.Disassemble(arguments.front());
     } catch (const FatalExit&) {
         status = ExitFatal;
     }
-    Memory.Release();
+    Main.Release();
     Console.flush();
     return status;
 }
 
-Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
+JobRun::Outcome JobRun::Disassemble(const std::string& controlFileName, Passes passes)
 {
     Initialize();
     const std::vector<std::filesystem::path> inputs = ReadInputs(controlFileName);
@@ -170,7 +163,7 @@ Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
     const ImmediateAddresses* addresses = immediates.Any() ? &immediates : nullptr;
     FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData, addresses);
     MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Described.IndirectWords);
-    MarkJumpTables(Memory, Symbols, Log, tracer.Targets(), Described.JumpTables);
+    MarkJumpTables(Memory, Symbols, Log, tracer.Targets(), Described.JumpTables, Described.JumpTableLines);
 
     Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
     Console.flush();
@@ -193,7 +186,7 @@ Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
     return outcome;
 }
 
-std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFileName)
+std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& controlFileName)
 {
     const std::filesystem::path controlPath = ResolvePath(controlFileName);
     ControlFileReader reader(Console, Environment.DataDirectory);
@@ -225,7 +218,8 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
 
     if (const std::optional<uint16_t> start =
             ReadImageFile({imagePath, settings.ImageFileName, settings.LoadAddress, settings.Window},
-                          Described.EntryPoints, Memory, Console, Described.DataRanges, Described.DataRangeLines))
+                          Described.EntryPoints, Memory, Console, Described.DataRanges, Described.DataRangeLines,
+                          Described.EntryPointLines))
         Described.EntryPoints.push_back(*start);
 
     std::vector<std::filesystem::path> inputs = {imagePath, controlPath, opcodesPath};
@@ -235,9 +229,9 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
     return inputs;
 }
 
-std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
+std::optional<CodeHints> JobRun::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
 {
-    tracer.ReportTargetsKeptAsData(Described.EntryPoints);
+    tracer.ReportTargetsKeptAsData(Described.EntryPoints, Described.EntryPointLines);
     tracer.AddCodeStarts(Described.CodeStarts, Described.CodeStartLines);
     MarkWordTables(Memory, Symbols, Log, Described.WordTables, Described.WordTableLines);
     tracer.TraceEntryPoints(Described.EntryPoints);
@@ -264,7 +258,7 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
     return hints;
 }
 
-void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
+void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
                      FlowTracer& tracer, const ImmediateAddresses* immediates)
 {
     const JobSettings& settings = Described.Settings;
@@ -281,7 +275,7 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
         if (IsOneOf(path, taken))
             OutputError(Console, std::string(": ") + kind + " would overwrite an input or the Output File: " + shownName);
         taken.push_back(path);
-        writer.emplace(Console, kind, shownName);
+        writer.emplace(Console, std::string(kind), shownName);
         writer->Open(path);
     };
     std::optional<TextFileWriter> symbolsFile;
@@ -328,46 +322,21 @@ void Run::WriteStarter(const std::string& imageName)
         Progress(Console, "Reading Source File...");
         InputFileError(Console, "Opening Source File: " + UpperCase(imageName), error.value());
     }
-    StarterImage image;
-    image.FileName = fs::path(imageName).filename().string();
-    image.Records = ImageFileFormat(imagePath) != ImageFormat::Raw;
-    image.Size = static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX));
-    if (!Memory.Obtain(Environment.Allocator))
-        OutOfMemory(Console);
-    Memory.Clear();
-    // A raw image is tried at the top of memory, where a 68HC11's ROM with
-    // its vectors lies.
-    const bool fitsBelowTop = size > 0 && size <= 0x10000;
-    if (image.Records || fitsBelowTop) {
-        const auto load = static_cast<uint16_t>(0x10000 - (image.Records ? 0 : size));
-        ReadImageFile({imagePath, UpperCase(imageName), load}, {}, Memory, Console);
-        ChooseVectors(Memory, image);
-        if (!image.Records && image.HoldsVectors())
-            image.Load = load;
-        if (image.Records && !image.HoldsVectors() && !Memory.StartAddress && !Memory.Segments().empty())
-            image.FirstRecordAddress = Memory.Segments().front().Start;
-    }
+    StarterImage image = ReadStarterImage(imagePath, imageName, size);
 
     const fs::path controlPath = ResolvePath(controlName);
     // Created only where no file of the name is: a control file the user
     // has written is never replaced.
-    FILE* file = std::fopen(controlPath.c_str(), "wx");
-    if (file == nullptr && errno == EEXIST)
-        OutputError(Console, ": Control File exists, not replaced: " + controlName);
-    if (file == nullptr)
-        OutputFileError(Console, ": Creating Control File: " + controlName, errno);
-    const std::string text = StarterControlText(image, fs::path(controlName).filename().string());
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeError = errno;
-    if (std::fclose(file) != 0 || !written)
-        OutputFileError(Console, ": Writing Control File: " + controlName, written ? errno : writeError);
+    TextFileWriter starter(Console, {": Creating Control File: " + controlName, ": Writing Control File: " + controlName});
+    starter.OpenNew(controlPath, ": Control File exists, not replaced: " + controlName);
+    starter.Write(StarterControlText(image, fs::path(controlName).filename().string()));
     Memory.Release();
 
     // Only where the image's place is known: a CODE line of an image loaded
     // at a guess would be wrong once the user sets LOAD.
-    if (image.Records || image.Load) {
+    if (image.PlaceKnown()) {
         const StarterFindings found = SearchFromStarter(image, controlName, controlPath);
-        if (found.Error.empty()) {
+        if (!found.Failed) {
             const std::size_t lines = found.Lines.size();
             Console << "Search for unreached code: "
                     << (lines == 0 ? "nothing" : std::to_string(lines) + (lines == 1 ? " line" : " lines"))
@@ -379,6 +348,7 @@ void Run::WriteStarter(const std::string& imageName)
             Console << found.Error;
         }
     }
+    SayGuesses(image);
     const std::string directory = fs::path(controlName).parent_path().string();
     const std::string run = "korvaten " + ShellWord(fs::path(controlName).filename().string());
     Console << "Starter Control File: " << controlName << '\n'
@@ -391,11 +361,9 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
     constexpr int MaximumRounds = 8;
     const std::string shownName = std::filesystem::path(controlName).filename().string();
     auto writeStarter = [&](const std::vector<HintLine>& found, bool more) {
-        std::ofstream out(controlPath, std::ios::binary | std::ios::trunc);
-        out << StarterControlText(image, shownName, found, more);
-        out.close();
-        if (!out)
-            OutputFileError(Console, ": Writing Control File: " + controlName, errno);
+        TextFileWriter file(Console, {": Writing Control File: " + controlName, ": Writing Control File: " + controlName});
+        file.Open(controlPath);
+        file.Write(StarterControlText(image, shownName, found, more));
     };
     // The starter is run as the user will run it, from its own directory,
     // where the names it holds are.
@@ -409,11 +377,12 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
         // The rounds' consoles are not shown: the user's own run of the
         // starter says what it needs to.
         std::ostringstream unseen;
-        Run round(unseen, besideStarter);
-        Outcome outcome;
+        JobRun round(unseen, besideStarter);
+        JobRun::Outcome outcome;
         try {
-            outcome = round.Disassemble(shownName, Passes::FindCodeOnly);
+            outcome = round.Disassemble(shownName, JobRun::Passes::FindCodeOnly);
         } catch (const FatalExit&) {
+            findings.Failed = true;
             findings.Error = ErrorLines(unseen.str());
             if (!findings.Lines.empty())
                 writeStarter({}, false);
@@ -451,7 +420,7 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
     return findings;
 }
 
-void Run::Initialize()
+void JobRun::Initialize()
 {
     Progress(Console, "Initializing...");
     if (!Memory.Obtain(Environment.Allocator))
@@ -461,6 +430,14 @@ void Run::Initialize()
 }
 
 std::filesystem::path Run::ResolvePath(const std::string& name) const
+{
+    std::filesystem::path path(name);
+    if (name.empty() || path.is_absolute() || Environment.Directory.empty())
+        return path;
+    return Environment.Directory / path;
+}
+
+std::filesystem::path JobRun::ResolvePath(const std::string& name) const
 {
     std::filesystem::path path(name);
     if (name.empty() || path.is_absolute() || Environment.Directory.empty())

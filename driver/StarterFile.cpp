@@ -32,46 +32,28 @@ std::string Stem(const std::string& name)
 
 }  // namespace
 
-const VectorTable VectorTables[3] = {
-    {Cpu::M68HC11, 21, 11, "hc11-vectors.ctl", "hc11-registers.ctl", "the register block at 0x1000, named", "",
-     "as6811"},
-    {Cpu::M6801, 8, 6, "6801-vectors.ctl", "6801-registers.ctl", "the registers at 0x0000-0x0014, named",
-     "its vectors are the 6801's (CPU 6301 for an HD6301)", "as6801"},
-    {Cpu::M6800, 4, 3, "6800-vectors.ctl", nullptr, "", "its vectors are the 6800's", "as6800"},
-};
-
-int VectorsIntoImage(const TargetMemory& memory, int count)
+const CpuFiles& FilesOf(Cpu cpu)
 {
-    const auto first = static_cast<uint16_t>(0x10000 - 2 * count);
-    std::vector<uint16_t> targets;
-    for (int i = 0; i < count; ++i) {
-        const auto at = static_cast<uint16_t>(first + 2 * i);
-        if (!memory.IsLoadedWord(at))
-            return 0;
-        targets.push_back(static_cast<uint16_t>(memory.GetByte(at) << 8 | memory.GetByte(at + 1)));
+    static const CpuFiles files[] = {
+        {Cpu::M68HC11, "6811", "hc11-vectors.ctl", 21, "hc11-registers.ctl", "the register block at 0x1000, named",
+         "as6811"},
+        {Cpu::M6801, "6801", "6801-vectors.ctl", 8, "6801-registers.ctl", "the registers at 0x0000-0x0014, named",
+         "as6801"},
+        {Cpu::HD6301, "6301", "6801-vectors.ctl", 8, "6801-registers.ctl", "the registers at 0x0000-0x0014, named",
+         "as6801"},
+        {Cpu::M6800, "6800", "6800-vectors.ctl", 4, nullptr, "", "as6800"},
+    };
+    for (const CpuFiles& entry : files) {
+        if (entry.Processor == cpu)
+            return entry;
     }
-    if (!memory.IsLoaded(targets.back()))
-        return 0;
-    auto isTarget = [&](uint16_t address) { return std::find(targets.begin(), targets.end(), address) != targets.end(); };
-    int pointing = 0;
-    for (const uint16_t target : targets) {
-        if (memory.IsLoaded(target) || isTarget(static_cast<uint16_t>(target + 3)) ||
-            isTarget(static_cast<uint16_t>(target - 3)))
-            ++pointing;
-    }
-    return pointing;
+    return files[0];
 }
 
-void ChooseVectors(const TargetMemory& memory, StarterImage& image)
+std::string PlaceEvidence(const PlaceGuess& place)
 {
-    for (const VectorTable& table : VectorTables) {
-        image.Vectors = &table;
-        image.VectorsIn = VectorsIntoImage(memory, table.Count);
-        if (image.HoldsVectors())
-            return;
-    }
-    image.Vectors = &VectorTables[0];
-    image.VectorsIn = VectorsIntoImage(memory, VectorTables[0].Count);
+    return std::to_string(place.Landing) + " more of its jumps, calls and pointers land on code or text there than miss, " +
+           std::to_string(std::max(place.NextBest, 0)) + " at the next best place, 0x" + HexString(place.NextLoad, 4);
 }
 
 CodeHints StarterShare(CodeHints hints)
@@ -99,13 +81,19 @@ std::string StarterControlText(const StarterImage& image, const std::string& con
                  image.Records ? "the image: its records place the bytes, so no LOAD"
                                : "the image: " + std::to_string(image.Size) + " bytes");
     text += Line("OUTPUT  " + Quoted(stem + ".asm"), "the assembler source written");
-    const VectorTable& vectors = *image.Vectors;
-    if (image.HoldsVectors() && vectors.Processor != Cpu::M68HC11)
-        text += Line("CPU     " + std::string(CpuTitle(vectors.Processor)), vectors.CpuComment);
-    if (!image.Records && image.Load) {
+    const CpuFiles& files = FilesOf(image.Processor.Processor);
+    text += Line("CPU     " + std::string(files.Command),
+                 (image.Processor.Guessed ? "a guess: " : "") + image.Processor.Reason);
+    if (!image.Records && image.Load && image.Place) {
+        text += Line("LOAD    " + HexString(*image.Load, 4), "a guess: " + PlaceEvidence(*image.Place));
+        text += "; The image does not end in vectors that point into it when it ends at 0xFFFF;\n"
+                "; LOAD is where its code's jumps and calls land best. Check it against the\n"
+                "; chip's or board's memory map; ENTRY lines say where else its code starts.\n";
+    } else if (!image.Records && image.Load) {
+        const int count = VectorLayouts[*image.Processor.Layout].Count;
         text += Line("LOAD    " + HexString(*image.Load, 4),
-                     "ends at 0xFFFF: " + std::to_string(image.VectorsIn) + " of its " +
-                         std::to_string(vectors.Count) + " vectors lead into it");
+                     "ends at 0xFFFF: " + std::to_string(image.Processor.VectorsIn) + " of its " +
+                         std::to_string(count) + " vectors lead into it");
     } else if (!image.Records && image.Size > 0x10000) {
         text += Line("LOAD    0000", "the address of the first byte read: choose it");
         text += "; The image is larger than the 64 KB the processor addresses: read a part\n"
@@ -127,15 +115,17 @@ std::string StarterControlText(const StarterImage& image, const std::string& con
         text += Line("ENTRY   " + HexString(*image.FirstRecordAddress, 4),
                      "the first loaded byte: the records give no start, nor vectors");
     if (image.HoldsVectors())
-        text += Line("INCLUDE " + std::string(vectors.VectorsFile),
-                     "the " + std::to_string(vectors.Count) + " interrupt vectors: traced and named");
-    if (vectors.RegistersFile)
-        text += Line("INCLUDE " + std::string(vectors.RegistersFile), vectors.RegistersComment);
+        text += Line("INCLUDE " + std::string(files.VectorsFile),
+                     "the " + std::to_string(files.VectorCount) + " interrupt vectors: traced and named");
+    if (image.HoldsVectors() && image.Processor.Trap && files.Processor == Cpu::HD6301)
+        text += Line("INDIRECT FFEE TRAP", "the HD6301's trap of an undefined opcode");
+    if (files.RegistersFile)
+        text += Line("INCLUDE " + std::string(files.RegistersFile), files.RegistersComment);
     text += Line("ASCII", "printable data bytes written as text");
     text += Line("HINTS   " + Quoted(stem + ".hnt"), "where the search for unreached code writes");
     text += Line("SYMBOLS " + Quoted(stem + ".sym"), "every label as a LABEL line, to rename");
     text += "; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);\n"
-            "; remove this line for the " + std::string(vectors.AsxxxxAssembler) + " form.\n"
+            "; remove this line for the " + std::string(files.AsxxxxAssembler) + " form.\n"
             "SYNTAX  GNU\n";
     if (found.empty())
         return text;

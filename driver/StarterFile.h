@@ -9,53 +9,44 @@
 
 #include "core/Cpu.h"
 #include "core/Memory.h"
+#include "driver/StarterGuess.h"
 #include "pass2/HintsFile.h"
 
 namespace korvaten {
 
-// The interrupt vectors of a processor of the family: words that end at
-// 0xFFFF, and how many of them must point into an image for it to hold them.
-struct VectorTable {
+// The files and assembler a starter names for a processor of the family.
+struct CpuFiles {
     Cpu Processor;
-    int Count;
-    int Needed;
+    const char* Command;      // the CPU command's name for it
     const char* VectorsFile;
+    int VectorCount;          // the words that file names
     const char* RegistersFile;  // none for the 6800, which has no registers on chip
     const char* RegistersComment;
-    const char* CpuComment;     // why the starter names the processor
     const char* AsxxxxAssembler;
 };
-
-// In the order they are tried: the 68HC11's 21 vectors from 0xFFD6 first,
-// then the 6801's 8 from 0xFFF0, then the 6800's 4 from 0xFFF8.
-extern const VectorTable VectorTables[3];
-
-// How many of the `count` vectors that end at 0xFFFF are loaded words that
-// point into the image, or to a slot three bytes from another vector's (a
-// monitor's vectors often lead to a table of jmp instructions in RAM, one a
-// vector); none unless the reset vector, the last, points into the image.
-int VectorsIntoImage(const TargetMemory& memory, int count);
+const CpuFiles& FilesOf(Cpu cpu);
 
 struct StarterImage {
     std::string FileName;  // the image's name, without its directory
     bool Records = false;  // S-records or Intel HEX: the records place the bytes
     uint32_t Size = 0;     // of a raw image, in bytes
-    // Of a raw image that ends at 0xFFFF with its vectors in it, the address
-    // of its first byte (a record file places itself).
+    // Of a raw image, the address of its first byte: where it ends at 0xFFFF
+    // in its vectors, or where its jumps and calls say it lies (Place).
     std::optional<uint16_t> Load;
-    // The processor whose vectors the image holds, and how many of them
-    // lead into it (VectorsIntoImage, with the image placed so); the
-    // 68HC11's when it holds none.
-    const VectorTable* Vectors = &VectorTables[0];
-    int VectorsIn = 0;
+    // When Load is only a guess from the image's code: the evidence.
+    std::optional<PlaceGuess> Place;
+    // The processor, and the vectors the image holds, if any.
+    CpuChoice Processor;
     // Of a record file without vectors or a start address: its first
     // loaded address, where its code most likely starts.
     std::optional<uint16_t> FirstRecordAddress;
-    bool HoldsVectors() const { return VectorsIn >= Vectors->Needed; }
+    bool HoldsVectors() const { return Processor.Layout.has_value(); }
+    // Where the image lies is known, not guessed.
+    bool PlaceKnown() const { return Records || (Load && !Place); }
 };
 
-// Finds the processor whose vectors the image in memory holds.
-void ChooseVectors(const TargetMemory& memory, StarterImage& image);
+// The words that a starter's LOAD and CPU lines say of a guess.
+std::string PlaceEvidence(const PlaceGuess& place);
 
 // What the search for unreached code took on the starter's job, and what
 // pass 1 traced with it.
@@ -69,7 +60,9 @@ struct StarterFindings {
     // MaximumStarterLines, or those of the rounds run when the last round
     // allowed still found more.
     bool More = false;
-    // The error lines of a round that ended in one; then nothing was found.
+    // A round ended in an error: then nothing was found, and Error holds
+    // the round's error lines.
+    bool Failed = false;
     std::string Error;
 };
 

@@ -1,12 +1,8 @@
-// Opening the files that a run reads, and writing its output files safely:
-// never over an input, never leaving half a file in place of a good one.
+// Opening the files that a run reads. (Writing them is output/OutputFile's.)
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <ostream>
-#include <vector>
 
 namespace korvaten {
 
@@ -14,54 +10,5 @@ namespace korvaten {
 // cannot be opened. A directory (EISDIR), and a name with a NUL character in
 // it (EINVAL), count as files that cannot be opened.
 std::FILE* OpenInputFile(const std::filesystem::path& path);
-
-// The output file. A regular file (or a name not yet taken) is written to a
-// temporary file beside it and renamed over it only once complete, so a
-// failed run never leaves a truncated file in place of a good one. A device
-// or FIFO is written directly, and so is a stream.
-class OutputFile {
-public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() { Abort(); }
-
-    bool Open(const std::filesystem::path& path);
-    // Writes to the stream instead, which stays open.
-    bool Open(std::ostream& stream);
-    // A device, a FIFO or a name under /dev or /proc: written directly, so
-    // opening it already writes to it.
-    static bool WritesInPlace(const std::filesystem::path& path);
-    // Room for one more line of at most MaxLine characters; the caller
-    // fills it and hands it over with Written(count), which writes out a full
-    // buffer and yields false once a write has failed.
-    static constexpr std::size_t MaxLine = 512;
-    char* Room() { return Buffer.get() + Used; }
-    bool Written(std::size_t count);
-    // Flushes, closes and puts the file in place.
-    bool Commit();
-    // Closes and removes what was written to a temporary file.
-    void Abort();
-    // The error number of the call that failed last.
-    int LastError() const { return Error; }
-
-private:
-    bool Flush();
-    // Notes the error number; false.
-    bool Fail(int error);
-
-    std::FILE* File = nullptr;
-    std::ostream* Stream = nullptr;
-    std::filesystem::path FinalPath;
-    std::filesystem::path TemporaryPath;  // empty when writing directly
-    std::unique_ptr<char[]> Buffer;
-    std::size_t Used = 0;
-    bool Failed = false;
-    int Error = 0;
-};
-
-// Whether the file is one of the others, however either is spelled (another
-// path, a symbolic or hard link).
-bool IsOneOf(const std::filesystem::path& file, const std::vector<std::filesystem::path>& others);
 
 }  // namespace korvaten

@@ -8,119 +8,181 @@
 
 namespace korvaten {
 
-CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeTable& opcodes,
-                         LabelTable& symbols, ConsoleLog& log, const AddressSet& keptAsData)
-{
-    CodeHints hints;
-    // Which suggested start each byte was traced from, for the bytes that
-    // the trace before the search did not reach.
-    std::bitset<0x10000> owned;
-    std::size_t ownedUpTo = tracer.TraceOrder().size();
-    for (uint32_t a = 0; a < 0x10000; ++a)
-        owned[a] = memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode;
-    const std::bitset<0x10000> tracedBefore = owned;
-    std::vector<uint16_t> owner(0x10000, 0);
-    // The code that the trace from `from` added is owned by it, unless an
-    // earlier one owns it.
-    auto own = [&](uint16_t from) {
-        const auto& order = tracer.TraceOrder();
-        for (std::size_t i = ownedUpTo; i < order.size(); ++i) {
-            for (int k = 0; k < order[i].Length; ++k) {
-                const auto a = static_cast<uint16_t>(order[i].Address + k);
-                if (!owned[a] && memory.GetAttr(a) == AttrCode) {
-                    owned[a] = true;
-                    owner[a] = from;
-                }
-            }
-        }
-        ownedUpTo = order.size();
-    };
+namespace {
 
-    // What a round took, whether or not it could be traced (a full table of
-    // code targets traces nothing more): a later round that finds it again
-    // finds nothing new, and the search ends.
-    std::bitset<0x10000> startTaken;
-    std::bitset<0x10000> tableTaken;
-    for (;;) {
-        const TracedInstructions traced(memory, opcodes);
-        std::vector<CodeStart> found = FindCodeStarts(memory, opcodes, traced, keptAsData);
-        hints.Weaker.clear();
-        const std::size_t firstNew = hints.Starts.size();
-        for (CodeStart& start : found) {
-            if (start.Weaker) {
-                hints.Weaker.push_back(std::move(start));
-                continue;
-            }
-            if (startTaken[start.Address])
-                continue;
-            if (owned[start.After] && !tracedBefore[start.After]) {
-                start.AfterSuggested = true;
-                start.SuggestedFrom = owner[start.After];
-            }
-            startTaken.set(start.Address);
-            hints.Starts.push_back(std::move(start));
-        }
+bool ByAddress(const CodeStart& a, const CodeStart& b)
+{
+    return a.Address < b.Address;
+}
+
+// The rounds of the search: each judges the image as traced so far, takes
+// what is new, and traces it.
+class HintRounds {
+public:
+    HintRounds(FlowTracer& tracer, TargetMemory& memory, const OpcodeTable& opcodes, LabelTable& symbols,
+               ConsoleLog& log, const AddressSet& keptAsData)
+        : Tracer(tracer), Memory(memory), Opcodes(opcodes), Symbols(symbols), Log(log), Kept(keptAsData),
+          Decoded(memory, opcodes), OwnedUpTo(tracer.TraceOrder().size()), Owner(0x10000, 0)
+    {
+        for (uint32_t a = 0; a < 0x10000; ++a)
+            Owned[a] = memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode;
+        TracedBefore = Owned;
+    }
+
+    // One round; false when it took nothing new.
+    bool Round()
+    {
+        const TracedInstructions traced(Memory, Opcodes, &Decoded);
+        Hints.Weaker.clear();
+        const std::size_t firstNew = Hints.Starts.size();
+        TakeStarts(FindCodeStarts(Memory, Opcodes, traced, Kept));
         // Tables, jump slots and code pointers, judged against the same trace.
-        PointerHints pointers = FindPointerHints(memory, opcodes, traced, keptAsData);
-        hints.WeakerTables.clear();
-        const std::size_t firstTable = hints.Tables.size();
-        for (TableHint& table : pointers.Tables) {
-            if (table.Weaker()) {
-                hints.WeakerTables.push_back(std::move(table));
-            } else if (!tableTaken[table.Address]) {
-                tableTaken.set(table.Address);
-                hints.Tables.push_back(std::move(table));
-            }
-        }
+        PointerHints pointers = FindPointerHints(Memory, Opcodes, traced, Kept);
+        const std::size_t firstTable = Hints.Tables.size();
+        TakeTables(pointers.Tables);
         // Words in untraced bytes may be the operands of code no path reached
         // yet: they are taken only once nothing else is.
         const bool othersFound =
-            hints.Starts.size() > firstNew || hints.Tables.size() > firstTable ||
-            std::any_of(pointers.Starts.begin(), pointers.Starts.end(), [](const CodeStart& s) {
-                return !s.Weaker && s.Reason != StartReason::DataWord;
-            });
-        for (CodeStart& start : pointers.Starts) {
+            Hints.Starts.size() > firstNew || Hints.Tables.size() > firstTable ||
+            std::any_of(pointers.Starts.begin(), pointers.Starts.end(),
+                        [](const CodeStart& s) { return !s.Weaker && s.Reason != StartReason::DataWord; });
+        TakePointerStarts(pointers.Starts, othersFound);
+        std::sort(Hints.Weaker.begin(), Hints.Weaker.end(), ByAddress);
+        Hints.Weaker.erase(std::unique(Hints.Weaker.begin(), Hints.Weaker.end(),
+                                       [](const CodeStart& a, const CodeStart& b) { return a.Address == b.Address; }),
+                           Hints.Weaker.end());
+        if (Hints.Starts.size() == firstNew && Hints.Tables.size() == firstTable) {
+            // Nothing new is traced: the fill is that of this round's trace.
+            Hints.Fill = FindTracedFill(Memory, Opcodes, traced);
+            return false;
+        }
+        TraceTaken(firstNew, firstTable);
+        return true;
+    }
+
+    CodeHints Finish()
+    {
+        std::sort(Hints.Starts.begin(), Hints.Starts.end(), ByAddress);
+        std::sort(Hints.Tables.begin(), Hints.Tables.end(),
+                  [](const TableHint& a, const TableHint& b) { return a.Address < b.Address; });
+        return std::move(Hints);
+    }
+
+private:
+    // The code that the trace from `from` added is owned by it, unless an
+    // earlier one owns it.
+    void Own(uint16_t from)
+    {
+        const auto& order = Tracer.TraceOrder();
+        for (std::size_t i = OwnedUpTo; i < order.size(); ++i) {
+            for (int k = 0; k < order[i].Length; ++k) {
+                const auto a = static_cast<uint16_t>(order[i].Address + k);
+                if (!Owned[a] && Memory.GetAttr(a) == AttrCode) {
+                    Owned[a] = true;
+                    Owner[a] = from;
+                }
+            }
+        }
+        OwnedUpTo = order.size();
+    }
+
+    void TakeStarts(std::vector<CodeStart> found)
+    {
+        for (CodeStart& start : found) {
+            if (start.Weaker) {
+                Hints.Weaker.push_back(std::move(start));
+                continue;
+            }
+            if (StartTaken[start.Address])
+                continue;
+            if (Owned[start.After] && !TracedBefore[start.After]) {
+                start.AfterSuggested = true;
+                start.SuggestedFrom = Owner[start.After];
+            }
+            StartTaken.set(start.Address);
+            Hints.Starts.push_back(std::move(start));
+        }
+    }
+
+    void TakeTables(std::vector<TableHint>& tables)
+    {
+        Hints.WeakerTables.clear();
+        for (TableHint& table : tables) {
+            if (table.Weaker()) {
+                Hints.WeakerTables.push_back(std::move(table));
+            } else if (!TableTaken[table.Address]) {
+                TableTaken.set(table.Address);
+                Hints.Tables.push_back(std::move(table));
+            }
+        }
+    }
+
+    void TakePointerStarts(std::vector<CodeStart>& starts, bool othersFound)
+    {
+        for (CodeStart& start : starts) {
             if (othersFound && !start.Weaker && start.Reason == StartReason::DataWord)
                 continue;
             if (start.Weaker) {
-                hints.Weaker.push_back(std::move(start));
+                Hints.Weaker.push_back(std::move(start));
                 continue;
             }
             // A start found both ways keeps the reason found first.
-            if (startTaken[start.Address])
+            if (StartTaken[start.Address])
                 continue;
-            startTaken.set(start.Address);
-            hints.Starts.push_back(std::move(start));
-        }
-        std::sort(hints.Weaker.begin(), hints.Weaker.end(),
-                  [](const CodeStart& a, const CodeStart& b) { return a.Address < b.Address; });
-        hints.Weaker.erase(std::unique(hints.Weaker.begin(), hints.Weaker.end(),
-                                       [](const CodeStart& a, const CodeStart& b) { return a.Address == b.Address; }),
-                           hints.Weaker.end());
-        if (hints.Starts.size() == firstNew && hints.Tables.size() == firstTable)
-            break;
-        for (std::size_t i = firstTable; i < hints.Tables.size(); ++i) {
-            const TableHint& table = hints.Tables[i];
-            MarkJumpTables(memory, symbols, log, tracer.Targets(), {WordTable{table.Address, table.Count, 2}});
-            tracer.TraceQueuedTargets();
-            own(table.Address);
-        }
-        // All starts of this search were judged against the trace as it
-        // stood; each is traced on its own, so that the code it leads to can
-        // be told apart.
-        for (std::size_t i = firstNew; i < hints.Starts.size(); ++i) {
-            const uint16_t address = hints.Starts[i].Address;
-            MakeCodeLabel(address, symbols, log, tracer.Targets());
-            tracer.TraceQueuedTargets();
-            own(address);
+            StartTaken.set(start.Address);
+            Hints.Starts.push_back(std::move(start));
         }
     }
-    std::sort(hints.Starts.begin(), hints.Starts.end(),
-              [](const CodeStart& a, const CodeStart& b) { return a.Address < b.Address; });
-    std::sort(hints.Tables.begin(), hints.Tables.end(),
-              [](const TableHint& a, const TableHint& b) { return a.Address < b.Address; });
-    hints.Fill = FindTracedFill(memory, opcodes);
-    return hints;
+
+    // All that this round took was judged against the trace as it stood;
+    // each table and start is traced on its own, so that the code it leads
+    // to can be told apart.
+    void TraceTaken(std::size_t firstNew, std::size_t firstTable)
+    {
+        for (std::size_t i = firstTable; i < Hints.Tables.size(); ++i) {
+            const TableHint& table = Hints.Tables[i];
+            MarkJumpTables(Memory, Symbols, Log, Tracer.Targets(), {WordTable{table.Address, table.Count, 2}});
+            Tracer.TraceQueuedTargets();
+            Own(table.Address);
+        }
+        for (std::size_t i = firstNew; i < Hints.Starts.size(); ++i) {
+            const uint16_t address = Hints.Starts[i].Address;
+            MakeCodeLabel(address, Symbols, Log, Tracer.Targets());
+            Tracer.TraceQueuedTargets();
+            Own(address);
+        }
+    }
+
+    FlowTracer& Tracer;
+    TargetMemory& Memory;
+    const OpcodeTable& Opcodes;
+    LabelTable& Symbols;
+    ConsoleLog& Log;
+    const AddressSet& Kept;
+    DecodeCache Decoded;
+    CodeHints Hints;
+    // Which suggested start each byte was traced from, for the bytes that
+    // the trace before the search did not reach.
+    std::bitset<0x10000> Owned;
+    std::bitset<0x10000> TracedBefore;
+    std::size_t OwnedUpTo;
+    std::vector<uint16_t> Owner;
+    // What a round took, whether or not it could be traced (a full table of
+    // code targets traces nothing more): a later round that finds it again
+    // finds nothing new, and the search ends.
+    std::bitset<0x10000> StartTaken;
+    std::bitset<0x10000> TableTaken;
+};
+
+}  // namespace
+
+CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeTable& opcodes,
+                         LabelTable& symbols, ConsoleLog& log, const AddressSet& keptAsData)
+{
+    HintRounds rounds(tracer, memory, opcodes, symbols, log, keptAsData);
+    while (rounds.Round()) {
+    }
+    return rounds.Finish();
 }
 
 std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,

@@ -135,4 +135,23 @@ void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, c
     }
 }
 
+void AppendInstructionStatement(FixedText& line, const DecodedInstruction& instruction, int kept,
+                                const LabelTable& symbols, const Dialect& dialect,
+                                const std::bitset<0x10000>& defined, const ImmediateAddresses* immediates)
+{
+    if (kept >= instruction.Length && !dialect.WritesAsBytes(instruction)) {
+        AppendInstruction(line, instruction, symbols, dialect, dialect.BranchFor(instruction, defined), immediates);
+        return;
+    }
+    line.append(".byte\t");
+    for (int i = 0; i < kept; ++i) {
+        if (i > 0)
+            line.push_back(',');
+        line.append("0x");
+        line.AppendHex(instruction.Bytes[static_cast<std::size_t>(i)], 2);
+    }
+    line.append("\t\t; ");
+    AppendInstruction(line, instruction, symbols, dialect, BranchOperand::Target, immediates);
+}
+
 }  // namespace korvaten

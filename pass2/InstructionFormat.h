@@ -2,6 +2,8 @@
 // the comment for a transfer whose target the operands do not give.
 #pragma once
 
+#include <bitset>
+
 #include "core/Decoder.h"
 #include "core/Text.h"
 #include "pass1/ImmediateAddresses.h"
@@ -17,5 +19,14 @@ namespace korvaten {
 void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const LabelTable& symbols,
                        const Dialect& dialect, BranchOperand branch = BranchOperand::Target,
                        const ImmediateAddresses* immediates = nullptr);
+
+// Appends the statement of an instruction line: the instruction's text, or
+// its first `kept` bytes as data with its text in a comment, where it is cut
+// after them (`kept` less than its length) or the dialect writes it as its
+// bytes. A relative branch gives its target as the dialect says for the
+// labels lines have `defined` so far.
+void AppendInstructionStatement(FixedText& line, const DecodedInstruction& instruction, int kept,
+                                const LabelTable& symbols, const Dialect& dialect,
+                                const std::bitset<0x10000>& defined, const ImmediateAddresses* immediates = nullptr);
 
 }  // namespace korvaten

@@ -12,7 +12,7 @@
 
 #include "core/Job.h"
 #include "core/Memory.h"
-#include "input/Files.h"
+#include "output/OutputFile.h"
 
 namespace korvaten {
 

@@ -281,27 +281,8 @@ void SourceWriter::AppendLabelField(const BodyLine& line)
 
 void SourceWriter::AppendInstructionStatement(const BodyLine& line)
 {
-    const DecodedInstruction& instruction = line.Instruction;
-    if (line.Cut)
-        AppendKeptBytes(instruction, static_cast<uint16_t>(line.End - line.Start));
-    else if (Assembler.WritesAsBytes(instruction))
-        AppendKeptBytes(instruction, instruction.Length);
-    else
-        AppendInstruction(Line, instruction, Symbols, Assembler, Assembler.BranchFor(instruction, Defined),
-                          Immediates);
-}
-
-void SourceWriter::AppendKeptBytes(const DecodedInstruction& instruction, int count)
-{
-    Line.append(".byte\t");
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            Line.push_back(',');
-        Line.append("0x");
-        Line.AppendHex(instruction.Bytes[static_cast<std::size_t>(i)], 2);
-    }
-    Line.append("\t\t; ");
-    AppendInstruction(Line, instruction, Symbols, Assembler, BranchOperand::Target, Immediates);
+    const int kept = line.Cut ? static_cast<uint16_t>(line.End - line.Start) : line.Instruction.Length;
+    korvaten::AppendInstructionStatement(Line, line.Instruction, kept, Symbols, Assembler, Defined, Immediates);
 }
 
 void SourceWriter::AppendDataStatement(uint16_t start, uint16_t end)

@@ -73,10 +73,6 @@ private:
     void AppendDataStatement(uint16_t start, uint16_t end);
     void AppendTextStatement(uint16_t start, uint16_t end);
     void AppendTableWordStatement(const BodyLine& line);
-    // An instruction as data, its first `count` bytes, with its text in a
-    // comment: all of them where the assembler would write its extended
-    // operand in direct mode, those it keeps where it is cut.
-    void AppendKeptBytes(const DecodedInstruction& instruction, int count);
     // The label of the line's first address, if it has one.
     void AppendLabelField(const BodyLine& line);
 

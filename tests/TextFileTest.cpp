@@ -1,9 +1,9 @@
-// The text files a run writes beside its source (symbols, hints): in place
-// only when whole, and never half-written.
+// The text files a run writes whole (symbols, hints, report, the starter
+// control file): in place only when whole, and never half-written.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "pass2/TextFile.h"
+#include "output/TextFile.h"
 
 namespace korvaten::test {
 namespace {
@@ -64,6 +64,52 @@ TEST_F(TextFileTest, AFileWrittenInPlaceIsTouchedOnlyWhenWritten)
     // A name under /dev in a directory that is not there fails at once.
     EXPECT_TRUE(Fails([&] { TextFileWriter(Console, "Symbols File", "/DEV/NONE/X").Open("/dev/none/x"); }));
     EXPECT_EQ(TakeConsole(), "\n*** Error Opening Symbols File: /DEV/NONE/X (No such file or directory)\n");
+}
+
+TEST_F(TextFileTest, ANewFileIsMadeOnlyWhereNoneIsAndNotLeftHalfWritten)
+{
+    const OutputErrorTexts errors{": Creating Control File: ROM.ctl", ": Writing Control File: ROM.ctl"};
+    const std::string exists = ": Control File exists, not replaced: ROM.ctl";
+    {
+        SCOPED_TRACE("where no file is: made");
+        ScratchDirectory dir;
+        EXPECT_FALSE(Fails([&] {
+            TextFileWriter writer(Console, errors);
+            writer.OpenNew(dir / "ROM.ctl", exists);
+            writer.Write("INPUT ROM.bin\n");
+        }));
+        EXPECT_EQ(TakeConsole(), "");
+        EXPECT_EQ(dir.Read("ROM.ctl"), "INPUT ROM.bin\n");
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"ROM.ctl"});
+    }
+    {
+        SCOPED_TRACE("over a file the user wrote, or a directory: refused, the file kept");
+        for (const bool directory : {false, true}) {
+            ScratchDirectory dir;
+            if (directory)
+                std::filesystem::create_directory(dir / "ROM.ctl");
+            else
+                dir.Write("ROM.ctl", "mine\n");
+            EXPECT_TRUE(Fails([&] {
+                TextFileWriter(Console, errors).OpenNew(dir / "ROM.ctl", exists);
+            }));
+            EXPECT_EQ(TakeConsole(), "\n*** Error" + exists + "\n");
+            if (!directory) {
+                EXPECT_EQ(dir.Read("ROM.ctl"), "mine\n");
+            }
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"ROM.ctl"});
+        }
+    }
+    {
+        SCOPED_TRACE("made, then not written whole: removed again");
+        ScratchDirectory dir;
+        {
+            OutputFile file;
+            ASSERT_TRUE(file.OpenNew(dir / "ROM.ctl"));
+            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"ROM.ctl"});
+        }
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

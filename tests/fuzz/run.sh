@@ -4,16 +4,17 @@
 # Fails when any target finds a crash, a leak, undefined behaviour, a hang or
 # a broken rule of a run (see FuzzSupport.h).
 #   tests/fuzz/run.sh SECONDS [BUILD_DIR]
+# KORVATEN_JOBS, when set, is the number of jobs of the build.
 set -euo pipefail
 seconds=${1:?usage: run.sh SECONDS [BUILD_DIR]}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${2:-$root/build-fuzz}
 fuzz=$root/tests/fuzz
-targets=(fuzz_control_file fuzz_opcode_table fuzz_image fuzz_srecords fuzz_intel_hex fuzz_all fuzz_starter)
+targets=(fuzz_control_file fuzz_opcode_table fuzz_cpu_tables fuzz_image fuzz_srecords fuzz_intel_hex fuzz_all fuzz_starter)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVATEN_FUZZ=ON >/dev/null
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" ${KORVATEN_JOBS:+-j "$KORVATEN_JOBS"} --target "${targets[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}

@@ -5,7 +5,7 @@
 
 INPUT   ROM.BIN             ; the image: 256 bytes
 OUTPUT  ROM.asm             ; the assembler source written
-CPU     6800                ; its vectors are the 6800's
+CPU     6800                ; its vectors are the 6800's; 3 instructions traced
 LOAD    FF00                ; ends at 0xFFFF: 4 of its 4 vectors lead into it
 INCLUDE 6800-vectors.ctl    ; the 4 interrupt vectors: traced and named
 ASCII                       ; printable data bytes written as text

@@ -5,7 +5,7 @@
 
 INPUT   ROM.BIN             ; the image: 256 bytes
 OUTPUT  ROM.asm             ; the assembler source written
-CPU     6801                ; its vectors are the 6801's (CPU 6301 for an HD6301)
+CPU     6801                ; its vectors are the 6801's; 3 instructions traced (CPU 6301 for an HD6301)
 LOAD    FF00                ; ends at 0xFFFF: 8 of its 8 vectors lead into it
 INCLUDE 6801-vectors.ctl    ; the 8 interrupt vectors: traced and named
 INCLUDE 6801-registers.ctl  ; the registers at 0x0000-0x0014, named

@@ -5,6 +5,7 @@
 
 INPUT   DUMP.BIN            ; the image: 131072 bytes
 OUTPUT  DUMP.asm            ; the assembler source written
+CPU     6811                ; a guess: the family's default: the image is not read to tell
 LOAD    0000                ; the address of the first byte read: choose it
 ; The image is larger than the 64 KB the processor addresses: read a part
 ; of it with WINDOW (its offset in the file and its size, in hex), placed at

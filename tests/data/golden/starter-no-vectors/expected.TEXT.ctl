@@ -5,6 +5,7 @@
 
 INPUT   TEXT.BIN            ; the image: 16 bytes
 OUTPUT  TEXT.asm            ; the assembler source written
+CPU     6811                ; a guess: the family's default: the code from 0x0000 is too short to tell (4 instructions)
 LOAD    0000                ; the address of the image's first byte: choose it
 ; The image does not end in vectors that point into it when it ends at 0xFFFF.
 ; Set LOAD to where the image lies in the target's memory (the chip's or

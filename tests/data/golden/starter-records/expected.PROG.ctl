@@ -5,6 +5,7 @@
 
 INPUT   PROG.S19            ; the image: its records place the bytes, so no LOAD
 OUTPUT  PROG.asm            ; the assembler source written
+CPU     6811                ; a guess: the family's default: the code from 0x2000 is too short to tell (2 instructions)
 ENTRY   2000                ; the first loaded byte: the records give no start, nor vectors
 INCLUDE hc11-registers.ctl  ; the register block at 0x1000, named
 ASCII                       ; printable data bytes written as text

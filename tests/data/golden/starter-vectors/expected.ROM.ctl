@@ -5,6 +5,7 @@
 
 INPUT   ROM.BIN             ; the image: 64 bytes
 OUTPUT  ROM.asm             ; the assembler source written
+CPU     6811                ; its vectors are the 68HC11's; 3 instructions traced
 LOAD    FFC0                ; ends at 0xFFFF: 21 of its 21 vectors lead into it
 INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named
 INCLUDE hc11-registers.ctl  ; the register block at 0x1000, named

@@ -1,4 +1,4 @@
-#include "pass2/TextFile.h"
+#include "output/TextFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +9,10 @@
 
 namespace korvaten {
 
-void TextFileWriter::Failed(const char* what, int error)
+void TextFileWriter::Failed(const std::string& what, int error)
 {
     File.Abort();
-    OutputFileError(Console, std::string(" ") + what + " " + Kind + ": " + ShownName, error);
+    OutputFileError(Console, what, error);
 }
 
 void TextFileWriter::Open(const std::filesystem::path& path)
@@ -25,22 +25,31 @@ void TextFileWriter::Open(const std::filesystem::path& path)
         const std::filesystem::path directory = path.parent_path().empty() ? "." : path.parent_path();
         const std::filesystem::file_status status = std::filesystem::status(directory, error);
         if (!std::filesystem::is_directory(status))
-            Failed("Opening", std::filesystem::exists(status) ? ENOTDIR : ENOENT);
+            Failed(Errors.Opening, std::filesystem::exists(status) ? ENOTDIR : ENOENT);
         // A directory in the file's place is refused now, not once the
         // source has been written.
         if (std::filesystem::is_directory(path, error))
-            Failed("Opening", EISDIR);
+            Failed(Errors.Opening, EISDIR);
         InPlace = path;
         return;
     }
     if (!File.Open(path))
-        Failed("Opening", File.LastError());
+        Failed(Errors.Opening, File.LastError());
+}
+
+void TextFileWriter::OpenNew(const std::filesystem::path& path, const std::string& existsError)
+{
+    if (File.OpenNew(path))
+        return;
+    if (File.LastError() == EEXIST)
+        OutputError(Console, existsError);
+    Failed(Errors.Opening, File.LastError());
 }
 
 void TextFileWriter::Write(const std::string& text)
 {
     if (!InPlace.empty() && !File.Open(InPlace))
-        Failed("Opening", File.LastError());
+        Failed(Errors.Opening, File.LastError());
     bool ok = true;
     for (std::size_t at = 0; at < text.size() && ok; at += OutputFile::MaxLine) {
         const std::size_t count = std::min(OutputFile::MaxLine, text.size() - at);
@@ -48,7 +57,7 @@ void TextFileWriter::Write(const std::string& text)
         ok = File.Written(count);
     }
     if (!ok || !File.Commit())
-        Failed("Writing", File.LastError());
+        Failed(Errors.Writing, File.LastError());
 }
 
 }  // namespace korvaten

@@ -1,0 +1,159 @@
+#include "pass1/LinearRun.h"
+
+#include <algorithm>
+
+#include "pass1/SearchSupport.h"
+
+namespace korvaten {
+
+using namespace search;
+
+namespace {
+
+// The rule without the look at the run's bytes as words.
+LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced, const AddressSet& keptAsData,
+                    uint16_t start)
+{
+    LinearRun run;
+    run.Start = start;
+    run.End = start;
+    uint32_t length = 0;
+    bool afterSwi = false;
+    uint16_t address = start;
+    for (;;) {
+        if (!memory.IsLoaded(address) || length >= 0x10000) {
+            run.Verdict = RunVerdict::LeavesImage;
+            return run;
+        }
+        const uint8_t attr = memory.GetAttr(address);
+        if (attr == AttrCode && run.Instructions > 0) {
+            run.Verdict =
+                run.Instructions >= MinimumRunInstructions ? RunVerdict::RunsIntoCode : RunVerdict::TooShort;
+            return run;
+        }
+        run.LastMnemonic.clear();
+        if (IsTaken(attr) || keptAsData.Contains(address)) {
+            run.Verdict = RunVerdict::Overlaps;
+            return run;
+        }
+        const DecodedInstruction& instruction = traced.Decode(address);
+        if (!instruction.Matched()) {
+            run.Verdict = RunVerdict::Unmatched;
+            return run;
+        }
+        run.LastMnemonic = instruction.Record->Mnemonic;
+        if (instruction.Bytes[0] == ZeroByte) {
+            run.Verdict = RunVerdict::ZeroOpcode;
+            return run;
+        }
+        if (IsErasedStore(instruction)) {
+            run.Verdict = RunVerdict::ErasedStore;
+            return run;
+        }
+        const bool swi = instruction.Is(Kind::SoftwareInterrupt);
+        if (swi && afterSwi) {
+            run.Verdict = RunVerdict::SwiTwice;
+            return run;
+        }
+        afterSwi = swi;
+        for (int i = 1; i < instruction.Length; ++i) {
+            const uint16_t byte = static_cast<uint16_t>(address + i);
+            if (!memory.IsLoaded(byte)) {
+                run.Verdict = RunVerdict::LeavesImage;
+                return run;
+            }
+            if (IsTaken(memory.GetAttr(byte)) || keptAsData.Contains(byte)) {
+                run.Verdict = RunVerdict::Overlaps;
+                return run;
+            }
+        }
+        ++run.Instructions;
+        length += instruction.Length;
+        address = instruction.Next();
+        run.End = address;
+        if (instruction.Stops()) {
+            run.Verdict =
+                run.Instructions >= MinimumRunInstructions ? RunVerdict::EndsPath : RunVerdict::TooShort;
+            return run;
+        }
+    }
+}
+
+}  // namespace
+
+bool NamesCode(const TargetMemory& memory, const TracedInstructions& traced,
+               uint16_t word)
+{
+    if (!memory.IsLoaded(word))
+        return false;
+    if (traced.Begins(word))
+        return true;
+    const RunVerdict verdict = DecodeRun(memory, traced, NoAddresses(), word).Verdict;
+    return verdict == RunVerdict::EndsPath || verdict == RunVerdict::RunsIntoCode || verdict == RunVerdict::TooShort;
+}
+
+namespace {
+
+// Words a run must hold before it can be taken for a jump table.
+constexpr int MinimumTableWords = 2;
+
+bool ReadsAsCodeAddresses(const TargetMemory& memory, const TracedInstructions& traced,
+                          const LinearRun& run)
+{
+    const int words = static_cast<uint16_t>(run.End - run.Start) / 2;
+    if (words < MinimumTableWords)
+        return false;
+    for (int i = 0; i < words; ++i) {
+        const uint16_t at = static_cast<uint16_t>(run.Start + 2 * i);
+        const uint16_t word =
+            static_cast<uint16_t>(memory.GetByte(at) << 8 | memory.GetByte(static_cast<uint16_t>(at + 1)));
+        if (!NamesCode(memory, traced, word))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The walk of pass 2 (pass1/LineLayout) without labels or comments: a line
+// of data or text ends at the first byte of another kind, so its
+// instruction lines begin wherever the walk, stepping over instructions and
+// table words, lands on a code byte.
+TracedInstructions::TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes, DecodeCache* cache)
+    : OwnCache(cache ? nullptr : std::make_unique<DecodeCache>(memory, opcodes)),
+      Cache(cache ? cache : OwnCache.get())
+{
+    const bool cutsAtEnds = memory.Format != ImageFormat::Raw;
+    for (const Segment& segment : memory.Segments()) {
+        uint16_t cursor = segment.Start;
+        for (uint32_t covered = 0; covered < segment.Size && memory.IsLoaded(cursor);) {
+            const uint32_t room = segment.Size - covered;
+            uint32_t length = 1;
+            const uint8_t attr = memory.GetAttr(cursor);
+            if (attr == AttrCode) {
+                Places.push_back(Cache->Place(cursor));
+                Starts[cursor] = true;
+                InOrder.push_back(cursor);
+                const DecodedInstruction& instruction = Cache->Kept(Places.back());
+                if (instruction.Matched())
+                    length = cutsAtEnds ? std::min<uint32_t>(instruction.Length, room) : instruction.Length;
+            } else if (attr == AttrTableWord) {
+                length = cutsAtEnds && room < 2 ? 1 : 2;
+            }
+            covered += length;
+            cursor = static_cast<uint16_t>(cursor + length);
+        }
+    }
+}
+
+LinearRun ExamineRun(const TargetMemory& memory, const TracedInstructions& traced,
+                     uint16_t start, const AddressSet& keptAsData)
+{
+    LinearRun run = DecodeRun(memory, traced, keptAsData, start);
+    if ((run.Verdict == RunVerdict::EndsPath || run.Verdict == RunVerdict::RunsIntoCode) &&
+        ReadsAsCodeAddresses(memory, traced, run))
+        run.Verdict = RunVerdict::NamesCode;
+    return run;
+}
+
+}  // namespace korvaten

@@ -1,0 +1,209 @@
+#include "pass1/TableSearch.h"
+
+#include <algorithm>
+#include <bitset>
+
+#include "pass1/SearchSupport.h"
+
+namespace korvaten {
+
+using namespace search;
+
+namespace {
+
+// The most words an index held in B reaches.
+constexpr uint32_t ByteIndexWords = 128;
+// Words of traced code at a table's address that the index skips.
+constexpr int MostSkippedWords = 4;
+
+class TableFinder {
+public:
+    TableFinder(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
+                const AddressSet& keptAsData)
+        : Memory(memory), Opcodes(opcodes), Traced(traced), Kept(keptAsData)
+    {
+        for (int k = 0; k < traced.Count(); ++k) {
+            const DecodedInstruction& i = traced.At(k);
+            uint16_t value = 0;
+            if (LoadsImmediate(i, Register::X, value) || LoadsImmediate(i, Register::Y, value) ||
+                LoadsImmediateD(i, value))
+                Bases[value] = true;
+        }
+    }
+
+    std::vector<TableHint> Find()
+    {
+        std::vector<TableHint> tables;
+        for (int k = 0; k < Traced.Count(); ++k) {
+            const DecodedInstruction& i = At(k);
+            if (!i.Is(Kind::LoadX) && !i.Is(Kind::LoadY) && !i.Is(Kind::LoadD))
+                continue;
+            for (Register r : {Register::X, Register::Y}) {
+                TableHint table;
+                if (Dispatch(k, r, table))
+                    tables.push_back(std::move(table));
+            }
+        }
+        std::sort(tables.begin(), tables.end(),
+                  [](const TableHint& a, const TableHint& b) { return a.Address < b.Address; });
+        return tables;
+    }
+
+private:
+    const DecodedInstruction& At(int k) const { return Traced.At(k); }
+
+    // An indexed load of a word through R at k (ldx 0,x, or ldd 0,x then
+    // xgdx), and whether the word is jumped through next: then `dispatch`
+    // is the jump's place.
+    bool ReadsWord(int k, Register r, bool& jumped, int& dispatch) const
+    {
+        const DecodedInstruction& load = At(k);
+        int next = Traced.Following(k);
+        if (LoadsWord(load, r)) {
+            jumped = next >= 0 && JumpsThrough(At(next), r);
+        } else if (LoadsWordIntoD(load, r)) {
+            const int after = next >= 0 ? Traced.Following(next) : -1;
+            jumped = next >= 0 && ExchangesD(At(next), r) && after >= 0 && JumpsThrough(At(after), r);
+            next = after;
+        } else {
+            return false;
+        }
+        dispatch = jumped ? next : k;
+        return true;
+    }
+
+    // Back from k, the nearest instruction the test holds, before R is
+    // written otherwise; -1 when none is within the window.
+    template <typename Test>
+    int Back(int k, Register r, Test test) const
+    {
+        int m = Traced.Previous(k);
+        for (int steps = 0; m >= 0 && steps < PatternWindow; m = Traced.Previous(m), ++steps) {
+            if (test(At(m)))
+                return m;
+            if (WritesRegister(At(m), r))
+                return -1;
+        }
+        return -1;
+    }
+
+    // The index: scaled, compared or masked before it is added. Seen from
+    // the add backwards, a bound met before the scaling bounds the offset,
+    // one met after it the index. 0 when nothing bounds it.
+    uint32_t Bound(int add, TableHint& table) const
+    {
+        bool scaled = false;
+        int m = Traced.Previous(add);
+        for (int steps = 0; m >= 0 && steps < PatternWindow; m = Traced.Previous(m), ++steps) {
+            const DecodedInstruction& i = At(m);
+            uint8_t operand = 0;
+            uint32_t bound = 0;
+            if (i.Is(Kind::ShiftLeftB) || i.Is(Kind::ShiftLeftD)) {
+                scaled = true;
+            } else if (i.Is(Kind::CompareB) && Immediate8(i, operand)) {
+                const int after = Traced.Following(m);
+                const bool higher = after >= 0 && At(after).Is(Kind::BranchHigher);
+                if (higher || (after >= 0 && At(after).Is(Kind::BranchHigherOrSame))) {
+                    const uint32_t n = operand + (higher ? 1u : 0u);
+                    bound = scaled ? n : (n + 1) / 2;
+                    table.Bound = TableBound::Compare;
+                }
+            } else if (i.Is(Kind::AndB) && Immediate8(i, operand)) {
+                bound = scaled ? operand + 1u : operand / 2u + 1;
+                table.Bound = TableBound::Mask;
+            }
+            if (bound != 0) {
+                table.BoundAt = i.Address;
+                table.BoundMnemonic = i.Record->Mnemonic;
+                return bound;
+            }
+            if (LoadsB(i))
+                break;
+        }
+        return 0;
+    }
+
+    // The words from the address that name code, up to the bound or, with
+    // none, up to what ends an unbounded table.
+    bool CountWords(uint16_t address, uint32_t bound, TableHint& table) const
+    {
+        const uint32_t most = bound != 0 ? bound : ByteIndexWords;
+        uint32_t count = 0;
+        TableBound end = TableBound::Word;
+        for (; count < most; ++count) {
+            const uint16_t at = static_cast<uint16_t>(address + 2 * count);
+            const uint16_t second = static_cast<uint16_t>(at + 1);
+            if (!Memory.IsLoaded(at) || !Memory.IsLoaded(second))
+                break;
+            if (IsTaken(Memory.GetAttr(at)) || IsTaken(Memory.GetAttr(second)) ||
+                (bound == 0 && ((count > 0 && Bases[at]) || Bases[second]))) {
+                end = TableBound::Code;
+                break;
+            }
+            if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Traced, WordAt(Memory, at)))
+                break;
+        }
+        if (count == 0)
+            return false;
+        if (bound == 0)
+            table.Bound = count == ByteIndexWords ? TableBound::ByteIndex : end;
+        else if (count < bound)
+            table.Bound = TableBound::Word;  // a bounded table whose words do not all name code
+        table.Address = address;
+        table.Count = count;
+        return true;
+    }
+
+    // A load of a word through R at k, the table's address loaded and the
+    // index added before it: the table it reads, its count and whether the
+    // word is jumped through.
+    bool Dispatch(int k, Register r, TableHint& table) const
+    {
+        bool jumped = false;
+        int dispatch = k;
+        if (!ReadsWord(k, r, jumped, dispatch))
+            return false;
+        const int add = Back(k, r, [r](const DecodedInstruction& i) { return AddsIndex(i, r); });
+        if (add < 0)
+            return false;
+        uint16_t address = 0;
+        const int base =
+            Back(add, r, [r, &address](const DecodedInstruction& i) { return LoadsImmediate(i, r, address); });
+        if (base < 0)
+            return false;
+        uint32_t bound = Bound(add, table);
+        // The index may start past words that are traced code.
+        int skipped = 0;
+        while (skipped < MostSkippedWords && Memory.IsLoaded(address) && Memory.GetAttr(address) == AttrCode) {
+            address = static_cast<uint16_t>(address + 2);
+            ++skipped;
+        }
+        if (!Memory.IsLoaded(address) || Memory.GetAttr(address) == AttrTableWord)
+            return false;
+        if (bound != 0)
+            bound = bound > static_cast<uint32_t>(skipped) ? bound - static_cast<uint32_t>(skipped) : 0;
+        if (!CountWords(address, bound, table))
+            return false;
+        table.Jumped = jumped;
+        table.Dispatch = At(dispatch).Address;
+        table.DispatchMnemonic = At(dispatch).Record->Mnemonic;
+        table.Base = At(base).Address;
+        return true;
+    }
+
+    const TargetMemory& Memory;
+    const OpcodeTable& Opcodes;
+    const TracedInstructions& Traced;
+    const AddressSet& Kept;
+    std::bitset<0x10000> Bases;  // the immediates of ldx, ldy and ldd: addresses tables begin at
+};
+
+}  // namespace
+
+std::vector<TableHint> FindTableHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+                                      const TracedInstructions& traced, const AddressSet& keptAsData)
+{
+    return TableFinder(memory, opcodes, traced, keptAsData).Find();
+}
+
+}  // namespace korvaten
