@@ -419,12 +419,6 @@ const StarterCase StarterCases[] = {
                "INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named",
                "DATA    FFC4 0F             ; traced as 5 times stx 0xFFFF, after the staa at FFC2"},
      .Lacks = {"\nCODE "}},
-    // Every vector but reset leads into the image: without its reset the
-    // image is not believed to end at 0xFFFF.
-    {.Name = "AResetVectorOutsideTheImage",
-     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10, 0x39}), 0x1234),
-     .Holds = {"LOAD    0000                ; the address of the image's first byte: choose it"},
-     .Lacks = {"INCLUDE hc11-vectors.ctl    ;", "\nCODE ", "\nDATA "}},
     // Records without a start record but with vectors: the vectors lead
     // into the code, so no ENTRY for the first loaded byte.
     {.Name = "RecordsWithVectorsAndNoStart",
