@@ -89,6 +89,8 @@ struct JobSettings {
     bool AddressesFlag = false;
     bool OpcodesFlag = false;
     bool AsciiFlag = false;
+    // STRINGS: the fewest characters of a run that becomes text; 0 without.
+    uint32_t StringsMinimum = 0;
     bool XrefFlag = false;       // XREF: who refers to each label
     bool PointersFlag = false;   // POINTERS: ldx #NAME
     bool LongNamesFlag = false;  // LONGNAMES: names of up to 31 characters
