@@ -321,6 +321,18 @@ TEST_F(Pass1Test, TextMarking)
     EXPECT_EQ(Attrs(0x0008, 1), "A");
 }
 
+// STRINGS: a run without a terminator after it is text from eight
+// characters on; one character fewer stays data, unless a terminator
+// follows it.
+TEST_F(Pass1Test, UnterminatedTextNeedsEightCharacters)
+{
+    Image(0xE000, "PRINTERS" + Bytes({0xFF}) + "PRINTER" + Bytes({0xFF}) + "PRINTER" + Bytes({0x00}));
+    MarkStrings(Memory, 4);
+    EXPECT_EQ(Attrs(0xE000, 8), "AAAAAAAA");
+    EXPECT_EQ(Attrs(0xE009, 7), "DDDDDDD");
+    EXPECT_EQ(Attrs(0xE011, 7), "AAAAAAA");
+}
+
 TEST_F(Pass1Test, TheLayoutStepDecodesWherePassOneDidNotAndLabelsWhatItNames)
 {
     // 8000 bra 8000, whose operand FE begins the ldx #0x2002 at 8001 that a
