@@ -6,6 +6,7 @@
 #include "input/OpcodeFile.h"
 #include "core/Decoder.h"
 #include "pass1/AsciiMarker.h"
+#include "pass1/DataWords.h"
 #include "pass1/InstructionEffects.h"
 #include "pass1/Layout.h"
 #include "pass1/Tracer.h"
@@ -331,6 +332,28 @@ TEST_F(Pass1Test, UnterminatedTextNeedsEightCharacters)
     EXPECT_EQ(Attrs(0xE000, 8), "AAAAAAAA");
     EXPECT_EQ(Attrs(0xE009, 7), "DDDDDDD");
     EXPECT_EQ(Attrs(0xE011, 7), "AAAAAAA");
+}
+
+// Words that point at labelled traced instructions are pointers three in a
+// row; two such words stay data, and so do three whose targets have no
+// label.
+TEST_F(Pass1Test, PointerWordsComeThreeInARow)
+{
+    Image(0xE000, Bytes({0xE0, 0x10, 0xE0, 0x11, 0xE0, 0x12, 0xFF, 0xFF,   // three words, then none
+                         0xE0, 0x10, 0xE0, 0x11, 0xFF, 0xFF, 0xFF, 0xFF,   // two words
+                         0x39, 0x39, 0x39, 0x39, 0x39, 0x39, 0xFF, 0xFF,   // E010: six rts
+                         0xE0, 0x13, 0xE0, 0x14, 0xE0, 0x15, 0xFF, 0xFF}));  // three words to unlabelled code
+    std::bitset<0x10000> starts;
+    for (uint16_t target = 0xE010; target < 0xE016; ++target) {
+        starts.set(target);
+        Memory.SetAttr(target, AttrCode);
+        if (target < 0xE013)
+            Symbols.AddLabel({"L" + HexString(target, 4), target});
+    }
+    MarkPointerRuns(Memory, Symbols, Log, starts);
+    EXPECT_EQ(Attrs(0xE000, 8), "IIIIIIDD");
+    EXPECT_EQ(Attrs(0xE008, 8), "DDDDDDDD");
+    EXPECT_EQ(Attrs(0xE018, 8), "DDDDDDDD");
 }
 
 TEST_F(Pass1Test, TheLayoutStepDecodesWherePassOneDidNotAndLabelsWhatItNames)
