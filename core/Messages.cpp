@@ -238,4 +238,12 @@ void ClosingSummary(std::ostream& console, const AttributeCounts& counts, uint32
             << labels << (labels == 1 ? " label.\n" : " labels.\n");
 }
 
+void HintsFoundSummary(std::ostream& console, std::size_t starts, std::size_t weaker, std::size_t tables,
+                       std::size_t fills)
+{
+    auto count = [](std::size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
+    console << "Hints found: " << count(starts, "code start") << ", " << weaker << " weaker, "
+            << count(tables, "jump table") << ", " << count(fills, "fill run") << ".\n";
+}
+
 }  // namespace korvaten

@@ -96,4 +96,9 @@ void PassOneCodeSummary(std::ostream& console, const AttributeCounts& counts, ui
 // share of the `loaded` bytes to a tenth.
 void ClosingSummary(std::ostream& console, const AttributeCounts& counts, uint32_t loaded, std::size_t labels);
 
+// What the code-hints search found, one line: "Hints found: N code starts,
+// N weaker, N jump tables, N fill runs.".
+void HintsFoundSummary(std::ostream& console, std::size_t starts, std::size_t weaker, std::size_t tables,
+                       std::size_t fills);
+
 }  // namespace korvaten

@@ -259,10 +259,8 @@ std::optional<CodeHints> JobRun::FindCode(FlowTracer& tracer, const AddressSet& 
         if (!hints)
             OutOfMemory(Console);
         Log.EndLabelLine();
-        auto count = [](std::size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
-        Console << "Hints found: " << count(hints->Starts.size(), "code start") << ", " << hints->Weaker.size()
-                << " weaker, " << count(hints->Tables.size(), "jump table") << ", "
-                << count(hints->Fill.size(), "fill run") << ".\n";
+        HintsFoundSummary(Console, hints->Starts.size(), hints->Weaker.size(), hints->Tables.size(),
+                          hints->Fill.size());
     }
     if (Described.Settings.StringsMinimum) {
         MarkRecordTables(Memory, Symbols, Log, tracer.Targets(), tracer.InstructionStarts());
@@ -324,8 +322,10 @@ void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const 
     if (hintsFile)
         hintsFile->Write(FormatHintsFile(settings.ControlFileName, *hints));
     if (reportFile)
-        reportFile->Write(FormatReportFile(
-            {Described, Memory, listing, *layout.References, hints ? &*hints : nullptr}));
+        reportFile->Write(FormatReportFile({Described, Memory, listing, *layout.References,
+                                            hints ? &*hints : nullptr,
+                                            {CountLoadedAttributes(Memory), Memory.LoadedCount(),
+                                             Symbols.Labels().size()}}));
 }
 
 void Run::WriteStarter(const std::string& imageName)

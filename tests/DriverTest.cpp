@@ -586,13 +586,14 @@ TEST(Driver, TheReportsCallGraphCountsBsrAndDrawsTheMostCalled)
     const RunResult run = RunTool(dir, {"calls.ctl"});
     ASSERT_EQ(run.Status, ExitComplete) << run.Console;
     const std::string page = dir.Read("calls.html");
-    EXPECT_NE(page.find(">253 routines (labels that a jsr or bsr, an entry point or a table word reaches), 501 calls"),
+    EXPECT_NE(page.find(">253 routines (labels that a call, an entry point or a table word reaches), 501 calls"),
               std::string::npos);
     const std::size_t from = page.find("<svg id=\"graphsvg\"");
     const std::size_t to = page.find("</svg>", from);
     ASSERT_NE(to, std::string::npos);
     const std::string drawing = page.substr(from, to - from);
-    EXPECT_NE(drawing.find("href=\"#LE6DA\""), std::string::npos);
+    // The print routine all 250 call stands once, in the library row.
+    EXPECT_NE(drawing.find("href=\"#LE6DA\" data-a=\"E6DA\"><g class=\"n lib\">"), std::string::npos);
     std::size_t nodes = 0;
     for (std::size_t at = drawing.find("<a href="); at != std::string::npos; at = drawing.find("<a href=", at + 1))
         ++nodes;
