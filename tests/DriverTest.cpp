@@ -602,6 +602,27 @@ TEST(Driver, TheReportsCallGraphCountsBsrAndDrawsTheMostCalled)
     EXPECT_NE(page.find("<p class=\"rest\">", to), std::string::npos);
 }
 
+// The report names the assembler of the job's CPU, as the source's header
+// does.
+TEST(Driver, TheReportNamesTheCpusAssembler)
+{
+    ScratchDirectory dir;
+    dir.Write("6800.op", ReadFile(std::filesystem::path(KORVATEN_SOURCE_DIR) / "data" / "6800.op"));
+    dir.Write("rom.bin", Bytes({0x86, 0x01, 0x39}));
+    for (const auto& [cpu, assembler] : {std::pair{"6800", "as6800"}, std::pair{"6811", "as6811"}}) {
+        if (std::string(cpu) == "6811")
+            dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+        dir.Write("rom.ctl", "CPU " + std::string(cpu) + "\nINPUT rom.bin\nOUTPUT rom.asm\nLOAD E000\nREPORT rom.html\n");
+        const RunResult run = RunTool(dir, {"rom.ctl"});
+        ASSERT_EQ(run.Status, ExitComplete) << run.Console;
+        EXPECT_NE(dir.Read("rom.html").find("<tr><th>Dialect</th><td>ASxxxx (" + std::string(assembler) + ")</td></tr>"),
+                  std::string::npos)
+            << cpu;
+        EXPECT_NE(dir.Read("rom.asm").find("Written for " + std::string(assembler) + " (ASxxxx)"), std::string::npos)
+            << cpu;
+    }
+}
+
 // The loop the symbols file is for: write it, rename a label in it, include
 // it, and the next run's source is the first one's with the new name.
 TEST(Driver, TheSymbolsFileReadBackKeepsTheSourceAndItsRenames)
