@@ -85,6 +85,8 @@ std::string Reason(const TableHint& table)
 {
     std::string reason = (table.Jumped ? "indexed by the " : "read by the ") + table.DispatchMnemonic + " at " +
                          Hex4(table.Dispatch) + " from the address loaded at " + Hex4(table.Base);
+    if (!table.JoinMnemonic.empty())
+        reason += ", joining it by the " + table.JoinMnemonic + " at " + Hex4(table.JoinsAt);
     if (!table.Jumped)
         reason += ", not jumped through";
     switch (table.Bound) {
