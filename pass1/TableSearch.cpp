@@ -94,14 +94,20 @@ private:
     uint32_t Bound(int add, TableHint& table) const { return BoundFrom(Traced.Previous(add), false, table); }
 
     // The same from the place m back, the index scaled already or not.
+    // An index counted down or up between its bound and its scaling moves
+    // the words it reaches by as much: the change is applied to the count.
     uint32_t BoundFrom(int m, bool scaled, TableHint& table) const
     {
+        int change = 0;
         for (int steps = 0; m >= 0 && steps < PatternWindow; m = Traced.Previous(m), ++steps) {
             const DecodedInstruction& i = At(m);
             uint8_t operand = 0;
             uint32_t bound = 0;
             if (i.Is(Kind::ShiftLeftB) || i.Is(Kind::ShiftLeftD)) {
                 scaled = true;
+            } else if ((i.Is(Kind::DecrementB) || i.Is(Kind::IncrementB)) && scaled) {
+                change += i.Is(Kind::IncrementB) ? 1 : -1;
+                continue;
             } else if (i.Is(Kind::CompareB) && Immediate8(i, operand)) {
                 const int after = Traced.Following(m);
                 const bool higher = after >= 0 && At(after).Is(Kind::BranchHigher);
@@ -117,7 +123,7 @@ private:
             if (bound != 0) {
                 table.BoundAt = i.Address;
                 table.BoundMnemonic = i.Record->Mnemonic;
-                return bound;
+                return static_cast<uint32_t>(std::max(1, static_cast<int>(bound) + change));
             }
             if (LoadsB(i))
                 break;

@@ -741,3 +741,38 @@ TEST_F(CodeHintsTest, TablesOnPathsThatJoinTheDispatchAreFound)
 
 }  // namespace
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// andb #7; decb; lslb; ldx #8040; abx; ldx 0,x; jmp 0,x: the mask bounds
+// the index before it is counted down, so the table holds seven words, and
+// the eighth, which names no code, does not make the count a guess.
+TEST_F(CodeHintsTest, AnIndexCountedBetweenItsBoundAndItsScalingKeepsItsBound)
+{
+    for (const int change : {0x5A, 0x5C}) {  // decb, incb
+        SCOPED_TRACE(change == 0x5A ? "decb" : "incb");
+        std::vector<int> bytes(0x80, NoOpcode);
+        const std::vector<int> code = {0xC4, 0x07, change, 0x58, LdxImm, 0x80, 0x40, 0x3A, 0xEE, 0x00, 0x6E, 0x00};
+        std::copy(code.begin(), code.end(), bytes.begin());
+        const int words = change == 0x5A ? 7 : 9;
+        for (int w = 0; w < words; ++w) {
+            bytes[static_cast<std::size_t>(0x40 + 2 * w)] = 0x80;
+            bytes[static_cast<std::size_t>(0x41 + 2 * w)] = 0x60 + 2 * w;
+            bytes[static_cast<std::size_t>(0x60 + 2 * w)] = Nop;
+            bytes[static_cast<std::size_t>(0x61 + 2 * w)] = Rts;
+        }
+        Image(bytes);
+        Trace(0x8000);
+        const std::vector<TableHint> tables = FindTableHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].Address, 0x8040);
+        EXPECT_EQ(tables[0].Count, change == 0x5A ? 7u : 9u);
+        EXPECT_EQ(tables[0].Bound, TableBound::Mask);
+        EXPECT_EQ(tables[0].BoundAt, 0x8000);
+        EXPECT_FALSE(tables[0].Weaker());
+    }
+}
+
+}  // namespace
+}  // namespace korvaten::test
