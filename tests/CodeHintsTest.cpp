@@ -776,3 +776,60 @@ TEST_F(CodeHintsTest, AnIndexCountedBetweenItsBoundAndItsScalingKeepsItsBound)
 
 }  // namespace
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// A handler handed over in a register to a routine that jumps through it,
+// and a handler of one instruction whose address is stored: both are taken.
+// One as short that is only loaded is not suggested.
+TEST_F(CodeHintsTest, CodePointersUsedByARoutineOrShortAreTaken)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> code;  // at 8000, traced from there
+        uint16_t handler;
+        bool taken;  // else not suggested at all
+        bool viaCall;
+    };
+    const Case cases[] = {
+        // ldy #8020; jsr 8010; rts; ... 8010: jmp 0,y; 8020: nop, nop, rts.
+        {"a register jumped through by the routine called",
+         {0x18, 0xCE, 0x80, 0x20, Jsr, 0x80, 0x10, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
+          NoOpcode, NoOpcode, 0x18, 0x6E, 0x00},
+         0x8020, true, true},
+        // ldx #8020; stx 0x0100; rts; ... 8020: rts.
+        {"a stored pointer to a lone rts", {LdxImm, 0x80, 0x20, StxExt, 0x01, 0x00, Rts}, 0x8020, true, false},
+        // ldx #8020; rts; ... 8020: rts.
+        {"a pointer to a lone rts only loaded", {LdxImm, 0x80, 0x20, Rts}, 0x8020, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> bytes(0x30, NoOpcode);
+        std::copy(c.code.begin(), c.code.end(), bytes.begin());
+        if (c.viaCall)
+            bytes[0x20] = bytes[0x21] = Nop, bytes[0x22] = Rts;
+        else
+            bytes[0x20] = Rts;
+        Image(bytes);
+        FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+        tracer.TraceFrom(0x8000);
+        tracer.TraceQueuedTargets();
+        const PointerHints hints = FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        const CodeStart* found = nullptr;
+        for (const CodeStart& start : hints.Starts) {
+            if (start.Address == c.handler && start.Reason == StartReason::Immediate)
+                found = &start;
+        }
+        ASSERT_EQ(found != nullptr, c.taken);
+        if (found) {
+            EXPECT_FALSE(found->Weaker);
+            EXPECT_EQ(found->UseCalls, c.viaCall);
+            EXPECT_EQ(found->UseJumps, c.viaCall);
+            EXPECT_EQ(found->UseAt, c.viaCall ? 0x8004 : 0x8003);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvaten::test
