@@ -1,4 +1,4 @@
-#include "pass2/CrossReferences.h"
+#include "pass1/CrossReferences.h"
 
 #include <algorithm>
 #include <string>
@@ -11,9 +11,9 @@ CrossReferences::CrossReferences(const TargetMemory& memory, const OpcodeTable& 
                                  const ImmediateAddresses* immediates, const std::vector<uint16_t>& instructions,
                                  const std::vector<uint16_t>& tableWords)
 {
-    auto refer = [&](uint16_t to, uint16_t from, std::string_view mnemonic) {
+    auto refer = [&](uint16_t to, uint16_t from, std::string_view mnemonic, const OpcodeRecord* record) {
         if (symbols.FindLabel(to))
-            Entries.push_back({to, from, mnemonic});
+            Entries.push_back({to, from, mnemonic, record});
     };
     for (uint16_t address : instructions) {
         const DecodedInstruction instruction = DecodeInstruction(memory, opcodes, address);
@@ -22,16 +22,16 @@ CrossReferences::CrossReferences(const TargetMemory& memory, const OpcodeTable& 
         const std::string_view mnemonic = instruction.Record->Mnemonic;
         for (const DecodedOperand& operand : instruction.Operands) {
             if (operand.NamesAddress)
-                refer(operand.Address, address, mnemonic);
+                refer(operand.Address, address, mnemonic, instruction.Record);
         }
         uint16_t value = 0;
         if (immediates && immediates->UseOf(instruction, value) != ImmediateUse::Constant)
-            refer(value, address, mnemonic);
+            refer(value, address, mnemonic, instruction.Record);
     }
     for (uint16_t address : tableWords) {
         const uint16_t word = static_cast<uint16_t>(memory.GetByte(address) << 8 |
                                                     memory.GetByte(static_cast<uint16_t>(address + 1)));
-        refer(word, address, ".word");
+        refer(word, address, ".word", nullptr);
     }
     // Instructions first at an address both an instruction and a table word
     // begin at: the stable sort keeps that order, and the first of a pair stays.
