@@ -220,6 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StarterCase{"ErasedVectorArea", [] { return Bytes({0x7E, 0x00, 0x00}) + std::string(0x800 - 3, '\xFF'); },
                     "6811", true, "0000", false, "", false},
+        // Erased memory decodes as stx 0xFFFF on every CPU: no path of code,
+        // so neither the erased image nor vectors that point into it decide.
+        StarterCase{"ErasedImage", [] { return std::string(0x2000, '\xFF'); }, "6811", true, "0000", false, "", false},
+        StarterCase{"VectorsIntoErasedMemory",
+                    [] { return TopImage(0x2000, {{0xFFF8, Vectors(4, 0xE000, 0xE000)}}); }, "", true, "0000", false,
+                    "", false},
         StarterCase{"Rom6800WithItsFourVectors", Rom6800, "6800", false, "FF00", false, "6800-vectors.ctl", true},
         StarterCase{"Rom6801", Rom6801, "6801", false, "FF00", false, "6801-vectors.ctl", true},
         StarterCase{"Rom6301WithAimAndOimOnItsResetPath", Rom6301, "6301", false, "FF00", false, "6801-vectors.ctl",
