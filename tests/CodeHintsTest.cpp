@@ -833,3 +833,49 @@ TEST_F(CodeHintsTest, CodePointersUsedByARoutineOrShortAreTaken)
 
 }  // namespace
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// The reasons of the rules that look past one straight line: a table whose
+// load joins the dispatch by a branch, and a pointer that a called routine
+// jumps through.
+TEST_F(CodeHintsTest, TheHintsFileSaysWhereAPathJoins)
+{
+    CodeHints hints;
+    CodeStart start;
+    start.Address = 0x8020;
+    start.Reason = StartReason::Immediate;
+    start.LoadAt = 0x8000;
+    start.LoadMnemonic = "ldy";
+    start.Used = true;
+    start.UseAt = 0x8004;
+    start.UseMnemonic = "jsr";
+    start.UseJumps = true;
+    start.UseCalls = true;
+    hints.Starts.push_back(start);
+    TableHint table;
+    table.Address = 0x8050;
+    table.Count = 2;
+    table.Dispatch = 0x8009;
+    table.DispatchMnemonic = "jmp";
+    table.Base = 0x800B;
+    table.Bound = TableBound::Compare;
+    table.BoundAt = 0x800E;
+    table.BoundMnemonic = "cmpb";
+    table.JoinsAt = 0x8010;
+    table.JoinMnemonic = "bcs";
+    hints.Tables.push_back(table);
+    const std::string text = FormatHintsFile("JOB.CTL", hints);
+    EXPECT_NE(text.find("\nCODE 8020 ; loaded by the ldy at 8000 and jumped through by the routine the jsr at 8004 "
+                        "calls\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nJUMPTABLE 8050 02 ; indexed by the jmp at 8009 from the address loaded at 800B, joining it "
+                        "by the bcs at 8010, as many words as the cmpb at 800E lets in\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace korvaten::test
