@@ -879,3 +879,36 @@ TEST_F(CodeHintsTest, TheHintsFileSaysWhereAPathJoins)
 
 }  // namespace
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// A command table of records (a count, that many bytes, the handler's
+// address) whose other handlers are traced: the last one's word is taken
+// beside them. Alone, with no record beside it, it is only weaker.
+TEST_F(CodeHintsTest, ARecordBesideATracedOneIsTaken)
+{
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "beside a traced record" : "alone");
+        std::vector<int> bytes(0x40, NoOpcode);
+        const std::vector<int> records = {0x02, 'A', 'B', 0x80, beside ? 0x30 : 0x3C, 0x02, 'C', 'D', 0x80, 0x34, 0xFF};
+        std::copy(records.begin(), records.end(), bytes.begin() + 0x10);
+        for (int handler : {0x30, 0x34}) {
+            bytes[static_cast<std::size_t>(handler)] = Nop;
+            bytes[static_cast<std::size_t>(handler + 1)] = Nop;
+            bytes[static_cast<std::size_t>(handler + 2)] = Rts;
+        }
+        Image(bytes);
+        Trace(0x8030);
+        const PointerHints hints = FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        const auto found = std::find_if(hints.Starts.begin(), hints.Starts.end(), [](const CodeStart& s) {
+            return s.Address == 0x8034 && s.Reason == StartReason::DataWord;
+        });
+        ASSERT_NE(found, hints.Starts.end());
+        EXPECT_EQ(found->Weaker, !beside);
+        EXPECT_EQ(found->Word, 0x8018);
+    }
+}
+
+}  // namespace
+}  // namespace korvaten::test
