@@ -727,7 +727,7 @@ TEST_F(CodeHintsTest, TablesOnPathsThatJoinTheDispatchAreFound)
         for (uint16_t entry : c.entries)
             tracer.TraceFrom(entry);
         tracer.TraceQueuedTargets();
-        const std::vector<TableHint> tables = FindTableHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        const std::vector<TableHint> tables = FindTableHints(Memory, TracedInstructions(Memory, Opcodes));
         ASSERT_EQ(tables.size(), c.tables.size());
         for (std::size_t i = 0; i < tables.size(); ++i) {
             EXPECT_EQ(tables[i].Address, c.tables[i].address);
@@ -764,7 +764,7 @@ TEST_F(CodeHintsTest, AnIndexCountedBetweenItsBoundAndItsScalingKeepsItsBound)
         }
         Image(bytes);
         Trace(0x8000);
-        const std::vector<TableHint> tables = FindTableHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        const std::vector<TableHint> tables = FindTableHints(Memory, TracedInstructions(Memory, Opcodes));
         ASSERT_EQ(tables.size(), 1u);
         EXPECT_EQ(tables[0].Address, 0x8040);
         EXPECT_EQ(tables[0].Count, change == 0x5A ? 7u : 9u);
