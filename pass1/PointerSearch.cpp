@@ -251,11 +251,32 @@ private:
         return pointers;
     }
 
+    // The record of a count, that many bytes and the word at `word` stands
+    // beside a record whose word is the address of traced code: the last
+    // untraced command of a table whose others are traced.
+    bool BesideTracedRecord(uint16_t word) const
+    {
+        auto tracedWord = [&](uint16_t at) {
+            return Free(at) && Free(static_cast<uint16_t>(at + 1)) && Traced.Begins(WordAt(Memory, at));
+        };
+        const uint8_t after = Memory.GetByte(static_cast<uint16_t>(word + 2));
+        if (after != 0 && after <= MostWordDistance && tracedWord(static_cast<uint16_t>(word + 3 + after)))
+            return true;
+        for (int count = 1; count <= MostWordDistance; ++count) {
+            const auto start = static_cast<uint16_t>(word - count - 1);
+            if (Memory.GetByte(start) == count && tracedWord(static_cast<uint16_t>(start - 2)))
+                return true;
+        }
+        return false;
+    }
+
     // A chain of records: count, that many bytes, the word.
     void ConfirmRecords(const std::vector<Pointer>& pointers, const std::bitset<0x10000>& pointing,
                         std::vector<int>& confirmed) const
     {
         for (std::size_t i = 0; i < pointers.size(); ++i) {
+            if (BesideTracedRecord(pointers[i].Word))
+                confirmed[i] = 1;
             const uint16_t count = Memory.GetByte(static_cast<uint16_t>(pointers[i].Word + 2));
             const uint16_t next = static_cast<uint16_t>(pointers[i].Word + 3 + count);
             if (count == 0 || count > MostWordDistance || !pointing[next])

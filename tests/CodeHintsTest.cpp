@@ -833,3 +833,82 @@ TEST_F(CodeHintsTest, CodePointersUsedByARoutineOrShortAreTaken)
 
 }  // namespace
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// The reasons of the rules that look past one straight line: a table whose
+// load joins the dispatch by a branch, and a pointer that a called routine
+// jumps through.
+TEST_F(CodeHintsTest, TheHintsFileSaysWhereAPathJoins)
+{
+    CodeHints hints;
+    CodeStart start;
+    start.Address = 0x8020;
+    start.Reason = StartReason::Immediate;
+    start.LoadAt = 0x8000;
+    start.LoadMnemonic = "ldy";
+    start.Used = true;
+    start.UseAt = 0x8004;
+    start.UseMnemonic = "jsr";
+    start.UseJumps = true;
+    start.UseCalls = true;
+    hints.Starts.push_back(start);
+    TableHint table;
+    table.Address = 0x8050;
+    table.Count = 2;
+    table.Dispatch = 0x8009;
+    table.DispatchMnemonic = "jmp";
+    table.Base = 0x800B;
+    table.Bound = TableBound::Compare;
+    table.BoundAt = 0x800E;
+    table.BoundMnemonic = "cmpb";
+    table.JoinsAt = 0x8010;
+    table.JoinMnemonic = "bcs";
+    hints.Tables.push_back(table);
+    const std::string text = FormatHintsFile("JOB.CTL", hints);
+    EXPECT_NE(text.find("\nCODE 8020 ; loaded by the ldy at 8000 and jumped through by the routine the jsr at 8004 "
+                        "calls\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nJUMPTABLE 8050 02 ; indexed by the jmp at 8009 from the address loaded at 800B, joining it "
+                        "by the bcs at 8010, as many words as the cmpb at 800E lets in\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// A command table of records (a count, that many bytes, the handler's
+// address) whose other handlers are traced: the last one's word is taken
+// beside them. Alone, with no record beside it, it is only weaker.
+TEST_F(CodeHintsTest, ARecordBesideATracedOneIsTaken)
+{
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "beside a traced record" : "alone");
+        std::vector<int> bytes(0x40, NoOpcode);
+        const std::vector<int> records = {0x02, 'A', 'B', 0x80, beside ? 0x30 : 0x3C, 0x02, 'C', 'D', 0x80, 0x34, 0xFF};
+        std::copy(records.begin(), records.end(), bytes.begin() + 0x10);
+        for (int handler : {0x30, 0x34}) {
+            bytes[static_cast<std::size_t>(handler)] = Nop;
+            bytes[static_cast<std::size_t>(handler + 1)] = Nop;
+            bytes[static_cast<std::size_t>(handler + 2)] = Rts;
+        }
+        Image(bytes);
+        Trace(0x8030);
+        const PointerHints hints = FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        const auto found = std::find_if(hints.Starts.begin(), hints.Starts.end(), [](const CodeStart& s) {
+            return s.Address == 0x8034 && s.Reason == StartReason::DataWord;
+        });
+        ASSERT_NE(found, hints.Starts.end());
+        EXPECT_EQ(found->Weaker, !beside);
+        EXPECT_EQ(found->Word, 0x8018);
+    }
+}
+
+}  // namespace
+}  // namespace korvaten::test
