@@ -65,7 +65,9 @@ a gap or outside the window.
 
 Each case also makes the SYMBOLS round trip in both dialects: the run writes
 its symbols file, every name the run made is renamed there, and a run that
-INCLUDEs the renamed file must write the same source but for the names.
+INCLUDEs the renamed file must write the same source but for the names (as
+the run that INCLUDEs the file as written, which in half the cases also
+writes the hints file and the report: they must not change the source).
 
 A case passes when korvaten completes and both forms pass every check.
 
@@ -1016,7 +1018,11 @@ def check_symbols_round_trip(case, job, args, work, outcome):
     """Write the symbols file, rename every name the run made, INCLUDE it and
     run again: the source must be the same but for the names as with the
     symbols file INCLUDEd as written (where the control file names a value,
-    POINTERS may name an immediate that the first run kept a number)."""
+    POINTERS may name an immediate that the first run kept a number). In
+    half the cases that last run also writes the hints file and the report,
+    which search and draw on copies: its source must not change for them."""
+    watched = random.Random("%d/%d/hints" % (case.seed, case.number)).random() < 0.5
+    besides = "HINTS CASE.HNT\nREPORT CASE.HTM\n" if watched else ""
     for dialect, extra in (("asxxxx", ""), ("gnu", "SYNTAX GNU\n")):
         first = os.path.join(work, "symbols-" + dialect)
         second = os.path.join(work, "renamed-" + dialect)
@@ -1046,8 +1052,8 @@ def check_symbols_round_trip(case, job, args, work, outcome):
             continue
         with open(os.path.join(third, "CASE.SYM"), "w", encoding="latin-1") as f:
             f.write("\n".join(symbols) + "\n")
-        status, _, written = run_korvaten(args.tool, third, case.control(False) + extra + "INCLUDE CASE.SYM\n",
-                                          args.timeout)
+        status, _, written = run_korvaten(args.tool, third,
+                                          case.control(False) + extra + "INCLUDE CASE.SYM\n" + besides, args.timeout)
         if status != 0 or written is None:
             outcome.add("symbols", "%s: the run with the symbols file ended with exit status %d" % (dialect, status))
             continue
