@@ -157,7 +157,7 @@ Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
     for (const AddressRange& range : Described.DataRanges)
         keptAsData.Add(range.Address, range.Count);
     // Only a job that asks for them pays for immediates taken as addresses.
-    const ImmediateAddresses immediates(Described, Opcodes, Memory, Symbols);
+    ImmediateAddresses immediates(Described, Opcodes, Memory, Symbols);
     const ImmediateAddresses* addresses = immediates.Any() ? &immediates : nullptr;
     FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData, addresses);
     MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Described.IndirectWords);
@@ -168,6 +168,11 @@ Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
     Outcome outcome;
     outcome.Hints = FindCode(tracer, keptAsData);
     if (passes == Passes::Both) {
+        IndexRegisters registers;
+        if (Described.Settings.PointersFlag) {
+            registers.Track(Memory, Opcodes, tracer.InstructionStarts(), Described);
+            immediates.TrackIndexRegisters(registers);
+        }
         Console << "\nPass 2 - Disassembling to Output File...\n";
         Console.flush();
         WriteFiles(inputs, outcome.Hints, tracer, addresses);

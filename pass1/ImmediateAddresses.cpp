@@ -142,6 +142,31 @@ ImmediateAddresses::IndexUse ImmediateAddresses::IndexUseFrom(uint16_t address, 
     return IndexUse::Lost;
 }
 
+std::optional<NamedOffset> ImmediateAddresses::OffsetNames(const DecodedInstruction& instruction) const
+{
+    if (!Registers || !instruction.Matched())
+        return std::nullopt;
+    for (const DecodedOperand& operand : instruction.Operands) {
+        const OperandForm form = operand.Form;
+        const bool y = form == OperandForm::IndexedY || form == OperandForm::IndexedYMask;
+        if (!y && form != OperandForm::IndexedX && form != OperandForm::IndexedXMask && form != OperandForm::MaskIndexedX)
+            continue;
+        const uint8_t offset = form == OperandForm::MaskIndexedX ? operand.B2 : operand.B1;
+        const std::optional<uint16_t> base = Registers->Before(instruction.Address, y);
+        if (!base || offset == 0)
+            return std::nullopt;
+        auto named = [&](uint16_t address) {
+            const LabelRecord* label = Symbols.FindLabel(address);
+            return label && label->Origin == LabelOrigin::ControlFile ? label : nullptr;
+        };
+        NamedOffset names{named(static_cast<uint16_t>(*base + offset)), named(*base)};
+        if (names.Register && names.Base)
+            return names;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void WarnOfRangesWithoutImmediates(const Job& job, const std::vector<uint16_t>& starts, const TargetMemory& memory,
                                    const OpcodeTable& opcodes, ConsoleLog& log)
 {

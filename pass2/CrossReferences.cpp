@@ -27,6 +27,8 @@ CrossReferences::CrossReferences(const TargetMemory& memory, const OpcodeTable& 
         uint16_t value = 0;
         if (immediates && immediates->UseOf(instruction, value) != ImmediateUse::Constant)
             refer(value, address, mnemonic);
+        if (const std::optional<NamedOffset> names = immediates ? immediates->OffsetNames(instruction) : std::nullopt)
+            refer(names->Register->Address, address, mnemonic);
     }
     for (uint16_t address : tableWords) {
         const uint16_t word = static_cast<uint16_t>(memory.GetByte(address) << 8 |
