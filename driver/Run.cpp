@@ -168,14 +168,12 @@ Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
     Outcome outcome;
     outcome.Hints = FindCode(tracer, keptAsData);
     if (passes == Passes::Both) {
+        // What X and Y hold: tracked once pass 2 has laid out its lines.
         IndexRegisters registers;
-        if (Described.Settings.PointersFlag) {
-            registers.Track(Memory, Opcodes, tracer.InstructionStarts(), Described);
-            immediates.TrackIndexRegisters(registers);
-        }
+        immediates.TrackIndexRegisters(registers);
         Console << "\nPass 2 - Disassembling to Output File...\n";
         Console.flush();
-        WriteFiles(inputs, outcome.Hints, tracer, addresses);
+        WriteFiles(inputs, outcome.Hints, tracer, addresses, Described.Settings.PointersFlag ? &registers : nullptr);
     }
     outcome.Counts = CountLoadedAttributes(Memory);
     outcome.Loaded = Memory.LoadedCount();
@@ -267,7 +265,7 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
 }
 
 void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
-                     FlowTracer& tracer, const ImmediateAddresses* immediates)
+                     FlowTracer& tracer, const ImmediateAddresses* immediates, IndexRegisters* registers)
 {
     const JobSettings& settings = Described.Settings;
     const std::filesystem::path outputPath = ResolvePath(settings.OutputFileOpenName);
@@ -301,6 +299,8 @@ void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std
         Quiet->PassEverything(true);
     SourceWriter writer(Memory, Opcodes, AssemblerOpcodes ? *AssemblerOpcodes : Opcodes, Symbols, Described, Log,
                         immediates);
+    if (registers)
+        writer.TrackIndexRegisters(*registers);
     std::vector<ListingLine> listing;
     if (reportFile)
         writer.KeepForReport(listing);

@@ -73,6 +73,7 @@ private:
     bool Pointers;
     AddressSet AddressRanges;
     AddressSet ConstantRanges;
+    std::vector<bool> AddsToD;  // by record: addd, subd
     const OpcodeTable& Opcodes;
     const TargetMemory& Memory;
     const LabelTable& Symbols;

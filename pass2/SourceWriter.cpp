@@ -88,6 +88,8 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
                 tableWords.push_back(line.Start);
         }
     }
+    if (Registers)
+        Registers->Track(Memory, Opcodes, instructions, Described, Symbols);
     if (wantsXrefs || !Described.AddressRanges.empty() || !Described.ConstantRanges.empty()) {
         // Every instruction of the run: those pass 1 traced, and those of
         // the lines, which may begin where pass 1 did not decode.
@@ -101,7 +103,7 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
         }
         WarnOfRangesWithoutImmediates(Described, starts, Memory, Opcodes, Log);
         if (wantsXrefs)
-            Xrefs.emplace(Memory, Opcodes, Symbols, Immediates, starts, tableWords);
+            Xrefs.emplace(Memory, Opcodes, Symbols, Immediates, starts, tableWords, instructions);
     }
 
     // The header lines all count as lines at address 0.

@@ -18,6 +18,7 @@
 #include "core/Memory.h"
 #include "core/Text.h"
 #include "pass1/ImmediateAddresses.h"
+#include "pass1/IndexRegisters.h"
 #include "pass1/LineLayout.h"
 #include "pass2/CrossReferences.h"
 #include "pass2/Dialect.h"
@@ -44,6 +45,9 @@ public:
     // Keeps every line it writes in `lines`, and the references to each
     // label (CrossReferencesOf), for the report.
     void KeepForReport(std::vector<ListingLine>& lines) { Kept = &lines; }
+    // Tracks what X and Y hold along the lines' instructions, once laid out,
+    // before any is written.
+    void TrackIndexRegisters(IndexRegisters& registers) { Registers = &registers; }
     // With XREF or a report, after WriteDisassembly.
     const std::optional<CrossReferences>& CrossReferencesOf() const { return Xrefs; }
 
@@ -85,6 +89,7 @@ private:
     const ImmediateAddresses* Immediates;
     std::optional<CrossReferences> Xrefs;  // with XREF or a report
     std::vector<ListingLine>* Kept = nullptr;
+    IndexRegisters* Registers = nullptr;
     Dialect Assembler;  // the dialect of the assembler the source is for
     LineWriter Writer;
     FixedText Line;  // the line being composed
