@@ -26,6 +26,7 @@ QuietConsole::QuietConsole(std::ostream& console) : Console(console), Target(con
 
 QuietConsole::~QuietConsole()
 {
+    ShowHeldWarning();
     // An unfinished line is progress, never a line that needs attention.
     Console.rdbuf(Target);
     Target->pubsync();
@@ -65,13 +66,42 @@ int QuietConsole::sync()
     return Target->pubsync();
 }
 
+void QuietConsole::Show(const std::string& line)
+{
+    Target->sputn(line.data(), static_cast<std::streamsize>(line.size()));
+    Target->sputc('\n');
+}
+
+void QuietConsole::ShowHeldWarning()
+{
+    if (HeldWarning)
+        Show(*HeldWarning);
+    HeldWarning.reset();
+}
+
 void QuietConsole::EndLine()
 {
-    // A location line belongs to the warning above it.
-    const bool shown = NeedsAttention(Line) || (AfterShownLine && StartsWith(Line, "        in "));
-    if (shown) {
-        Target->sputn(Line.data(), static_cast<std::streamsize>(Line.size()));
-        Target->sputc('\n');
+    const bool location = StartsWith(Line, "        in ") || StartsWith(Line, "        at ");
+    if (HeldWarning && location) {
+        // A location line belongs to the warning above it; the two pass once.
+        AfterShownLine = ShownWithLocation.insert(*HeldWarning + '\n' + Line).second;
+        if (AfterShownLine) {
+            Show(*HeldWarning);
+            Show(Line);
+        }
+        HeldWarning.reset();
+        Line.clear();
+        return;
+    }
+    ShowHeldWarning();
+    bool shown = false;
+    if (Line.find("*** Warning") != std::string::npos) {
+        HeldWarning = Line;
+        shown = true;
+    } else {
+        shown = NeedsAttention(Line) || (AfterShownLine && location);
+        if (shown)
+            Show(Line);
     }
     AfterShownLine = shown;
     Line.clear();

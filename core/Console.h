@@ -2,7 +2,9 @@
 // that the passes announce, and the fatal error that ends the run.
 #pragma once
 
+#include <optional>
 #include <ostream>
+#include <set>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -29,7 +31,8 @@ inline void Progress(std::ostream& console, std::string_view text)
 }
 
 // The console as the passes write it: each new label's name in a column of
-// seven, nine to a line, between the warnings.
+// seven (wider for a name of more than five characters, which is shown whole
+// with two blanks after it), nine to a line, between the warnings.
 class ConsoleLog {
 public:
     explicit ConsoleLog(std::ostream& console) : Console(console) {}
@@ -40,10 +43,15 @@ public:
 
     void AnnounceLabel(std::string_view name)
     {
-        char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
-        name.copy(column, 5);
         // Straight to the stream's buffer: thousands of names, one call each.
-        Console.rdbuf()->sputn(column, sizeof column);
+        if (name.size() <= 5) [[likely]] {
+            char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
+            name.copy(column, 5);
+            Console.rdbuf()->sputn(column, sizeof column);
+        } else {
+            Console.rdbuf()->sputn(name.data(), static_cast<std::streamsize>(name.size()));
+            Console.rdbuf()->sputn("  ", 2);
+        }
         if (++LabelsOnLine == 9) {
             Console << '\n';
             LabelsOnLine = 0;
@@ -87,7 +95,8 @@ private:
 // The console of a quiet run, put in place of a stream's buffer for as long
 // as it lives: only the lines that need attention pass, the warnings and
 // errors with the location lines after them, the hints line, the closing
-// summary and the last line of a complete run.
+// summary and the last line of a complete run. A warning with a location
+// line passes once: pass 2 warns again of what its lines decode again.
 class QuietConsole : public std::streambuf {
 public:
     explicit QuietConsole(std::ostream& console);
@@ -105,10 +114,15 @@ protected:
 
 private:
     void EndLine();
+    void Show(const std::string& line);
+    // The warning held until the next line tells whether it is a location line.
+    void ShowHeldWarning();
 
     std::ostream& Console;
     std::streambuf* Target;
     std::string Line;
+    std::optional<std::string> HeldWarning;
+    std::set<std::string, std::less<>> ShownWithLocation;  // warning and location, joined
     bool Passing = false;
     bool AfterShownLine = false;
 };

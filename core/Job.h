@@ -84,6 +84,7 @@ struct JobSettings {
     std::string ReportFileOpenName;
     uint16_t LoadAddress = 0;
     bool LoadGiven = false;  // a LOAD line was read
+    ControlLinePlace LoadLine{};  // the last one, which gave the address
     std::optional<ImageWindow> Window;
     bool AddressesFlag = false;
     bool OpcodesFlag = false;
@@ -99,20 +100,15 @@ struct JobSettings {
 };
 
 struct Job {
-    // The most of each list that a job holds; the lines beyond are refused
-    // with a warning.
-    static constexpr std::size_t LabelCapacity = 4096;
-    static constexpr std::size_t IndirectCapacity = 512;
-    static constexpr std::size_t EntryCapacity = 32;
-
     JobSettings Settings;
-    // At most one name an address, the first one given.
+    // At most one name an address, the first one given: no more than the
+    // addresses of the target.
     std::vector<JobLabel> Labels;
     // At most one record a table word, the first one given.
     std::vector<NamedAddress> IndirectWords;
-    // In the order given, repeats kept.
+    // In the order given, repeats kept: as many as the lines.
     std::vector<uint16_t> EntryPoints;
-    // Code starts beyond the entry points, without their limit.
+    // Code starts beyond the entry points.
     std::vector<uint16_t> CodeStarts;
     std::vector<WordTable> WordTables;
     // Tables of code pointers: each target named and traced, as an INDIRECT
@@ -124,8 +120,9 @@ struct Job {
     std::vector<AddressRange> AddressRanges;
     std::vector<AddressRange> ConstantRanges;
     std::vector<CommentRecord> Comments;
-    // Where the CODE, WORD and DATA lines stand, one place for each entry of
-    // the lists above.
+    // Where the ENTRY, CODE, WORD and DATA lines stand, one place for each
+    // entry of the lists above (none for the entry points no line gave).
+    std::vector<ControlLinePlace> EntryPointLines;
     std::vector<ControlLinePlace> CodeStartLines;
     std::vector<ControlLinePlace> WordTableLines;
     std::vector<ControlLinePlace> DataRangeLines;

@@ -84,6 +84,69 @@ void ControlLineLocation(std::ostream& console, const std::vector<ControlLinePla
         ControlLineLocation(console, lines[index].File, lines[index].Number, lines[index].Text);
 }
 
+namespace {
+
+std::string HexNumber(unsigned value, int digits)
+{
+    return "0x" + HexString(static_cast<uint16_t>(value), digits);
+}
+
+// An operand in the ASxxxx notation, every address a number.
+std::string OperandText(const DecodedOperand& operand)
+{
+    const std::string b1 = HexNumber(operand.B1, 2);
+    const std::string b2 = HexNumber(operand.B2, 2);
+    switch (operand.Form) {
+    case OperandForm::Direct:
+        return "*" + HexNumber(operand.Address, 2);
+    case OperandForm::Extended:
+    case OperandForm::Relative8:
+    case OperandForm::Relative16:
+        return HexNumber(operand.Address, 4);
+    case OperandForm::Immediate8:
+        return "#" + b1;
+    case OperandForm::Immediate16:
+        return "#" + HexNumber(operand.B1 << 8 | operand.B2, 4);
+    case OperandForm::DirectMask:
+        return "*" + HexNumber(operand.Address, 2) + ",#" + b2;
+    case OperandForm::IndexedXMask:
+        return b1 + ",x,#" + b2;
+    case OperandForm::IndexedYMask:
+        return b1 + ",y,#" + b2;
+    case OperandForm::IndexedX:
+        return b1 + ",x";
+    case OperandForm::IndexedY:
+        return b1 + ",y";
+    case OperandForm::MaskDirect:
+        return "#" + b1 + ",*" + HexNumber(operand.Address, 2);
+    case OperandForm::MaskIndexedX:
+        return "#" + b1 + "," + b2 + ",x";
+    case OperandForm::None:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string InstructionText(const DecodedInstruction& instruction)
+{
+    std::string text = instruction.Record->Mnemonic;
+    const char* separator = " ";
+    for (const DecodedOperand& operand : instruction.Operands) {
+        if (operand.Form == OperandForm::None)
+            continue;
+        text += separator + OperandText(operand);
+        separator = ",";
+    }
+    return text;
+}
+
+void InstructionLocation(std::ostream& console, const DecodedInstruction& instruction)
+{
+    console << "        at 0x" << HexString(instruction.Address, 4) << ": " << InstructionText(instruction) << '\n';
+}
+
 void NotAnAddressWarning(std::ostream& console, std::string_view token)
 {
     Warning(console, std::string("Not an address (1 to 4 hexadecimal digits): ").append(token));
@@ -144,11 +207,6 @@ void RecordOverlapWarning(std::ostream& console, uint16_t first, uint16_t last, 
                      std::to_string(laterLine) + ", whose bytes are kept.");
 }
 
-void TableFullWarning(std::ostream& console, std::string_view table)
-{
-    console << "    *** Warning: " << table << " buffer full.\n";
-}
-
 namespace {
 
 // The share of the loaded bytes that are code, to a tenth of a per cent.
@@ -168,7 +226,7 @@ void PassOneCodeSummary(std::ostream& console, const AttributeCounts& counts, ui
 void ClosingSummary(std::ostream& console, const AttributeCounts& counts, uint32_t loaded, std::size_t labels)
 {
     console << "Code: " << counts.Code << " bytes (" << CodeShare(counts, loaded) << "), text: " << counts.Text
-            << " bytes, data: " << counts.Data << " bytes, table words: " << counts.TableWordBytes / 2 << "; "
+            << " bytes, data: " << counts.Data << " bytes, table words: " << (counts.TableWordBytes + 1) / 2 << "; "
             << labels << (labels == 1 ? " label.\n" : " labels.\n");
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Decoder.h"
 #include "core/Job.h"
 #include "core/Memory.h"
 
@@ -45,6 +46,12 @@ void ControlLineLocation(std::ostream& console, std::string_view file, std::size
 // The same for a line whose place the job kept; nothing where `lines` holds
 // no place at `index` (an entry that no line gave).
 void ControlLineLocation(std::ostream& console, const std::vector<ControlLinePlace>& lines, std::size_t index);
+// Where the instruction that a warning is about stands, on the line after
+// the warning: "        at 0xAAAA: MNEMONIC OPERANDS", its operands as
+// numbers ("        at 0xE012: jsr 0x5000").
+void InstructionLocation(std::ostream& console, const DecodedInstruction& instruction);
+// The instruction's text as that line shows it.
+std::string InstructionText(const DecodedInstruction& instruction);
 // The warnings about one control-file line; each is followed by its
 // location line.
 void NotAnAddressWarning(std::ostream& console, std::string_view token);
@@ -70,8 +77,6 @@ void RangeWarning(std::ostream& console, std::string_view what, uint16_t first, 
 // kept.", as RangeWarning.
 void RecordOverlapWarning(std::ostream& console, uint16_t first, uint16_t last, uint32_t earlierLine,
                           uint32_t laterLine);
-// A table of the run has no room left: "    *** Warning: TABLE buffer full.".
-void TableFullWarning(std::ostream& console, std::string_view table);
 
 // What the address and range warnings say of an address the image does not hold.
 constexpr std::string_view OutsideImage = "is outside of Loaded Source File.";

@@ -4,10 +4,11 @@
 ; control file. Each vector is written as a .word line, and its target is traced as code and
 ; named. A vector word outside the loaded image is skipped; a target outside it draws a
 ; warning and becomes an equate. When several vectors share one handler, the first of their
-; lines names it: move the line with the name you want to the top. Keep an ENTRY line for the
-; reset address. Do not LABEL a handler address as well: a target that already has a name is
-; not traced through its vector.
+; lines names it (the reset vector's line stands first, so a reset routine that other vectors
+; share is named RESET): move the line with the name you want to the top. Keep an ENTRY line
+; for the reset address. Do not LABEL a handler address as well: a target that already has a
+; name is not traced through its vector.
+INDIRECT FFFE RESET    ; reset
 INDIRECT FFF8 IRQ      ; IRQ pin
 INDIRECT FFFA SWI      ; software interrupt
 INDIRECT FFFC NMI      ; NMI pin
-INDIRECT FFFE RESET    ; reset

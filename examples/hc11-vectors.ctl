@@ -3,11 +3,13 @@
 ; directory), or copy these lines into your control file. Each vector is written as a .word
 ; line, and its target is traced as code and named. A vector word outside the loaded image is
 ; skipped; a target outside it (a jump table in RAM, say) draws a warning and becomes an
-; equate. When several vectors share one handler, the first of their lines names it: move the
-; line with the name you want to the top, or give the lines of the unused vectors one name
-; (NOINT). A handler that a LABEL line names keeps that name and is traced all the same. The
-; names are those of the interrupt sources in the data book, cut to six characters; they do
-; not clash with the register names of hc11-registers.ctl.
+; equate. When several vectors share one handler, the first of their lines names it (the
+; reset vector's line stands first, so a reset routine that other vectors share is named
+; RESET): move the line with the name you want to the top, or give the lines of the unused
+; vectors one name (NOINT). A handler that a LABEL line names keeps that name and is traced
+; all the same. The names are those of the interrupt sources in the data book, cut to six
+; characters; they do not clash with the register names of hc11-registers.ctl.
+INDIRECT FFFE RESET    ; reset
 INDIRECT FFD6 SCII     ; SCI serial system
 INDIRECT FFD8 SPII     ; SPI serial transfer complete
 INDIRECT FFDA PAII     ; pulse accumulator input edge
@@ -28,4 +30,3 @@ INDIRECT FFF6 SWI      ; software interrupt
 INDIRECT FFF8 ILLOP    ; illegal opcode trap
 INDIRECT FFFA COPF     ; COP watchdog failure
 INDIRECT FFFC CMF      ; clock monitor failure
-INDIRECT FFFE RESET    ; reset

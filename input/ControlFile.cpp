@@ -91,16 +91,15 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              if (const std::optional<uint16_t> address = reader.NextAddress()) {
                  job.Settings.LoadAddress = *address;
                  job.Settings.LoadGiven = true;
+                 job.Settings.LoadLine = reader.Place;
              }
          }},
-        {"ENTRY", "address", "start tracing here (up to 32; default: LOAD)",
+        {"ENTRY", "address", "start tracing here (default: LOAD)",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             if (job.EntryPoints.size() >= Job::EntryCapacity) {
-                 reader.WarnOfLine("Too many ENTRY commands.");
-                 return;
-             }
-             if (const std::optional<uint16_t> address = reader.NextAddress())
+             if (const std::optional<uint16_t> address = reader.NextAddress()) {
                  job.EntryPoints.push_back(*address);
+                 job.EntryPointLines.push_back(reader.Place);
+             }
          }},
         {"LABEL", "address name", "name an address",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -155,7 +154,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          [](ControlFileReader& reader, Job& job, const Path&) {
              reader.TakeNeededFileName("SYMBOLS", job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
          }},
-        {"CODE", "address [name]", "code starts here (beside the 32 entry points)",
+        {"CODE", "address [name]", "code starts here (beside the entry points)",
          [](ControlFileReader& reader, Job& job, const Path&) {
              const std::optional<uint16_t> address = reader.NextNeededAddress("CODE");
              if (!address)
@@ -245,6 +244,7 @@ Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::p
     InputSeen = false;
     OutputSeen = false;
     Labelled.reset();
+    Indirected.reset();
     NamedAddresses.clear();
     OpenFiles.clear();
     NameLength = ShortNameLength;
@@ -265,8 +265,11 @@ void ControlFileReader::CompleteJob(Job& job, bool recordFile)
     // A record file gives its own start address, if any, in place of LOAD.
     if (job.EntryPoints.empty() && job.IndirectWords.empty() && job.JumpTables.empty() && !recordFile)
         job.EntryPoints.push_back(job.Settings.LoadAddress);
-    if (recordFile && job.Settings.LoadGiven && !job.Settings.Window)
+    if (recordFile && job.Settings.LoadGiven && !job.Settings.Window) {
         Warning(Console, "LOAD ignored: the records of " + job.Settings.ImageFileName + " place its bytes.");
+        const ControlLinePlace& load = job.Settings.LoadLine;
+        ControlLineLocation(Console, load.File, load.Number, load.Text);
+    }
 
     PrintSummary(job, recordFile);
 }
@@ -358,11 +361,6 @@ void ControlFileReader::AddLabel(Job& job, uint16_t address, const std::string& 
         WarnOfLine("Duplicate Label Definition.");
         return;
     }
-    if (job.Labels.size() >= Job::LabelCapacity) {
-        TableFullWarning(Console, "Label");
-        LocateLine();
-        return;
-    }
     std::string_view reason;
     std::string taken;
     if (name.empty()) {
@@ -391,17 +389,10 @@ void ControlFileReader::AddLabel(Job& job, uint16_t address, const std::string& 
 
 void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
 {
-    // Few enough to look through one by one: at most 512.
-    for (const NamedAddress& held : job.IndirectWords) {
-        if (held.Address == record.Address)
-            return;
-    }
-    if (job.IndirectWords.size() >= Job::IndirectCapacity) {
-        TableFullWarning(Console, "Indirect");
-        LocateLine();
+    if (Indirected.test(record.Address))
         return;
-    }
     job.IndirectWords.push_back(record);
+    Indirected.set(record.Address);
 }
 
 void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>& ranges,

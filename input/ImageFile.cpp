@@ -210,7 +210,8 @@ ImageFormat ImageFileFormat(const std::filesystem::path& path)
 std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>& entryPoints,
                                       TargetMemory& memory, std::ostream& console,
                                       const std::vector<AddressRange>& dataRanges,
-                                      const std::vector<ControlLinePlace>& dataRangeLines)
+                                      const std::vector<ControlLinePlace>& dataRangeLines,
+                                      const std::vector<ControlLinePlace>& entryLines)
 {
     Progress(console, "Reading Source File...");
 
@@ -245,9 +246,11 @@ std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std
         console << "Start Address: 0x" << HexString(*memory.StartAddress, 4)
                 << (startEntry ? ", an entry point" : "") << '\n';
     }
-    for (uint16_t entry : entryPoints) {
-        if (!memory.IsLoaded(entry))
-            AddressWarning(console, "Entry Point", entry, OutsideImage);
+    for (std::size_t e = 0; e < entryPoints.size(); ++e) {
+        if (!memory.IsLoaded(entryPoints[e])) {
+            AddressWarning(console, "Entry Point", entryPoints[e], OutsideImage);
+            ControlLineLocation(console, entryLines, e);
+        }
     }
     for (std::size_t r = 0; r < dataRanges.size(); ++r) {
         const AddressRange& range = dataRanges[r];

@@ -36,6 +36,7 @@ ImageFormat ImageFileFormat(const std::filesystem::path& path);
 std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>& entryPoints,
                                       TargetMemory& memory, std::ostream& console,
                                       const std::vector<AddressRange>& dataRanges = {},
-                                      const std::vector<ControlLinePlace>& dataRangeLines = {});
+                                      const std::vector<ControlLinePlace>& dataRangeLines = {},
+                                      const std::vector<ControlLinePlace>& entryLines = {});
 
 }  // namespace korvaten

@@ -12,19 +12,20 @@ void MarkInstruction(TargetMemory& memory, const DecodedInstruction& instruction
         memory.SetAttr(static_cast<uint16_t>(instruction.Address + i), AttrCode);
 }
 
-void MakeCodeLabel(uint16_t address, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets)
+void MakeCodeLabel(uint16_t address, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
+                   TargetSource from)
 {
     MakeAutomaticLabel(symbols, log, address);
-    targets.Add(address);
+    targets.Add(address, from);
 }
 
-void RecordReference(const DecodedOperand& operand, LabelTable& symbols, ConsoleLog& log,
-                     CodeTargetQueue& targets)
+void RecordReference(const DecodedInstruction& instruction, const DecodedOperand& operand, LabelTable& symbols,
+                     ConsoleLog& log, CodeTargetQueue& targets)
 {
     if (operand.Refers == Reference::Label)
         MakeAutomaticLabel(symbols, log, operand.Address);
     else if (operand.Refers == Reference::CodeTarget)
-        MakeCodeLabel(operand.Address, symbols, log, targets);
+        MakeCodeLabel(operand.Address, symbols, log, targets, {&instruction, nullptr});
 }
 
 void LabelImmediate(const DecodedInstruction& instruction, const ImmediateAddresses& immediates,

@@ -18,13 +18,15 @@ namespace korvaten {
 // data.
 void MarkInstruction(TargetMemory& memory, const DecodedInstruction& instruction);
 
-// An automatic label for the address, and the address becomes a code target.
-void MakeCodeLabel(uint16_t address, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets);
+// An automatic label for the address, and the address becomes a code target
+// that `from` names.
+void MakeCodeLabel(uint16_t address, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
+                   TargetSource from = {});
 
-// Labels the address the operand refers to, as its reference asks: a label,
-// or a label and a code target to trace.
-void RecordReference(const DecodedOperand& operand, LabelTable& symbols, ConsoleLog& log,
-                     CodeTargetQueue& targets);
+// Labels the address the operand of the instruction refers to, as its
+// reference asks: a label, or a label and a code target to trace.
+void RecordReference(const DecodedInstruction& instruction, const DecodedOperand& operand, LabelTable& symbols,
+                     ConsoleLog& log, CodeTargetQueue& targets);
 
 // Labels the address a 16-bit immediate is, as `immediates` says: an
 // automatic label for an ADDRESS range's, and for a POINTERS one that lies in
@@ -43,7 +45,7 @@ inline void AnalyseOperands(const DecodedInstruction& instruction, LabelTable& s
         const bool label = operand.Refers == Reference::Label;
         const bool code = operand.Refers == Reference::CodeTarget;
         if ((label || code) && (!symbols.FindLabel(operand.Address) || (code && !targets.Contains(operand.Address))))
-            RecordReference(operand, symbols, log, targets);
+            RecordReference(instruction, operand, symbols, log, targets);
     }
 }
 

@@ -16,6 +16,13 @@ void LineEffects::Apply(const BodyLine& line, uint32_t left)
         if (Immediates)
             LabelImmediate(line.Instruction, *Immediates, Memory, Symbols, Log);
         break;
+    case LineKind::TableWord:
+        // A word's second byte is the word's, as the line writes it, even
+        // where an instruction or another word had it: each byte then counts
+        // as the one line that holds it.
+        if (!line.Cut && left > 1)
+            Memory.SetAttr(static_cast<uint16_t>(line.Start + 1), AttrTableWord);
+        break;
     default:
         break;
     }

@@ -70,22 +70,24 @@ void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& l
                 LabelNameWarning(console, record.Name.view(), reason, target, label.Name.view());
                 ControlLineLocation(console, record.Place.File, record.Place.Number, record.Place.Text);
             }
-            AddLabelOrWarn(symbols, log, label);
+            symbols.AddLabel(label);
             named.emplace(std::string(label.Name.view()), target);
         }
         console << "   [0x" << HexString(record.Address, 4) << "] -> 0x" << HexString(target, 4) << " = "
                 << label.Name << '\n';
-        targets.Add(target);
+        targets.Add(target, {nullptr, &record.Place});
     }
 }
 
 void MarkJumpTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
-                    const std::vector<WordTable>& tables)
+                    const std::vector<WordTable>& tables, const std::vector<ControlLinePlace>& tableLines)
 {
     std::ostream& console = log.Stream();
     // A target outside the image is never queued: it is listed once all the same.
     std::vector<bool> listed(0x10000, false);
-    for (const WordTable& table : tables) {
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const WordTable& table = tables[t];
+        const ControlLinePlace* line = t < tableLines.size() ? &tableLines[t] : nullptr;
         bool outside = false;
         for (uint32_t i = 0; i < table.Count; ++i) {
             const uint16_t address = WordAddress(table, i);
@@ -98,14 +100,16 @@ void MarkJumpTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, 
                 continue;
             listed[target] = true;
             const LabelName name = symbols.AutomaticName(target);
-            AddLabelOrWarn(symbols, log, LabelRecord{name, target, LabelOrigin::Automatic});
+            symbols.AddLabel(LabelRecord{name, target, LabelOrigin::Automatic});
             const LabelRecord* label = symbols.FindLabel(target);
             console << "   [0x" << HexString(address, 4) << "] -> 0x" << HexString(target, 4) << " = "
                     << (label ? label->Name : name) << '\n';
-            targets.Add(target);
+            targets.Add(target, {nullptr, line});
         }
-        if (outside)
+        if (outside) {
             WarnOfWordsOutside(log, "Jump Table", table);
+            ControlLineLocation(console, tableLines, t);
+        }
     }
 }
 

@@ -9,23 +9,24 @@ namespace korvaten {
 CodeTargetQueue::CodeTargetQueue(const TargetMemory& memory, ConsoleLog& log)
     : Memory(memory), Log(log), Queued(0x10000, false)
 {
-    InOrder.reserve(Capacity);
+    InOrder.reserve(4096);
+    Lines.reserve(4096);
 }
 
-void CodeTargetQueue::Queue(uint16_t address)
+void CodeTargetQueue::Queue(uint16_t address, TargetSource from)
 {
-    if (InOrder.size() >= Capacity) {
-        TableFullWarning(Log.Stream(), "Branch");
-        Log.LabelLineEnded();
-        return;
-    }
     if (!Memory.IsLoaded(address)) {
         Log.Stream() << '\n';
         AddressWarning(Log.Stream(), "Branch Ref", address, OutsideImage);
+        if (from.Instruction)
+            InstructionLocation(Log.Stream(), *from.Instruction);
+        else if (from.Line)
+            ControlLineLocation(Log.Stream(), from.Line->File, from.Line->Number, from.Line->Text);
         Log.LabelLineEnded();
         return;
     }
     InOrder.push_back(address);
+    Lines.push_back(from.Line);
     Queued[address] = true;
 }
 
@@ -67,16 +68,23 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
     }
 }
 
-void FlowTracer::ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoints) const
+void FlowTracer::ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoints,
+                                         const std::vector<ControlLinePlace>& entryLines) const
 {
     constexpr std::string_view notTraced = "is in a Data Range, not traced.";
-    for (uint16_t entry : entryPoints) {
-        if (KeptAsData.Contains(entry))
-            AddressWarning(Log.Stream(), "Entry Point", entry, notTraced);
+    for (std::size_t i = 0; i < entryPoints.size(); ++i) {
+        if (KeptAsData.Contains(entryPoints[i])) {
+            AddressWarning(Log.Stream(), "Entry Point", entryPoints[i], notTraced);
+            ControlLineLocation(Log.Stream(), entryLines, i);
+        }
     }
-    for (uint16_t target : Queue.Targets()) {
-        if (KeptAsData.Contains(target))
-            AddressWarning(Log.Stream(), "Indirect Target", target, notTraced);
+    const std::vector<uint16_t>& targets = Queue.Targets();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (KeptAsData.Contains(targets[i])) {
+            AddressWarning(Log.Stream(), "Indirect Target", targets[i], notTraced);
+            if (const ControlLinePlace* line = Queue.LineOf(i))
+                ControlLineLocation(Log.Stream(), line->File, line->Number, line->Text);
+        }
     }
 }
 

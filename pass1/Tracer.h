@@ -16,30 +16,41 @@
 
 namespace korvaten {
 
+// What names a code target, for the warnings about it: the instruction whose
+// operand it is, or the control-file line of its table word; neither for a
+// code start, whose warnings the tracer gives itself.
+struct TargetSource {
+    const DecodedInstruction* Instruction = nullptr;
+    const ControlLinePlace* Line = nullptr;
+};
+
 // The code targets found so far, in the order found; the tracer walks them
 // while the list grows.
 class CodeTargetQueue {
 public:
-    static constexpr std::size_t Capacity = 4096;
-
     CodeTargetQueue(const TargetMemory& memory, ConsoleLog& log);
 
-    // Queues the address once. One outside the image is announced on the
-    // console each time and never kept; a full queue warns and keeps nothing.
-    void Add(uint16_t address)
+    // Queues the address once: the queue holds at most every address. One
+    // outside the image is announced on the console each time, with where
+    // its source stands, and never kept.
+    void Add(uint16_t address, TargetSource from = {})
     {
         if (!Contains(address)) [[unlikely]]
-            Queue(address);
+            Queue(address, from);
     }
     bool Contains(uint16_t address) const { return Queued[address]; }
     const std::vector<uint16_t>& Targets() const { return InOrder; }
+    // The control-file line of the table word that queued the target at
+    // the index, if a table word did.
+    const ControlLinePlace* LineOf(std::size_t index) const { return Lines[index]; }
 
 private:
-    void Queue(uint16_t address);
+    void Queue(uint16_t address, TargetSource from);
 
     const TargetMemory& Memory;
     ConsoleLog& Log;
     std::vector<uint16_t> InOrder;
+    std::vector<const ControlLinePlace*> Lines;  // one for each of InOrder
     std::vector<bool> Queued;
 };
 
@@ -65,7 +76,9 @@ public:
     // Warns of the entry points and table-word targets that lie in data
     // ranges and so are not traced. Called before any tracing, when the
     // code targets are the table words' alone.
-    void ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoints) const;
+    // `entryLines` are where the entry points' ENTRY lines stand.
+    void ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoints,
+                                 const std::vector<ControlLinePlace>& entryLines = {}) const;
     // Makes each address a code target, as if an instruction named it, and
     // warns of those outside the image or kept as data, which are not.
     // `startLines` are where the starts' CODE lines stand, for the warnings.

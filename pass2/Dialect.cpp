@@ -35,6 +35,9 @@ struct AsxxxxAssembler {
     std::string_view Name;
     std::string_view Directive;  // empty: none
     std::string_view Instructions;  // whose instructions the directive selects
+    // as6801 refuses an operand below 0x100 on a mnemonic without a direct
+    // form, however it is written; as6800 and as6811 take it as extended.
+    bool RefusesPageZeroExtended = false;
 };
 
 constexpr AsxxxxAssembler AsxxxxFor(Cpu cpu)
@@ -43,9 +46,9 @@ constexpr AsxxxxAssembler AsxxxxFor(Cpu cpu)
     case Cpu::M6800:
         return {"as6800", "", ""};
     case Cpu::M6801:
-        return {"as6801", ".6801", "the 6801's"};
+        return {"as6801", ".6801", "the 6801's", true};
     case Cpu::HD6301:
-        return {"as6801", ".hd6303", "the HD6303's"};
+        return {"as6801", ".hd6303", "the HD6303's", true};
     case Cpu::M68HC11:
         break;
     }
@@ -83,6 +86,22 @@ void AppendCommand(std::vector<std::string>& lines, const std::vector<std::strin
     lines.push_back(line);
 }
 
+// An address as the conversion command takes it: 0x10000 for the end of the
+// address space.
+std::string EndHex(uint32_t value)
+{
+    return value > 0xFFFF ? "0x10000" : Hex(static_cast<uint16_t>(value));
+}
+
+// A source with the address column, which no assembler reads.
+std::vector<std::string> ForReadingLines(std::string_view assembler)
+{
+    return {";", ";  For reading: no assembler reads the address column that ADDRESSES writes.",
+            ";  Without ADDRESSES the source is for " + std::string(assembler) +
+                " and reassembles to the image; its",
+            ";  header then gives the commands."};
+}
+
 }  // namespace
 
 Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
@@ -96,6 +115,8 @@ Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const 
         if (record.HasForm(OperandForm::Direct))
             direct.insert(record.Mnemonic);
     }
+    // GNU as takes such an operand as extended whatever the CPU.
+    const bool refusesPageZero = !Gnu && AsxxxxFor(settings.Processor).RefusesPageZeroExtended;
     std::set<InstructionKey> known;
     if (&assemblerOpcodes != &opcodes) {
         for (int r = 1; r <= assemblerOpcodes.OpcodeCount; ++r)
@@ -107,7 +128,7 @@ Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const 
         if (&assemblerOpcodes != &opcodes && !known.contains(KeyOf(record))) {
             rule = ByteRule::Bytes;
             LacksInstructions = true;
-        } else if (record.HasForm(OperandForm::Extended) && direct.contains(record.Mnemonic)) {
+        } else if (record.HasForm(OperandForm::Extended) && (refusesPageZero || direct.contains(record.Mnemonic))) {
             rule = ByteRule::BytesForPageZero;
         }
     }
@@ -156,16 +177,10 @@ bool Dialect::InWrappedPart(uint16_t address) const
 
 std::vector<std::string> Dialect::HeaderLines() const
 {
-    if (!Gnu) {
-        if (Settings.Processor == Cpu::M68HC11)
-            return {};
-        const AsxxxxAssembler assembler = AsxxxxFor(Settings.Processor);
-        std::string line = ";  Written for " + std::string(assembler.Name) + " (ASxxxx)";
-        if (!assembler.Directive.empty())
-            line += "; " + std::string(assembler.Directive) + " below selects " + std::string(assembler.Instructions) +
-                    " instructions";
-        return {";", line + "."};
-    }
+    if (!Gnu)
+        return AsxxxxHeaderLines();
+    if (Settings.AddressesFlag)
+        return ForReadingLines("GNU as");
     if (Memory.Format != ImageFormat::Raw)
         return RecordHeaderLines();
     // The commands name the files without their folders: they are meant to
@@ -196,6 +211,49 @@ std::vector<std::string> Dialect::HeaderLines() const
         lines.push_back(";  are .byte lines, each with its instruction in a comment.");
     }
     return lines;
+}
+
+std::vector<std::string> Dialect::AsxxxxHeaderLines() const
+{
+    const AsxxxxAssembler assembler = AsxxxxFor(Settings.Processor);
+    std::string line = ";  Written for " + std::string(assembler.Name) + " (ASxxxx)";
+    if (!assembler.Directive.empty())
+        line += "; " + std::string(assembler.Directive) + " below selects " + std::string(assembler.Instructions) +
+                " instructions";
+    if (Settings.AddressesFlag) {
+        std::vector<std::string> lines = ForReadingLines(assembler.Name);
+        lines.insert(lines.begin() + 1, line + ".");
+        return lines;
+    }
+    // The assembler writes STEM.rel, the linker STEM.ihx: Intel HEX, which
+    // srec_cat turns into the image's form.
+    const std::filesystem::path source = std::filesystem::path(Settings.OutputFileOpenName).filename();
+    const std::string stem = source.stem().string();
+    const std::string hex = stem + ".ihx -Intel";
+    std::string convert = "srec_cat " + hex + " -o " + stem;
+    if (Memory.Format == ImageFormat::SRecords) {
+        convert += ".rebuilt.s19 -Motorola";
+    } else if (Memory.Format == ImageFormat::IntelHex) {
+        convert += ".rebuilt.hex -Intel";
+    } else {
+        // The image's bytes, from the load address on; those of a last line
+        // that runs past its end are cut off. The bytes past 0xFFFF are
+        // assembled at 0x0000 on, after those before it: out of order, and
+        // in a whole address space a last line runs on over the first bytes.
+        const uint16_t load = Memory.LoadAddress;
+        const uint32_t end = load + Memory.LoadedCount();
+        std::string options = end >= 0x10000 ? " -disable-sequence-warnings" : "";
+        if (Memory.LoadedCount() == 0x10000)
+            options += " -redundant-bytes=ignore";
+        std::string parts = " -crop " + Hex(load) + " " + EndHex(end) + (load != 0 ? " -offset -" + Hex(load) : "");
+        if (Memory.Wraps())
+            parts = " -crop " + Hex(load) + " 0x10000 -offset -" + Hex(load) + " " + hex + " -crop 0x0000 " +
+                    EndHex(end - 0x10000) + " -offset " + EndHex(0x10000u - load);
+        convert = "srec_cat" + options + " " + hex + parts + " -o " + stem + ".rebuilt.bin -Binary";
+    }
+    return {";", line + ".", ";  It comes back with",
+            ";      " + std::string(assembler.Name) + " -o " + source.string(), ";      aslink -i " + stem + ".rel",
+            ";      " + convert};
 }
 
 std::vector<std::string> Dialect::RecordHeaderLines() const

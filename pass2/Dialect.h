@@ -73,9 +73,12 @@ public:
     // Whether the instruction is written as its bytes, with its text in a
     // comment: as6811 (and the other ASxxxx assemblers of the family) takes a
     // plain operand below 0x100 in direct mode wherever the mnemonic has one,
-    // and has no way to ask for extended mode. GNU as never shrinks an
-    // operand, but the line is the same in both forms. And an instruction
-    // that the assembler does not know by its text is always its bytes.
+    // and has no way to ask for extended mode; as6801 refuses such an operand
+    // where the mnemonic has no direct form. GNU as never shrinks an
+    // operand, but the line is the same in both forms, except where only
+    // as6801 would refuse it: GNU as takes that one as it is. And an
+    // instruction that the assembler does not know by its text is always
+    // its bytes.
     bool WritesAsBytes(const DecodedInstruction& instruction) const
     {
         const ByteRule rule = AsBytes[static_cast<std::size_t>(instruction.RecordIndex)];
@@ -129,6 +132,7 @@ private:
         return Memory.Segments().size() > 1 ? Memory.SegmentOf(address) : InWrappedPart(address);
     }
     std::vector<std::string> RecordHeaderLines() const;
+    std::vector<std::string> AsxxxxHeaderLines() const;
 
     const JobSettings& Settings;
     const TargetMemory& Memory;
@@ -138,7 +142,7 @@ private:
     enum class ByteRule : uint8_t {
         Text,
         // an extended operand below 0x100 would come back in direct mode,
-        // since the mnemonic has a direct form
+        // since the mnemonic has a direct form, or (as6801) be refused
         BytesForPageZero,
         // the assembler's own table gives the mnemonic with these operand
         // forms another opcode, or none

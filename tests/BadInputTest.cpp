@@ -90,14 +90,37 @@ const std::string GoodRest = OpcodesRead(4) + SourceRead + Compiling + Pass1 + "
 
 const std::string GoodRun = GoodSummary + GoodRest + Complete;
 
-// The header of the output; like every line, the one with a long output
-// name is cut to 255 characters.
-std::string Header(const std::string& destination = "OUT.ASM", const std::string& program = "IMAGE.BIN")
+// The conversion of the linker's Intel HEX that rebuilds the 7-byte image
+// at 0xE000.
+const std::string RebuiltProgram = "OUT.ihx -Intel -crop 0xE000 0xE007 -offset -0xE000 -o OUT.rebuilt.bin -Binary";
+
+// The header's commands that rebuild the image from `source` (the output as
+// named in the control file, without its folder): as6811, aslink, and
+// srec_cat with `convert`, its arguments.
+std::string RebuildLines(const std::string& source, const std::string& convert)
 {
+    const std::string stem = source.substr(0, source.rfind('.'));
+    std::string lines = ";  Written for as6811 (ASxxxx).\n;  It comes back with\n";
+    for (const std::string& command : {"as6811 -o " + source, "aslink -i " + stem + ".rel",
+                                       "srec_cat " + convert})
+        lines += (";      " + command).substr(0, 255) + "\n";
+    return lines;
+}
+
+// The header of the output; like every line, the one with a long output
+// name is cut to 255 characters. A record file is rebuilt in its form.
+std::string Header(const std::string& destination = "OUT.ASM", const std::string& program = "IMAGE.BIN",
+                   const std::string& source = "OUT.ASM", std::string convert = RebuiltProgram)
+{
+    if (program.ends_with(".S19"))
+        convert = "OUT.ihx -Intel -o OUT.rebuilt.s19 -Motorola";
+    else if (program.ends_with(".HEX"))
+        convert = "OUT.ihx -Intel -o OUT.rebuilt.hex -Intel";
     return ";\n;  Veltrana Generated Source Code\n;\n"
            ";  For User Control File: JOB.CTL\n"
            ";           Program File: " + program + "\n" +
-           (";  Disassembly into File: " + destination).substr(0, 255) + "\n;\n\n\n";
+           (";  Disassembly into File: " + destination).substr(0, 255) + "\n;\n" + RebuildLines(source, convert) +
+           ";\n\n\n";
 }
 
 std::string Origin(const std::string& address)
@@ -105,9 +128,13 @@ std::string Origin(const std::string& address)
     return "\n\t.area\tCODE1\t(ABS)\n\t.org\t0x" + address + "\n\n";
 }
 
-std::string GoodOutput(const std::string& destination = "OUT.ASM", const std::string& program = "IMAGE.BIN")
+std::string GoodOutput(const std::string& destination = "OUT.ASM", const std::string& program = "IMAGE.BIN",
+                       const std::string& source = "OUT.ASM")
 {
-    return Header(destination, program) + Origin("E000") +
+    const std::string stem = source.substr(0, source.rfind('.'));
+    return Header(destination, program, source,
+                  stem + ".ihx -Intel -crop 0xE000 0xE007 -offset -0xE000 -o " + stem + ".rebuilt.bin -Binary") +
+           Origin("E000") +
            "\tldaa\t#0x01\n"
            "\tjsr\tLE006\n"
            "\trts\t\n"
@@ -119,7 +146,10 @@ std::string GoodOutput(const std::string& destination = "OUT.ASM", const std::st
 // of eight bytes from address 0 for the whole address space.
 std::string DataListing(const std::function<int(uint32_t)>& byteAt)
 {
-    std::string text = Header() + Origin("0000");
+    std::string text = Header("OUT.ASM", "IMAGE.BIN", "OUT.ASM",
+                              "-disable-sequence-warnings -redundant-bytes=ignore OUT.ihx -Intel -crop 0x0000 0x10000 "
+                              "-o OUT.rebuilt.bin -Binary") +
+                       Origin("0000");
     char hex[8];
     for (uint32_t address = 0; address < 0x10000; address += 8) {
         text += "\t.byte\t";
@@ -440,19 +470,11 @@ std::vector<BadInput> ControlFileCases()
          .Setup = [](Job& job) { job.Write("JOB.CTL", "INPUT IMAGE.BIN\nOUTPUT\nLOAD E000\n"); },
          .Console = OutputRefused(" Opening Output File: ", " (No such file or directory)",
                                   Summary("E000", {"E000"}, "IMAGE.BIN", ""))},
-        // Ten thousand lines, most of them more ENTRY commands than the list
-        // holds: a warning for each, and the run goes on.
+        // Ten thousand lines, most of them ENTRY commands: the list of entry
+        // points holds every one, repeats too.
         {.Name = "TenThousandLines",
          .Setup = [](Job& job) { job.Write("JOB.CTL", Control + Repeated("ENTRY E000\n", 9997)); },
-         .Console =
-             ReadingControl +
-             [] {
-                 std::string warnings;
-                 for (int line = 4 + 32; line <= 3 + 9997; ++line)
-                     warnings += "\n\n*** Warning: Too many ENTRY commands.\n" + Where(line, "ENTRY E000");
-                 return warnings;
-             }() +
-             Summary("E000", std::vector<std::string>(32, "E000")) + GoodRest + Complete,
+         .Console = ReadingControl + Summary("E000", std::vector<std::string>(9997, "E000")) + GoodRest + Complete,
          .Status = ExitComplete},
         // Of a line of 100,000 characters only the first 255 count, and the
         // rest of it is skipped, not read as further lines.
@@ -530,7 +552,7 @@ std::vector<BadInput> ControlFileCases()
                     Complete,
          .Status = ExitComplete,
          .Output = longName,
-         .OutputContent = [longName] { return GoodOutput(UpperCaseAscii(longName)); }},
+         .OutputContent = [longName] { return GoodOutput(UpperCaseAscii(longName), "IMAGE.BIN", longName); }},
     };
 }
 
@@ -676,7 +698,12 @@ std::vector<BadInput> ImageCases()
                     "     *** Warning:  Entry Point: 0xE000 is outside of Loaded Source File.\n" + noCode +
                     Closing("Code: 0 bytes (0.0 %), text: 0 bytes, data: 0 bytes, table words: 0; 0 labels."),
          .Status = ExitComplete,
-         .OutputContent = [] { return Header() + Origin("E000") + ";\t.end\n"; }},
+         .OutputContent =
+             [] {
+                 return Header("OUT.ASM", "IMAGE.BIN", "OUT.ASM",
+                               "OUT.ihx -Intel -crop 0xE000 0xE000 -offset -0xE000 -o OUT.rebuilt.bin -Binary") +
+                        Origin("E000") + ";\t.end\n";
+             }},
         // WINDOW reads a part of the file and LOAD places it.
         {.Name = "ImageWindow",
          .Setup =
@@ -850,7 +877,7 @@ std::vector<BadInput> RecordFileCases()
         {.Name = "SRecordsWithLoadAndNoStart",
          .Setup = records("IMAGE.S19", SData + SRecord('9', 0, ""), "LOAD 8000\nENTRY E000\n"),
          .Console = "Reading Control File...\n\n*** Warning: LOAD ignored: the records of IMAGE.S19 place its bytes.\n" +
-                    RecordSummary("IMAGE.S19", {"E000"}).substr(ReadingControl.size()) + reading +
+                    Where(3, "LOAD 8000") + RecordSummary("IMAGE.S19", {"E000"}).substr(ReadingControl.size()) + reading +
                     "2 S-records read.\n" + sSegment + rest,
          .Status = ExitComplete,
          .OutputContent = [] { return GoodOutput("OUT.ASM", "IMAGE.S19"); }},
@@ -985,10 +1012,11 @@ std::vector<BadInput> OutputCases()
     const std::string NoEntry = " (No such file or directory)";
     const std::string writeError = " Writing Output File: ";
     const std::string toStandardOutput = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN", "/DEV/STDOUT") +
-                                         GoodRest + GoodOutput("/DEV/STDOUT") + Complete;
+                                         GoodRest + GoodOutput("/DEV/STDOUT", "IMAGE.BIN", "stdout") + Complete;
     const std::string quietToStandardOutput =
-        GoodOutput("/DEV/STDOUT") + "Code: 7 bytes (100.0 %), text: 0 bytes, data: 0 bytes, table words: 0; 1 label.\n"
-                                    "Disassembly Complete\n";
+        GoodOutput("/DEV/STDOUT", "IMAGE.BIN", "stdout") +
+        "Code: 7 bytes (100.0 %), text: 0 bytes, data: 0 bytes, table words: 0; 1 label.\n"
+        "Disassembly Complete\n";
     return {
         {.Name = "OutputInADirectoryThatDoesNotExist",
          .Setup = outputNamed("nodir/OUT.ASM"),
@@ -1094,7 +1122,7 @@ std::vector<BadInput> OutputCases()
         {.Name = "OutputToStandardOutput",
          .Setup = outputNamed("/dev/stdout"),
          .Console = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN", "/DEV/STDOUT") + GoodRest +
-                    GoodOutput("/DEV/STDOUT") + Complete,
+                    GoodOutput("/DEV/STDOUT", "IMAGE.BIN", "stdout") + Complete,
          .Status = ExitComplete,
          .Output = "",
          .InChildProcess = true},
@@ -1261,12 +1289,15 @@ std::vector<BadInput> InfoFileCases()
                     "        1 Constant Ranges\n" +
                     OpcodesRead(4) + SourceRead + Compiling +
                     "     *** Warning:  Jump Table: 0xFFF0-0xFFFB runs outside of Loaded Source File.\n"
-                    "     *** Warning:  Jump Table: 0xE006-0xE009 runs outside of Loaded Source File.\n" +
+                    "        in JOB.CTL, line 4: JUMPTABLE FFF0 4 5\n"
+                    "     *** Warning:  Jump Table: 0xE006-0xE009 runs outside of Loaded Source File.\n"
+                    "        in JOB.CTL, line 8: JUMPTABLE E006 2\n" +
                     Pass1 + "     *** Warning:  Word Table: 0xFFFC-0xFFFF runs outside of Loaded Source File.\n" +
                     Where(5, "WORD FFFC 3 2") + "LE006  \n" + Pass2 +
-                    "\n\n*** Warning: ADDRESS range 0xFFF0-0xFFFF holds no instruction with a 16-bit immediate.\n"
+                    "\n\n*** Warning: ADDRESS range 0xFFF0-0xFFFF holds no instruction with a 16-bit immediate.\n" +
+                    Where(6, "ADDRESS FFF0 11") +
                     "\n\n*** Warning: CONSTANT range 0xFFFF-0xFFFF holds no instruction with a 16-bit immediate.\n" +
-                    Complete,
+                    Where(7, "CONSTANT FFFF 2") + Complete,
          .Status = ExitComplete},
         // Ranges that end at 0xFFFF itself are not cut.
         {.Name = "RangesEndingAtTheTop",
@@ -1296,9 +1327,9 @@ std::vector<BadInput> InfoFileCases()
                  job.Write("names.ctl", "; no lines yet\n");
              },
          .Console = symbolsRefused("NAMES.CTL", "        1 Included Files\n")},
-        // CODE is not counted against the 32 entry points; a start outside
-        // the image is warned of and not traced.
-        {.Name = "CodeStartsBeyondTheEntryLimitAndOutsideTheImage",
+        // CODE starts come beside the entry points; a start outside the
+        // image is warned of and not traced.
+        {.Name = "CodeStartsBesideTheEntryPointsAndOutsideTheImage",
          .Setup = withLines(Repeated("ENTRY E000\n", 32) + "CODE E006\nCODE 1234\n"),
          .Console = ReadingControl + Summary("E000", std::vector<std::string>(32, "E000")) +
                     "        2 Code Starts\n" + OpcodesRead(4) + SourceRead + Compiling + Pass1 +

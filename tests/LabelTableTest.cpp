@@ -45,17 +45,36 @@ TEST_F(LabelTableTest, NewLabelNamesNineToALine)
     EXPECT_EQ(Symbols().Labels()[0].Name, "USER");
 }
 
-TEST_F(LabelTableTest, AFullLabelTableWarnsAndGoesOn)
+// An automatic name that a user name takes gets "_" (then "_1", ...);
+// the console shows it whole, in a column two blanks wider than the name.
+TEST_F(LabelTableTest, ALongerAutomaticNameIsShownWhole)
 {
-    for (int i = 0; i < 4096; ++i)
-        ASSERT_TRUE(Add(static_cast<uint16_t>(0x1000 + i), "N"));
-    EXPECT_EQ(Symbols().AddLabel({"MORE", 0xE000}), Added::Full);
-    MakeAutomaticLabel(Symbols(), Log, 0xE000);
-    MakeAutomaticLabel(Symbols(), Log, 0xE001);
+    for (const auto& [address, name] : {std::pair{0x0040, "LE010"}, {0x0041, "LE012"}, {0x0042, "LE012_"}})
+        Symbols().AddLabel({name, static_cast<uint16_t>(address), LabelOrigin::ControlFile});
+    for (uint16_t a = 0xE010; a < 0xE019; ++a)
+        MakeAutomaticLabel(Symbols(), Log, a);
+    MakeAutomaticLabel(Symbols(), Log, 0xE020);
     EXPECT_EQ(TakeConsole(),
-              "    *** Warning: Label buffer full.\nLE000  "
-              "    *** Warning: Label buffer full.\nLE001  ");
-    EXPECT_EQ(Symbols().FindLabel(0xE000), nullptr);
+              "LE010_  LE011  LE012_1  LE013  LE014  LE015  LE016  LE017  LE018  \n"
+              "LE020  ");
+    EXPECT_EQ(Symbols().FindLabel(0xE010)->Name, "LE010_");
+    EXPECT_EQ(Symbols().FindLabel(0xE012)->Name, "LE012_1");
+}
+
+// A label for every address of the target fits, and those added first stay
+// where they are (the passes hold them while they add more).
+TEST_F(LabelTableTest, EveryAddressCanHaveALabel)
+{
+    ASSERT_TRUE(Add(0xE000, "FIRST"));
+    const LabelRecord* first = Symbols().FindLabel(0xE000);
+    for (uint32_t a = 0; a < 0x10000; ++a)
+        MakeAutomaticLabel(Symbols(), Log, static_cast<uint16_t>(a));
+    EXPECT_EQ(Symbols().Labels().size(), 0x10000u);
+    EXPECT_EQ(Symbols().FindLabel(0xE000), first);
+    EXPECT_EQ(first->Name, "FIRST");
+    ASSERT_NE(Symbols().FindLabel(0xFFFF), nullptr);
+    EXPECT_EQ(Symbols().FindLabel(0xFFFF)->Name, "LFFFF");
+    EXPECT_EQ(TakeConsole().find("Warning"), std::string::npos);
 }
 
 // Only the names the run made stand as LABEL lines; the ones the control

@@ -69,7 +69,11 @@ const Row Rows[] = {
      ".byte\t0xB6,0x00,0x12\t\t; ldaa\t0x0012"},
     {"page-0 extended, labelled", OnAll, 0xE000, {0xF7, 0x00, 0x40},
      ".byte\t0xF7,0x00,0x40\t\t; stab\tL0040", ".byte\t0xF7,0x00,0x40\t\t; stab\tL0040", {}, {0x0040}},
-    {"page-0 extended, no direct form", OnAll, 0xE000, {0x7E, 0x00, 0x12}, "jmp\t0x0012", "jmp\t0x0012"},
+    // Without a direct form as6800 and as6811 take it as extended; as6801
+    // refuses any operand below 0x100 there, so its form holds the bytes.
+    {"page-0 extended, no direct form", On6800 | On6811, 0xE000, {0x7E, 0x00, 0x12}, "jmp\t0x0012", "jmp\t0x0012"},
+    {"page-0 extended, no direct form (as6801)", On6801 | On6301, 0xE000, {0x7E, 0x00, 0x12},
+     ".byte\t0x7E,0x00,0x12\t\t; jmp\t0x0012", "jmp\t0x0012"},
     // Relative branches: a label ahead in the same section, or behind and
     // defined, is named in both; GNU as takes a number for a displacement.
     {"branch to a number", OnAll, 0xE000, {0x20, 0x0E}, "bra\t0xE010", "bra\t.+14\t\t; 0xE010"},

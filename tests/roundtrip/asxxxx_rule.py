@@ -7,13 +7,20 @@ whenever the value is below 0x100 and the mnemonic has a direct form; it has
 no syntax that forces extended mode. The ASxxxx assemblers of the other CPUs
 (as6800, as6801) share the rule, each with its CPU's opcode table. An instruction line such as "sts L00B2"
 with L00B2 = 0x00B2 would come back one byte shorter than the image's
-BF 00 B2, and every address after it would move. GNU as never shrinks an
-extended operand, so the GNU round trip cannot show this; this check stands in
-for it:
+BF 00 B2, and every address after it would move. as6801 goes further: it
+refuses an operand below 0x100 on a mnemonic without a direct form ("Direct
+Mode is not supported"), however the operand is written, where as6800 and
+as6811 take it as extended. GNU as never shrinks an extended operand, so the
+GNU round trip cannot show this; this check stands in for it:
 
   no instruction line may have an extended operand (form 2 in the opcode
   table) whose value is below 0x100 when the table also has a record of the
-  same mnemonic with a direct operand (form 1).
+  same mnemonic with a direct operand (form 1); for as6801, none whose value
+  is below 0x100 at all.
+
+The assembler is given (--assembler), or else told by the file: as6801 when
+it has one of as6801's CPU directives, as6811 (whose rule as6800 shares)
+otherwise.
 
 Operand values are numbers, or names resolved through the file's own
 definitions: label fields (at the address where their line falls), equates of
@@ -31,7 +38,7 @@ hold the ASxxxx form to the image's bytes without an as6811 at hand.
 
 The CPU directives of as6801 (.6801, .hd6303) place nothing and pass.
 
-Usage: asxxxx_rule.py --opcodes KORVATEN.OP FILE...
+Usage: asxxxx_rule.py --opcodes KORVATEN.OP [--assembler as6811|as6800|as6801] FILE...
 Exit status: 0 when no line breaks the rule, 1 otherwise.
 """
 
@@ -43,6 +50,9 @@ import sys
 FORM_BYTES = {0: 0, 1: 1, 2: 2, 3: 1, 4: 2, 5: 1, 6: 2, 7: 2, 8: 2, 9: 2, 10: 1, 11: 1, 12: 2, 13: 2}
 DIRECT, EXTENDED = 1, 2
 CPU_DIRECTIVES = (".6801", ".hd6303")
+# Whether the assembler refuses a page-0 extended operand on a mnemonic
+# without a direct form (it shrinks one on a mnemonic with a direct form).
+REFUSES_PAGE_ZERO = {"as6811": False, "as6800": False, "as6801": True}
 
 ADDRESS_COLUMN = re.compile(r"^[0-9A-F]{4}\t")
 EQUATE = re.compile(r"^([^\s:;=]*)\t=\t(\S+)")
@@ -136,16 +146,20 @@ class Statement:
 
 
 class Violation:
-    def __init__(self, statement, name, value):
+    def __init__(self, statement, name, value, has_direct=True, assembler="as6811"):
         self.statement = statement
         self.name = name
         self.value = value
+        self.has_direct = has_direct
+        self.assembler = assembler
 
     def __str__(self):
         s = self.statement
         shown = s.operands if self.name is None else "%s (0x%04X)" % (self.name, self.value)
-        return ("line %d, 0x%04X: %s %s: extended operand %s below 0x100, and %s has a direct "
-                "form" % (s.number, s.address & 0xFFFF, s.op, s.operands, shown, s.op))
+        why = ("%s has a direct form" % s.op if self.has_direct else
+               "%s has no direct form, which %s refuses" % (s.op, self.assembler))
+        return ("line %d, 0x%04X: %s %s: extended operand %s below 0x100, and %s"
+                % (s.number, s.address & 0xFFFF, s.op, s.operands, shown, why))
 
 
 class Result:
@@ -165,9 +179,21 @@ def strip_address_column(text):
     return "\n".join(l[5:] for l in lines) + "\n", [int(l[:4], 16) for l in lines]
 
 
-def check(text, table):
-    """Walks a korvaten output file and applies the rule. Raises ValueError on a
-    line that cannot be sized."""
+def assembler_of(text):
+    """The assembler that the file's directives tell: as6801 for its CPU directives."""
+    for raw in text.splitlines():
+        fields = raw.split("\t")
+        if len(fields) > 1 and fields[1] in CPU_DIRECTIVES:
+            return "as6801"
+    return "as6811"
+
+
+def check(text, table, assembler=None):
+    """Walks a korvaten output file and applies the rule of the assembler (by
+    default the one the file's directives tell). Raises ValueError on a line
+    that cannot be sized."""
+    assembler = assembler or assembler_of(text)
+    refuses = REFUSES_PAGE_ZERO[assembler]
     result = Result()
     values = result.values
     location = 0
@@ -222,7 +248,7 @@ def check(text, table):
                 raise ValueError("line %d: no record of the opcode table fits: %s" % (number, raw))
         statement = Statement(number, raw, op, operands, location, size, forms)
         result.statements.append(statement)
-        if forms == (0, EXTENDED) and table.has_form(op, DIRECT):
+        if forms == (0, EXTENDED) and (refuses or table.has_form(op, DIRECT)):
             pending.append(statement)
         location += size
     for s in pending:
@@ -235,7 +261,7 @@ def check(text, table):
             result.unresolved.append((s, s.operands))
             continue
         if value < 0x100:
-            result.violations.append(Violation(s, name, value))
+            result.violations.append(Violation(s, name, value, table.has_form(s.op, DIRECT), assembler))
     return result
 
 
@@ -305,6 +331,8 @@ def encode(statement, values, table):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--opcodes", required=True, help="KORVATEN.OP")
+    parser.add_argument("--assembler", choices=sorted(REFUSES_PAGE_ZERO),
+                        help="whose rule (default: told by the file's CPU directive)")
     parser.add_argument("files", nargs="+", help="korvaten output files")
     args = parser.parse_args(argv)
     table = OpcodeTable(args.opcodes)
@@ -312,13 +340,13 @@ def main(argv):
     for path in args.files:
         with open(path, encoding="latin-1") as f:
             text, _ = strip_address_column(f.read())
-        result = check(text, table)
+        result = check(text, table, args.assembler)
         for s, name in result.unresolved:
             print("%s: line %d: %s %s: %s is defined nowhere, not judged"
                   % (path, s.number, s.op, s.operands, name))
         for v in result.violations:
             print("%s: %s" % (path, v))
-        print("%s: %d extended operand%s on mnemonics with a direct form, %d below 0x100"
+        print("%s: %d extended operand%s judged, %d below 0x100"
               % (path, result.extended, "" if result.extended == 1 else "s",
                  len(result.violations)))
         failed = failed or bool(result.violations)

@@ -77,7 +77,8 @@ CASES = [
     ("wrong-load",
      HEAD + "LOAD C000\nINDIRECT C00E RESET\n",
      BANNER + summary("C000", ()) + LOADED + COMPILING + "   [0xC00E] -> 0xE000 = RESET\n"
-     "\n     *** Warning:  Branch Ref: 0xE000 is outside of Loaded Source File.\n" + PASS1 +
+     "\n     *** Warning:  Branch Ref: 0xE000 is outside of Loaded Source File.\n" +
+     where(4, "INDIRECT C00E RESET") + PASS1 +
      "\n\n*** Warning: No code found: no entry point or table word leads into the loaded image "
      "(check LOAD, ENTRY and INDIRECT).\n\n" + end(1, 14, 1, 0), True),
     # Two names that are one after the cut to six characters.
@@ -145,10 +146,10 @@ CASES = [
      "     Renamed label A to A_ for as6811.\n" + closing(7),
      True),
     # The automatic name gives way to a user name of another address: E008
-    # is LE008_ (the console's column shows five characters of a name).
+    # is LE008_, and the console shows the whole name.
     ("automatic-name-taken",
      HEAD + "LOAD E000\nLABEL E009 LE008\n",
-     BANNER + summary(labels=[("E009", "LE008")]) + LOADED + COMPILING + PASS1 + "LE008  LE000  \n" + end(3),
+     BANNER + summary(labels=[("E009", "LE008")]) + LOADED + COMPILING + PASS1 + "LE008_  LE000  \n" + end(3),
      True),
     # One name on two table words: the second word's target is refused it
     # and gets its automatic name (the first word, 00 00, points outside).
@@ -156,6 +157,7 @@ CASES = [
      HEAD + "LOAD E000\nINDIRECT E00C RESET\nINDIRECT E00E RESET\n",
      BANNER + summary(entries=()) + LOADED + COMPILING + "   [0xE00C] -> 0x0000 = RESET\n"
      "\n     *** Warning:  Branch Ref: 0x0000 is outside of Loaded Source File.\n" +
+     where(4, "INDIRECT E00C RESET") +
      warning("Label name RESET cannot be used (already names 0x0000); 0xE000 is named LE000.",
              5, "INDIRECT E00E RESET") +
      "   [0xE00E] -> 0xE000 = LE000\n" + PASS1 + "LE008  \n" + end(3, 3, 2), True),

@@ -9,10 +9,12 @@ that docs/reassembly.md gives for this file; they are run as they stand
 nothing, and the file they write must be the image, byte for byte. Nothing
 of the source is changed on the way.
 
-ASxxxx form (the control file as it is): there is no as6811 here, so the form
-is held to what its assembler would make of it:
-  * the ASxxxx rule (asxxxx_rule.py): no instruction line has an extended
-    operand that as6811 would shrink to direct mode;
+ASxxxx form (the control file as it is): there is no as6811 here (nor its
+linker, aslink: the ASxxxx assemblers are not packaged), so the form is held
+to what its assembler would make of it:
+  * the ASxxxx rule (asxxxx_rule.py) of the CPU's assembler: no instruction
+    line has an extended operand that as6811 (as6800, as6801) would shrink to
+    direct mode, nor for as6801 one below 0x100 that it refuses;
   * the walk of the file (asxxxx_rule.py sizes every line from the opcode
     table) starts at the load address and covers the image, and every line
     encodes (asxxxx_rule.encode) to the image's bytes where it falls; the one
@@ -23,6 +25,13 @@ is held to what its assembler would make of it:
   * the console of its run is the GNU run's but for the lines that announce
     the renames; each name that the ASxxxx form renames (as6811 reads fewer
     names as registers) gets the GNU form's new name.
+  * its header gives the commands that docs/reassembly.md gives for this file
+    (the ASxxxx assembler of the job's CPU, aslink, srec_cat); the Intel HEX
+    file that aslink would write is made from the lines' bytes, each where
+    the walk puts it (past 0xFFFF from 0x0000 on), and the last command, the
+    conversion, is run as it stands (srec_cat, found through PATH): it must
+    print nothing and write the image (a record file of the image's form
+    that loads its bytes).
 
 A CPU line selects the table the runs and the ASxxxx check read: --opcodes
 names the 68HC11's (KORVATEN.OP), and another CPU's table is the one beside
@@ -54,8 +63,9 @@ Subcommands:
   selftest  the checks on the bundled example with a fault put into each form:
             every fault must be found; and the commands document
             (docs/reassembly.md) must give, each on an indented line of its
-            own, the commands that the example's GNU form gives, and those of
-            gnu_commands() for its wrapped image at 0xF800
+            own, the commands that the example's two forms give, and those of
+            gnu_commands() and asxxxx_commands() for its wrapped image at
+            0xF800
 
 Exit status: 0 passed, 1 failed, 77 a needed program is missing (skipped).
 """
@@ -79,11 +89,16 @@ BINUTILS = ("m68hc11-as", "m68hc11-ld", "m68hc11-objcopy", "m68hc11-nm")
 CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6802": "6800.op", "6808": "6800.op",
               "6801": "6801.op", "6803": "6801.op", "6301": "6301.op", "6303": "6301.op"}
 HC11_TABLE = "KORVATEN.OP"
+# The ASxxxx assembler that the ASxxxx form of a CPU is for, whose rule holds it.
+CPU_ASSEMBLERS = {"KORVATEN.OP": "as6811", "6800.op": "as6800", "6801.op": "as6801", "6301.op": "as6801"}
 RENAMED = re.compile(r"^     Renamed label (\S+) to (\S+) for (GNU as|as6811|as6801|as6800)\.$")
 # The closing summary counts what each source holds: where GNU as cannot
 # write an instruction (across the wrap) that form holds bytes instead.
 SUMMARY = re.compile(r"^Code: \d+ bytes \(")
 COMMAND = re.compile(r"^;      (m68hc11-.*)$")
+ASXXXX_COMMAND = re.compile(r"^;      ((?:as68\d\d|aslink|srec_cat) .*)$")
+# The ASxxxx assembler of each CPU's table.
+ASXXXX_ASSEMBLERS = {"KORVATEN.OP": "as6811", "6800.op": "as6800", "6801.op": "as6801", "6301.op": "as6801"}
 CONTINUED = re.compile(r"^;        (\S.*)$")
 
 
@@ -99,6 +114,8 @@ def environment(bindir):
     for tool in BINUTILS:
         if shutil.which(tool, path=env.get("PATH")) is None:
             raise Missing("%s not found (install binutils-m68hc1x)" % tool)
+    if shutil.which("srec_cat", path=env.get("PATH")) is None:
+        raise Missing("srec_cat not found (install srecord)")
     return env
 
 
@@ -176,6 +193,7 @@ class Job:
         # the table of the job's CPU, beside the 68HC11's unless it is that one
         self.opcodes = opcodes_path if self.table_name == HC11_TABLE else \
             os.path.join(os.path.dirname(opcodes_path), self.table_name)
+        self.assembler = CPU_ASSEMBLERS[self.table_name]
         if not self.input_name or not self.output_name:
             raise RuntimeError("%s names no INPUT or no OUTPUT" % control_path)
         self.form = records.form(self.file)
@@ -294,6 +312,8 @@ class Report:
         self.gnu_bytes = None       # bytes the GNU form gave back, when all came back
         self.asxxxx_lines = None    # lines of the ASxxxx form that encode to the image
         self.labels = None          # labels whose values agree in both forms
+        self.asxxxx_pieces = []     # (address, bytes) of each line of the ASxxxx form
+        self.asxxxx_rebuilt = False  # its conversion command gave back the image
 
     def note(self, text):
         self.notes.append(text)
@@ -309,6 +329,9 @@ class Report:
         if self.asxxxx_lines is not None:
             out.append("%s: ASxxxx form: %d lines encode to the image, %d labels agree with "
                        "the GNU form" % (self.title, self.asxxxx_lines, self.labels or 0))
+        if self.asxxxx_rebuilt:
+            out.append("%s: ASxxxx form: its header's conversion of the lines' Intel HEX gives back "
+                       "the image" % self.title)
         out += ["FAILED [%s]: %s" % f for f in self.failures]
         out.append("PASSED" if not self.failures else "FAILED")
         return out
@@ -342,12 +365,12 @@ def gnu_record_commands(source, job):
                                                           "s19" if srec else "hex")]
 
 
-def header_commands(text):
+def header_commands(text, pattern=COMMAND):
     """The header's commands, each continued over the lines that follow one
     ending in a backslash."""
     commands = []
     for line in text.splitlines():
-        command, continued = COMMAND.match(line), CONTINUED.match(line)
+        command, continued = pattern.match(line), CONTINUED.match(line)
         if command:
             commands.append(command.group(1))
         elif continued and commands and commands[-1].endswith(" \\"):
@@ -425,10 +448,92 @@ def symbol_values(directory, stem, env):
 # ---------------------------------------------------------------------------
 # The ASxxxx form
 
+def asxxxx_commands(source, load, size, form=None, assembler="as6811"):
+    """The documented commands that rebuild the image from the ASxxxx form
+    `source`: a raw image of `size` bytes from `load` on, or a record file of
+    the form `form` ("srec", "ihex")."""
+    stem = os.path.splitext(source)[0]
+    hex_file = "%s.ihx -Intel" % stem
+    if form:
+        convert = "srec_cat %s -o %s.rebuilt.%s" % (hex_file, stem, "s19 -Motorola" if form == "srec" else "hex -Intel")
+    else:
+        def at(value):
+            return "0x10000" if value > 0xFFFF else "0x%04X" % value
+        end = load + min(size, 0x10000)
+        if end <= 0x10000:
+            parts = " -crop 0x%04X %s%s" % (load, at(end), " -offset -0x%04X" % load if load else "")
+        else:
+            parts = " -crop 0x%04X 0x10000 -offset -0x%04X %s -crop 0x0000 %s -offset %s" % (
+                load, load, hex_file, at(end - 0x10000), at(0x10000 - load))
+        options = (" -disable-sequence-warnings" if end >= 0x10000 else "") + \
+            (" -redundant-bytes=ignore" if size >= 0x10000 else "")
+        convert = "srec_cat%s %s%s -o %s.rebuilt.bin -Binary" % (options, hex_file, parts, stem)
+    return ["%s -o %s" % (assembler, source), "aslink -i %s.rel" % stem, convert]
+
+
+def intel_hex(pieces):
+    """The Intel HEX file of (address, bytes) pieces in the order given, each
+    byte at its address modulo 64 KB, as the linker writes 16-bit addresses."""
+    lines = []
+    def record(address, data):
+        fields = bytes([len(data), address >> 8, address & 0xFF, 0]) + bytes(data)
+        lines.append(":%s%02X" % (fields.hex().upper(), -sum(fields) & 0xFF))
+    run_start, run = None, []
+    for address, data in pieces:
+        for i, value in enumerate(data):
+            where = (address + i) & 0xFFFF
+            if run and (run_start + len(run) != where or len(run) == 16):
+                record(run_start, run)
+                run = []
+            if not run:
+                run_start = where
+            run.append(value)
+    if run:
+        record(run_start, run)
+    return "\n".join(lines + [":00000001FF"]) + "\n"
+
+
+def check_asxxxx_rebuild(job, run, text, pieces, env, report):
+    """The ASxxxx form's header gives the documented commands; the conversion
+    of the Intel HEX that its lines make gives back the image."""
+    source = os.path.basename(run.output_path)
+    commands = header_commands(text, ASXXXX_COMMAND)
+    want = asxxxx_commands(source, job.load, len(job.image), job.form if job.loaded is not None else None,
+                           ASXXXX_ASSEMBLERS[job.table_name])
+    if commands != want:
+        report.fail("asxxxx-commands", "the ASxxxx form's header gives the commands\n    %s\n"
+                                       "  the documented ones are\n    %s" % (
+            "\n    ".join(commands) or "(none)", "\n    ".join(want)))
+        return
+    stem = os.path.splitext(source)[0]
+    with open(os.path.join(run.directory, stem + ".ihx"), "w") as f:
+        f.write(intel_hex(pieces))
+    done = subprocess.run(shlex.split(commands[-1]), cwd=run.directory, env=env, capture_output=True, text=True)
+    if done.returncode != 0 or done.stdout or done.stderr:
+        report.fail("asxxxx-run", "%s: exit status %d\n%s" % (commands[-1], done.returncode,
+                                                               (done.stdout + done.stderr).rstrip()))
+        return
+    rebuilt_name = shlex.split(commands[-1])[-2]
+    with open(os.path.join(run.directory, rebuilt_name), "rb") as f:
+        rebuilt = f.read()
+    if job.loaded is not None:
+        found = records.differences(job.loaded, records.read(rebuilt)[0]) if records.form(rebuilt) == job.form \
+            else "not a record file of the image's form"
+        if found:
+            report.fail("asxxxx-bytes", "%s from the ASxxxx form: %s" % (rebuilt_name, found))
+            return
+    elif rebuilt != job.image[:0x10000]:
+        report.fail("asxxxx-bytes", "%s from the ASxxxx form has %d bytes, the image %d; they differ at %s" % (
+            rebuilt_name, len(rebuilt), len(job.image), first_differences(job.image, rebuilt, job.load) or
+            "no common address"))
+        return
+    report.asxxxx_rebuilt = True
+
+
 def check_asxxxx(job, text, table, report):
     """The ASxxxx form against the image; returns the walk's {name: value}, or None."""
     try:
-        result = asxxxx_rule.check(text, table)
+        result = asxxxx_rule.check(text, table, job.assembler)
     except ValueError as error:
         report.fail("asxxxx-read", "the ASxxxx check cannot read the ASxxxx form: %s" % error)
         return None
@@ -456,6 +561,7 @@ def check_asxxxx(job, text, table, report):
             report.fail("asxxxx-bytes", "line %d: %s (%s)" % (s.number, error, s.text.strip()))
             wrong += 1
             continue
+        report.asxxxx_pieces.append((s.address, made))
         offset = s.address - job.load
         inside = job.image[offset:offset + len(made)]
         if len(made) != s.size or made[:len(inside)] != inside:
@@ -483,6 +589,7 @@ def check_asxxxx_records(job, result, table, report):
             report.fail("asxxxx-bytes", "line %d: %s (%s)" % (s.number, error, s.text.strip()))
             wrong += 1
             continue
+        report.asxxxx_pieces.append((s.address, made))
         addresses = [(s.address + i) & 0xFFFF for i in range(len(made))]
         outside = [a for a in addresses if a not in job.loaded or a in covered]
         inside = bytes(job.loaded.get(a, 0) for a in addresses)
@@ -569,6 +676,8 @@ def round_trip(tool, job, work, env, table, timeout=120, asxxxx_text=None, gnu_t
         report.fail("console", "the consoles of the two runs differ in more than the renames")
     gnu_values = check_gnu(job, gnu, env, report)
     asxxxx_values = check_asxxxx(job, asxxxx.text, table, report)
+    if report.asxxxx_lines is not None:
+        check_asxxxx_rebuild(job, asxxxx, asxxxx.text, report.asxxxx_pieces, env, report)
     if gnu_values is not None and asxxxx_values is not None:
         compare_labels(asxxxx_values, gnu_values, renames, report)
     return report
@@ -622,6 +731,10 @@ def faults(asxxxx, gnu):
          once(asxxxx, "\tbra\tSETUP\n", ""), None),
         ("a label of the ASxxxx form a line late",
          once(asxxxx, "SETUP:\tldaa\t#0x01\n\t", "\tldaa\t#0x01\nSETUP:\t"), None),
+        ("a command of the ASxxxx form's header changed",
+         once(asxxxx, "aslink -i monitor11.rel", "aslink -s monitor11.rel"), None),
+        ("the ASxxxx form's conversion cropped short",
+         once(asxxxx, "-crop 0xE000 0x10000", "-crop 0xE000 0xFFFF"), None),
         ("a text of the ASxxxx form quoted the GNU way",
          once(asxxxx, ".ascii\t'DMFCGRTLH?'", '.ascii\t"DMFCGRTLH?"'), None),
         ("a kept-bytes line of the ASxxxx form written as its instruction",
@@ -652,8 +765,10 @@ def command_selftest(args):
             failures += found is None
         with open(args.commands_doc, encoding="utf-8") as f:
             document = f.read()
-        # the example's commands, and those of the document's wrapped image at 0xF800
-        for command in header_commands(gnu) + gnu_commands("wrap.asm", 0xF800, True):
+        # the example's commands in both forms, and those of the document's
+        # wrapped image at 0xF800 (4 KB)
+        for command in header_commands(gnu) + gnu_commands("wrap.asm", 0xF800, True) + \
+                header_commands(asxxxx, ASXXXX_COMMAND) + asxxxx_commands("wrap.asm", 0xF800, 0x1000):
             if "    " + command + "\n" not in document:
                 print("%s does not give the command: %s" % (args.commands_doc, command))
                 failures += 1

@@ -38,9 +38,10 @@ commands of a readable source (XREF, POINTERS, LONGNAMES with long names,
 ADDRESS, CONSTANT, JUMPTABLE and WORD with a stride) drawn apart from the rest,
 in half the cases STRINGS (with another count in some), and one of the eight
 combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
-without it plus the address column, and in the ASxxxx form that column must
-give every body line its address; the round trip reads the output written
-without it.
+without it plus the address column, but for the header, which says the source
+is for reading where the other gives the commands that rebuild the image; in
+the ASxxxx form that column must give every body line its address; the round
+trip reads the output written without it.
 
 The file the image comes in is drawn last (the wrapped images stay raw files
 with LOAD, since records cannot wrap): of the others, three cases in five, a
@@ -852,6 +853,19 @@ def run_korvaten(tool, work, control, timeout):
     return done.returncode, console, text
 
 
+FOR_READING = ";  For reading: no assembler reads the address column that ADDRESSES writes."
+
+
+def same_but_header(with_column, plain):
+    """Whether the source with ADDRESSES, its column taken off, is the plain
+    one but for the header, which says it is for reading where the plain one
+    gives the commands that rebuild the image."""
+    header, _, body = with_column.partition("\n\n")
+    plain_header, _, plain_body = plain.partition("\n\n")
+    return body == plain_body and FOR_READING in header.splitlines() and \
+        "It comes back with" in plain_header and "It comes back with" not in header
+
+
 def check_address_column(with_column, plain, outcome):
     """The ADDRESSES output is the plain one with a column, and the column gives
     every line of the body (the first .org line to the last line that places
@@ -863,13 +877,14 @@ def check_address_column(with_column, plain, outcome):
     if not columns:
         outcome.add("addresses", "the ADDRESSES output has lines without an address column")
         return
-    if stripped != plain:
+    if not same_but_header(stripped, plain):
         outcome.add("addresses", "the ADDRESSES output without its column differs from the "
                                  "output written without ADDRESSES")
         return
-    lines = plain.splitlines()
+    # Its own lines: the headers differ in length.
+    lines = stripped.splitlines()
     try:
-        result = asxxxx_rule.check(plain, outcome.rule_table)
+        result = asxxxx_rule.check(stripped, outcome.rule_table)
     except ValueError:
         return                   # reported by the round trip
     first = next((i for i, l in enumerate(lines) if l.split("\t")[1:2] == [".org"]), None)
@@ -924,7 +939,7 @@ def run_case(case, args, env, table, work):
                 outcome.add("korvaten", "with ADDRESSES (%s): exit status %d" % (dialect, status))
             elif dialect == "asxxxx":
                 check_address_column(with_column, report.texts[dialect], outcome)
-            elif asxxxx_rule.strip_address_column(with_column)[0] != report.texts[dialect]:
+            elif not same_but_header(asxxxx_rule.strip_address_column(with_column)[0], report.texts[dialect]):
                 outcome.add("addresses", "the GNU form with ADDRESSES without its column differs "
                                          "from the GNU form written without ADDRESSES")
     if report.texts:

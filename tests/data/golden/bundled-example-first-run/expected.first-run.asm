@@ -5,6 +5,12 @@
 ;           Program File: MONITOR11.BIN
 ;  Disassembly into File: FIRST-RUN.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o first-run.asm
+;      aslink -i first-run.rel
+;      srec_cat -disable-sequence-warnings first-run.ihx -Intel -crop 0xE000 0x10000 -offset -0xE000 -o first-run.rebuilt.bin -Binary
+;
 
 
 TICKS	=	0x0040

@@ -5,6 +5,12 @@
 ;           Program File: MONITOR11.BIN
 ;  Disassembly into File: MONITOR11-READABLE.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o monitor11-readable.asm
+;      aslink -i monitor11-readable.rel
+;      srec_cat -disable-sequence-warnings monitor11-readable.ihx -Intel -crop 0xE000 0x10000 -offset -0xE000 -o monitor11-readable.rebuilt.bin -Binary
+;
 
 
 TICKS	=	0x0040	; <- E021 clr, E23C ldd, E23F cpd, E3CE ldx, E3D1 stx

@@ -5,6 +5,12 @@
 ;           Program File: MONITOR11.BIN
 ;  Disassembly into File: MONITOR11.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o monitor11.asm
+;      aslink -i monitor11.rel
+;      srec_cat -disable-sequence-warnings monitor11.ihx -Intel -crop 0xE000 0x10000 -offset -0xE000 -o monitor11.rebuilt.bin -Binary
+;
 
 
 TICKS	=	0x0040

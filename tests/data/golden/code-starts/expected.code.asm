@@ -5,6 +5,12 @@
 ;           Program File: CODE.BIN
 ;  Disassembly into File: CODE.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o code.asm
+;      aslink -i code.rel
+;      srec_cat code.ihx -Intel -crop 0xE000 0xE00B -offset -0xE000 -o code.rebuilt.bin -Binary
+;
 
 
 L0040	=	0x0040

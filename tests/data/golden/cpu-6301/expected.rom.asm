@@ -7,6 +7,10 @@
 ;                    CPU: HD6301
 ;
 ;  Written for as6801 (ASxxxx); .hd6303 below selects the HD6303's instructions.
+;  It comes back with
+;      as6801 -o rom.asm
+;      aslink -i rom.rel
+;      srec_cat -disable-sequence-warnings rom.ihx -Intel -crop 0xFFC0 0x10000 -offset -0xFFC0 -o rom.rebuilt.bin -Binary
 ;
 
 

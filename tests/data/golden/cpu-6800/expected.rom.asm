@@ -7,6 +7,10 @@
 ;                    CPU: 6800
 ;
 ;  Written for as6800 (ASxxxx).
+;  It comes back with
+;      as6800 -o rom.asm
+;      aslink -i rom.rel
+;      srec_cat -disable-sequence-warnings rom.ihx -Intel -crop 0xFFA0 0x10000 -offset -0xFFA0 -o rom.rebuilt.bin -Binary
 ;
 
 

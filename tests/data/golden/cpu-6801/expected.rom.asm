@@ -7,6 +7,10 @@
 ;                    CPU: 6801
 ;
 ;  Written for as6801 (ASxxxx); .6801 below selects the 6801's instructions.
+;  It comes back with
+;      as6801 -o rom.asm
+;      aslink -i rom.rel
+;      srec_cat -disable-sequence-warnings rom.ihx -Intel -crop 0xFF80 0x10000 -offset -0xFF80 -o rom.rebuilt.bin -Binary
 ;
 
 

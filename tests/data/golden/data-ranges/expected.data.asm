@@ -5,6 +5,12 @@
 ;           Program File: DATA.BIN
 ;  Disassembly into File: DATA.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o data.asm
+;      aslink -i data.rel
+;      srec_cat data.ihx -Intel -crop 0xE000 0xE014 -offset -0xE000 -o data.rebuilt.bin -Binary
+;
 
 
 

@@ -5,6 +5,12 @@
 ;           Program File: DEMO.BIN
 ;  Disassembly into File: DEMO.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o DEMO.ASM
+;      aslink -i DEMO.rel
+;      srec_cat DEMO.ihx -Intel -crop 0xE000 0xE015 -offset -0xE000 -o DEMO.rebuilt.bin -Binary
+;
 
 
 L0040	=	0x0040

@@ -7,6 +7,10 @@
 ;                    CPU: HD6301
 ;
 ;  Written for as6801 (ASxxxx); .hd6303 below selects the HD6303's instructions.
+;  It comes back with
+;      as6801 -o dispatch.asm
+;      aslink -i dispatch.rel
+;      srec_cat dispatch.ihx -Intel -crop 0xE000 0xE027 -offset -0xE000 -o dispatch.rebuilt.bin -Binary
 ;
 
 

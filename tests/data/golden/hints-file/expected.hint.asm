@@ -5,6 +5,12 @@
 ;           Program File: HINT.BIN
 ;  Disassembly into File: HINT.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o hint.asm
+;      aslink -i hint.rel
+;      srec_cat hint.ihx -Intel -crop 0xE000 0xE013 -offset -0xE000 -o hint.rebuilt.bin -Binary
+;
 
 
 LFFFF	=	0xFFFF

@@ -5,6 +5,12 @@
 ;           Program File: IMM.BIN
 ;  Disassembly into File: IMM.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o IMM.ASM
+;      aslink -i IMM.rel
+;      srec_cat IMM.ihx -Intel -crop 0xE000 0xE011 -offset -0xE000 -o IMM.rebuilt.bin -Binary
+;
 
 
 

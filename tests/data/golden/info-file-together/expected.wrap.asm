@@ -5,6 +5,12 @@
 ;           Program File: WRAP.BIN
 ;  Disassembly into File: WRAP.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o wrap.asm
+;      aslink -i wrap.rel
+;      srec_cat -disable-sequence-warnings wrap.ihx -Intel -crop 0xFFF0 0x10000 -offset -0xFFF0 wrap.ihx -Intel -crop 0x0000 0x0010 -offset 0x0010 -o wrap.rebuilt.bin -Binary
+;
 
 
 COUNT	=	0x0040

@@ -5,6 +5,11 @@
 0000	;           Program File: A.BIN
 0000	;  Disassembly into File: A.ASM
 0000	;
+0000	;  Written for as6811 (ASxxxx).
+0000	;  For reading: no assembler reads the address column that ADDRESSES writes.
+0000	;  Without ADDRESSES the source is for as6811 and reassembles to the image; its
+0000	;  header then gives the commands.
+0000	;
 0000	
 0000	
 0000	

@@ -5,6 +5,12 @@
 ;           Program File: NINE.BIN
 ;  Disassembly into File: NINE.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o NINE.ASM
+;      aslink -i NINE.rel
+;      srec_cat NINE.ihx -Intel -crop 0xD000 0xD024 -offset -0xD000 -o NINE.rebuilt.bin -Binary
+;
 
 
 L0000	=	0x0000

@@ -5,6 +5,12 @@
 ;           Program File: READ.BIN
 ;  Disassembly into File: READ.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o read.asm
+;      aslink -i read.rel
+;      srec_cat read.ihx -Intel -crop 0xE000 0xE074 -offset -0xE000 -o read.rebuilt.bin -Binary
+;
 
 
 L0050	=	0x0050	; <- E011 ldaa, E040 ldaa

@@ -5,6 +5,12 @@
 ;           Program File: REGS.BIN
 ;  Disassembly into File: REGS.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o regs.asm
+;      aslink -i regs.rel
+;      srec_cat regs.ihx -Intel -crop 0xE000 0xE060 -offset -0xE000 -o regs.rebuilt.bin -Binary
+;
 
 
 L0080	=	0x0080	; <- E008 ldaa

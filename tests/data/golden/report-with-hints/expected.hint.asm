@@ -5,11 +5,9 @@
 0000	;           Program File: HINT.BIN
 0000	;  Disassembly into File: HINT.ASM
 0000	;
-0000	;  Written for GNU as: the image is section .image, linked at its load
-0000	;  address 0xE000. It comes back with
-0000	;      m68hc11-as -o hint.o hint.asm
-0000	;      m68hc11-ld -e 0xE000 --section-start .image=0xE000 -o hint.elf hint.o
-0000	;      m68hc11-objcopy -O binary hint.elf hint.rebuilt.bin
+0000	;  For reading: no assembler reads the address column that ADDRESSES writes.
+0000	;  Without ADDRESSES the source is for GNU as and reassembles to the image; its
+0000	;  header then gives the commands.
 0000	;
 0000	
 0000	

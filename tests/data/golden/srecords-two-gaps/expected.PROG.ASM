@@ -5,6 +5,12 @@
 ;           Program File: PROG.S19
 ;  Disassembly into File: PROG.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o PROG.ASM
+;      aslink -i PROG.rel
+;      srec_cat PROG.ihx -Intel -o PROG.rebuilt.s19 -Motorola
+;
 
 
 LE00C	=	0xE00C

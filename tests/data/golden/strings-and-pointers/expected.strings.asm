@@ -5,6 +5,12 @@
 ;           Program File: STRINGS.BIN
 ;  Disassembly into File: STRINGS.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o strings.asm
+;      aslink -i strings.rel
+;      srec_cat strings.ihx -Intel -crop 0xE000 0xE200 -offset -0xE000 -o strings.rebuilt.bin -Binary
+;
 
 
 L0040	=	0x0040	; <- E01D ldx

@@ -5,6 +5,12 @@
 ;           Program File: TABLE.BIN
 ;  Disassembly into File: TABLE.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o TABLE.ASM
+;      aslink -i TABLE.rel
+;      srec_cat TABLE.ihx -Intel -crop 0xE000 0xE00E -offset -0xE000 -o TABLE.rebuilt.bin -Binary
+;
 
 
 FOURTH	=	0x0203

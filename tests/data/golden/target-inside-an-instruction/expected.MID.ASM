@@ -5,6 +5,12 @@
 ;           Program File: MID.BIN
 ;  Disassembly into File: MID.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o MID.ASM
+;      aslink -i MID.rel
+;      srec_cat MID.ihx -Intel -crop 0xE000 0xE019 -offset -0xE000 -o MID.rebuilt.bin -Binary
+;
 
 
 L20FD	=	0x20FD

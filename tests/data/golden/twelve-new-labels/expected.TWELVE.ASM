@@ -5,6 +5,12 @@
 ;           Program File: TWELVE.BIN
 ;  Disassembly into File: TWELVE.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o TWELVE.ASM
+;      aslink -i TWELVE.rel
+;      srec_cat TWELVE.ihx -Intel -crop 0xE000 0xE01E -offset -0xE000 -o TWELVE.rebuilt.bin -Binary
+;
 
 
 L0010	=	0x0010

@@ -5,6 +5,12 @@
 ;           Program File: SBEC8078.BIN
 ;  Disassembly into File: RESET.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o RESET.ASM
+;      aslink -i RESET.rel
+;      srec_cat RESET.ihx -Intel -crop 0x4000 0x4080 -offset -0x4000 -o RESET.rebuilt.bin -Binary
+;
 
 
 L0000	=	0x0000

@@ -5,6 +5,12 @@
 ;           Program File: WORDS.BIN
 ;  Disassembly into File: WORDS.ASM
 ;
+;  Written for as6811 (ASxxxx).
+;  It comes back with
+;      as6811 -o words.asm
+;      aslink -i words.rel
+;      srec_cat words.ihx -Intel -crop 0xE000 0xE00F -offset -0xE000 -o words.rebuilt.bin -Binary
+;
 
 
 
