@@ -10,6 +10,7 @@
 
 #include "core/Console.h"
 #include "core/Messages.h"
+#include "core/Text.h"
 #include "input/Files.h"
 
 namespace korvaten {
@@ -137,7 +138,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"COMMENT", "address text", "a comment line before the line at the address",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             const std::optional<uint16_t> address = reader.NextNeededAddress("COMMENT");
+             const std::optional<uint16_t> address = reader.NextNeededAddress();
              if (!address)
                  return;
              const std::string& rest = reader.LineAsWritten.Text;
@@ -146,17 +147,17 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"WORD", "address [count [stride]]", "pointers to data: .word lines, targets labelled",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddTable("WORD", job.WordTables, job.WordTableLines);
+             reader.AddTable(job.WordTables, job.WordTableLines);
          }},
         {"DATA", "address [count]", "bytes that stay data: no traced path enters them",
-         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("DATA", job.DataRanges, job.DataRangeLines, 1); }},
+         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange(job.DataRanges, job.DataRangeLines, 1); }},
         {"SYMBOLS", "file", "write every label to the file as LABEL lines",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeNeededFileName("SYMBOLS", job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
+             reader.TakeNeededFileName(job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
          }},
         {"CODE", "address [name]", "code starts here (beside the entry points)",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             const std::optional<uint16_t> address = reader.NextNeededAddress("CODE");
+             const std::optional<uint16_t> address = reader.NextNeededAddress();
              if (!address)
                  return;
              const std::string name = reader.NextName();
@@ -167,11 +168,11 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"HINTS", "file", "write suggested code starts and traced fill",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeNeededFileName("HINTS", job.Settings.HintsFileName, job.Settings.HintsFileOpenName);
+             reader.TakeNeededFileName(job.Settings.HintsFileName, job.Settings.HintsFileOpenName);
          }},
         {"REPORT", "file", "write a page for a browser: listing, map, call graph",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeNeededFileName("REPORT", job.Settings.ReportFileName, job.Settings.ReportFileOpenName);
+             reader.TakeNeededFileName(job.Settings.ReportFileName, job.Settings.ReportFileOpenName);
          }},
         {"WINDOW", "offset size", "read only this part of the image, placed at LOAD",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -203,17 +204,17 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"JUMPTABLE", "address count [stride]", "pointers to code: each target named and traced",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddTable("JUMPTABLE", job.JumpTables, job.JumpTableLines);
+             reader.AddTable(job.JumpTables, job.JumpTableLines);
          }},
         {"POINTERS", "", "immediates of ldx, ldy, lds, cpx, cpy written as names",
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.PointersFlag = true; }},
         {"ADDRESS", "address [count]", "instructions here: 16-bit immediates are addresses",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddRange("ADDRESS", job.AddressRanges, job.AddressRangeLines, 1);
+             reader.AddRange(job.AddressRanges, job.AddressRangeLines, 1);
          }},
         {"CONSTANT", "address [count]", "instructions here: 16-bit immediates stay numbers",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddRange("CONSTANT", job.ConstantRanges, job.ConstantRangeLines, 1);
+             reader.AddRange(job.ConstantRanges, job.ConstantRangeLines, 1);
          }},
         {"XREF", "", "list above each label the places that refer to it",
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.XrefFlag = true; }},
@@ -247,12 +248,13 @@ Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::p
     Indirected.reset();
     NamedAddresses.clear();
     OpenFiles.clear();
+    OpenNames.clear();
     NameLength = ShortNameLength;
     NameCut = false;
     Place = {};
 
     Progress(Console, "Reading Control File...");
-    ReadLines(path, job.Settings.ControlFileName, job);
+    ReadLines(path, job.Settings.ControlFileName, name, job);
     Place = {};
 
     if (!InputSeen || !OutputSeen)
@@ -274,16 +276,30 @@ void ControlFileReader::CompleteJob(Job& job, bool recordFile)
     PrintSummary(job, recordFile);
 }
 
-void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::string& shownName, Job& job)
+void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::string& shownName,
+                                  const std::string& tried, Job& job)
 {
     const char* kind = OpenFiles.empty() ? "Control File" : "Include File";
     // Closed however the reading ends: an error in a file it includes ends
     // the run from inside the loop.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile(path), &std::fclose);
-    if (!file)
-        InputFileError(Console, std::string("Opening ") + kind + ": " + shownName, errno);
+    if (!file) {
+        const int error = errno;
+        InputFileError(Console, std::string("Opening ") + kind + ": " + shownName, error,
+                       OpeningNote(path, tried, error));
+    }
+    // An image given in place of the control file would draw a warning for
+    // each of its "lines"; one error says what to do instead.
+    if (OpenFiles.empty()) {
+        if (const std::optional<std::string_view> reason = ImageLikeContent(path)) {
+            InputError(Console, std::string(kind) + " " + shownName + " looks like an image, not a control file (" +
+                                    std::string(*reason) + "); to start from an image, run: korvaten --new " +
+                                    ShellWord(job.Settings.ControlFileOpenName));
+        }
+    }
 
     OpenFiles.push_back(path);
+    OpenNames.push_back(tried);
     // The includer's place comes back when its next line is read.
     Place = {shownName, 0, {}};
     std::string line;
@@ -305,6 +321,7 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
         ParseControlLine(line, job, path);
     }
     OpenFiles.pop_back();
+    OpenNames.pop_back();
     if (std::ferror(file.get()) != 0)
         InputFileError(Console, std::string("Reading ") + kind + ": " + shownName, readError);
 }
@@ -315,15 +332,21 @@ void ControlFileReader::Include(const std::string& name, const std::filesystem::
     std::string shownName;
     AssignText(shownName, UpperCase(name));
     fs::path path(name);
+    std::string tried = name;
     if (path.is_relative() && !name.empty()) {
         // Beside the including file, else among the files installed with
         // the program.
         const fs::path beside = includer.parent_path() / path;
+        tried = (fs::path(OpenNames.back()).parent_path() / path).string();
         std::error_code error;
-        if (!fs::exists(beside, error) && !DataDirectory.empty() && fs::exists(DataDirectory / path, error))
+        if (!fs::exists(beside, error) && !DataDirectory.empty() && fs::exists(DataDirectory / path, error)) {
             path = DataDirectory / path;
-        else
+            tried = path.string();
+        } else {
             path = beside;
+            if (!DataDirectory.empty() && !fs::exists(beside, error))
+                tried += " and " + (DataDirectory / name).string();
+        }
     }
     for (const fs::path& open : OpenFiles) {
         std::error_code error;
@@ -334,7 +357,7 @@ void ControlFileReader::Include(const std::string& name, const std::filesystem::
         InputError(Console, "Include Files nested more than " + std::to_string(IncludeDepth) + " deep: " + shownName);
     job.IncludedFiles.push_back(path);
     const ControlLinePlace includingLine = Place;
-    ReadLines(path, shownName, job);
+    ReadLines(path, shownName, tried, job);
     Place = includingLine;
 }
 
@@ -344,11 +367,11 @@ void ControlFileReader::TakeFileName(std::string& shownName, std::string& openNa
     openName = LastTokenAsWritten;
 }
 
-void ControlFileReader::TakeNeededFileName(const char* keyword, std::string& shownName, std::string& openName)
+void ControlFileReader::TakeNeededFileName(std::string& shownName, std::string& openName)
 {
     const std::string name = NextFileName();
     if (name.empty()) {
-        WarnOfLine(std::string(keyword) + " needs a file name.");
+        WarnOfLine(std::string(Keyword) + " needs a file name.");
         return;
     }
     AssignText(shownName, name);
@@ -395,27 +418,26 @@ void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
     Indirected.set(record.Address);
 }
 
-void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>& ranges,
-                                 std::vector<ControlLinePlace>& lines, uint32_t unit)
+void ControlFileReader::AddRange(std::vector<AddressRange>& ranges, std::vector<ControlLinePlace>& lines,
+                                 uint32_t unit)
 {
-    const std::optional<uint16_t> address = NextNeededAddress(keyword);
+    const std::optional<uint16_t> address = NextNeededAddress();
     if (!address)
         return;
     const std::optional<uint32_t> count = NextNumber();
     if (!count)
         return;
     AddressRange range{*address, *count == 0 ? 1 : *count};
-    KeepBelowTop(keyword, range.Address, range.Count, unit);
+    KeepBelowTop(range.Address, range.Count, unit);
     if (range.Count > 0) {
         ranges.push_back(range);
         lines.push_back(Place);
     }
 }
 
-void ControlFileReader::AddTable(const char* keyword, std::vector<WordTable>& tables,
-                                 std::vector<ControlLinePlace>& lines)
+void ControlFileReader::AddTable(std::vector<WordTable>& tables, std::vector<ControlLinePlace>& lines)
 {
-    const std::optional<uint16_t> address = NextNeededAddress(keyword);
+    const std::optional<uint16_t> address = NextNeededAddress();
     if (!address)
         return;
     const std::optional<uint32_t> count = NextNumber();
@@ -428,7 +450,7 @@ void ControlFileReader::AddTable(const char* keyword, std::vector<WordTable>& ta
     // The last word's second byte is the table's last address.
     const uint64_t last = uint64_t{table.Address} + uint64_t{table.Count - 1} * table.Stride + 1;
     if (last > 0xFFFF) {
-        WarnOfLine(std::string(keyword) + " range runs past 0xFFFF, cut there.");
+        WarnOfLine(std::string(Keyword) + " range runs past 0xFFFF, cut there.");
         table.Count = table.Address == 0xFFFF ? 0 : (0xFFFFu - 1 - table.Address) / table.Stride + 1;
     }
     if (table.Count > 0) {
@@ -450,11 +472,11 @@ std::optional<uint32_t> ControlFileReader::NextNumber()
     return count;
 }
 
-void ControlFileReader::KeepBelowTop(const char* keyword, uint16_t address, uint32_t& count, uint32_t unit)
+void ControlFileReader::KeepBelowTop(uint16_t address, uint32_t& count, uint32_t unit)
 {
     if (address + count * unit <= 0x10000)
         return;
-    WarnOfLine(std::string(keyword) + " range runs past 0xFFFF, cut there.");
+    WarnOfLine(std::string(Keyword) + " range runs past 0xFFFF, cut there.");
     count = (0x10000 - address) / unit;
 }
 
@@ -480,10 +502,10 @@ std::optional<uint16_t> ControlFileReader::NextAddress()
     return address;
 }
 
-std::optional<uint16_t> ControlFileReader::NextNeededAddress(const char* keyword)
+std::optional<uint16_t> ControlFileReader::NextNeededAddress()
 {
     if (Line.Text.find_first_not_of(" \t") == std::string::npos) {
-        WarnOfLine(std::string(keyword) + " needs an address.");
+        WarnOfLine(std::string(Keyword) + " needs an address.");
         return std::nullopt;
     }
     return NextAddress();
@@ -517,6 +539,7 @@ void ControlFileReader::ParseControlLine(const std::string& line, Job& job, cons
         return;
     for (const ControlFileCommand& command : Commands()) {
         if (keyword == command.Keyword) {
+            Keyword = command.Keyword;
             command.Interpret(*this, job, file);
             return;
         }

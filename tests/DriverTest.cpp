@@ -41,7 +41,11 @@ TEST(Driver, WithoutAnArgumentPrintsUsageAndObtainsNoMemory)
         ++blocks;
         return std::make_unique<uint8_t[]>(size);
     });
-    EXPECT_EQ(result.Console, Banner + "Usage: KORVATEN <control filename>\n");
+    EXPECT_EQ(result.Console, Banner +
+                                  "Usage: KORVATEN <control filename>\n"
+                                  "       KORVATEN -q | --quiet <control filename>\n"
+                                  "       KORVATEN --new <image>\n"
+                                  "       KORVATEN --help | --version\n");
     EXPECT_EQ(result.Status, ExitUsage);
     EXPECT_EQ(blocks, 0);
 }
@@ -63,8 +67,12 @@ TEST(Driver, RunsThePhasesInOrder)
     dir.Write("KORVATEN.OP", TinyTable);
     dir.Write("prog.bin", Bytes({0x86, 0x01, 0xBD, 0xE0, 0x06, 0x39, 0x39}));
     dir.Write("Job.ctl", "input prog.bin\noutput prog.asm\nload e000\n");
+    // An argument after the control file's name is named and ignored.
     const RunResult result = RunTool(dir, {"Job.ctl", "ignored"});
     EXPECT_EQ(result.Console, Banner +
+                                  "*** Warning: Ignored after the control file's name: ignored (options go before "
+                                  "it).\n"
+                                  "\n"
                                   "Initializing...\n"
                                   "Reading Control File...\n"
                                   "        Load Address: 0xE000\n"
@@ -119,8 +127,70 @@ TEST(Driver, AFailingPhaseEndsTheRunWithStatusOne)
                                   "Initializing...\n"
                                   "Reading Control File...\n"
                                   "\n"
-                                  "*** Error: Opening Control File: NOTHING.CTL (No such file or directory)\n");
+                                  "*** Error: Opening Control File: NOTHING.CTL (No such file or directory), tried as "
+                                  "nothing.ctl\n");
     EXPECT_EQ(result.Status, ExitFatal);
+}
+
+// A file that cannot be opened is named as it was tried, and a file of the
+// name in another letter case, or beside the control file when the name is
+// taken from the current directory, is named too.
+TEST(Driver, AFileErrorNamesTheFileAsTriedAndTheOneThatIsThere)
+{
+    struct Case {
+        const char* What;
+        std::vector<std::string> Arguments;
+        std::vector<std::pair<std::string, std::string>> Files;
+        std::string Error;
+    };
+    const std::string job = "INPUT rom.bin\nOUTPUT rom.asm\n";
+    const Case cases[] = {
+        {"the image in another letter case",
+         {"job.ctl"},
+         {{"job.ctl", job}, {"ROM.BIN", "\x39"}},
+         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin; ROM.BIN exists, in "
+         "another letter case\n"},
+        {"the image beside the control file",
+         {"sub/job.ctl"},
+         {{"sub/job.ctl", job}, {"sub/rom.bin", "\x39"}},
+         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin; sub/rom.bin exists "
+         "beside the control file, and names are taken from the current directory: run korvaten in sub\n"},
+        {"neither",
+         {"sub/job.ctl"},
+         {{"sub/job.ctl", job}},
+         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin\n"},
+        {"an included file in another letter case",
+         {"sub/job.ctl"},
+         {{"sub/job.ctl", job + "INCLUDE vec.ctl\n"}, {"sub/Vec.ctl", "; vectors\n"}},
+         "*** Error: Opening Include File: VEC.CTL (No such file or directory), tried as sub/vec.ctl; sub/Vec.ctl "
+         "exists, in another letter case\n"},
+        {"the control file in another letter case",
+         {"Job.ctl"},
+         {{"job.ctl", job}},
+         "*** Error: Opening Control File: JOB.CTL (No such file or directory), tried as Job.ctl; job.ctl exists, in "
+         "another letter case\n"},
+        {"the opcode table in another letter case",
+         {"job.ctl"},
+         {{"job.ctl", job}, {"rom.bin", "\x39"}, {"korvaten.op", TinyTable}},
+         "*** Error: Opening Opcodes File: KORVATEN.OP (No such file or directory); korvaten.op exists, in another "
+         "letter case\n"},
+        {"the image of --new in another letter case",
+         {"--new", "rom.bin"},
+         {{"ROM.BIN", "\x39"}},
+         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin; ROM.BIN exists, in "
+         "another letter case\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory dir;
+        std::filesystem::create_directory(dir.Path() / "sub");
+        for (const auto& [name, content] : c.Files)
+            dir.Write(name, content);
+        if (!dir.Exists("korvaten.op"))
+            dir.Write("KORVATEN.OP", TinyTable);
+        const RunResult result = RunTool(dir, c.Arguments);
+        EXPECT_EQ(result.Status, ExitFatal) << c.What;
+        EXPECT_TRUE(result.Console.ends_with("\n\n" + c.Error)) << c.What << "\n" << result.Console;
+    }
 }
 
 TEST(Driver, AQuotedNameWithBlanksOpensThatFile)
@@ -141,12 +211,13 @@ TEST(Driver, QuietShowsOnlyTheErrorOfAFailingRun)
     ScratchDirectory dir;
     for (const char* option : {"-q", "--quiet"}) {
         const RunResult result = RunTool(dir, {option, "nothing.ctl"});
-        EXPECT_EQ(result.Console, "*** Error: Opening Control File: NOTHING.CTL (No such file or directory)\n");
+        EXPECT_EQ(result.Console,
+                  "*** Error: Opening Control File: NOTHING.CTL (No such file or directory), tried as nothing.ctl\n");
         EXPECT_EQ(result.Status, ExitFatal);
     }
     EXPECT_EQ(RunTool(dir, {"--quiet"}).Console,
               Banner + "Initializing...\nReading Control File...\n\n"
-                       "*** Error: Opening Control File: --QUIET (No such file or directory)\n");
+                       "*** Error: Opening Control File: --QUIET (No such file or directory), tried as --quiet\n");
 }
 
 // A request for information is answered whole, quiet or not.
@@ -496,13 +567,14 @@ TEST(Driver, TheReportsCallGraphCountsBsrAndDrawsTheMostCalled)
     const RunResult run = RunTool(dir, {"calls.ctl"});
     ASSERT_EQ(run.Status, ExitComplete) << run.Console;
     const std::string page = dir.Read("calls.html");
-    EXPECT_NE(page.find(">253 routines (labels that a jsr or bsr, an entry point or a table word reaches), 501 calls"),
+    EXPECT_NE(page.find(">253 routines (labels that a call, an entry point or a table word reaches), 501 calls"),
               std::string::npos);
     const std::size_t from = page.find("<svg id=\"graphsvg\"");
     const std::size_t to = page.find("</svg>", from);
     ASSERT_NE(to, std::string::npos);
     const std::string drawing = page.substr(from, to - from);
-    EXPECT_NE(drawing.find("href=\"#LE6DA\""), std::string::npos);
+    // The print routine all 250 call stands once, in the library row.
+    EXPECT_NE(drawing.find("href=\"#LE6DA\" data-a=\"E6DA\"><g class=\"n lib\">"), std::string::npos);
     std::size_t nodes = 0;
     for (std::size_t at = drawing.find("<a href="); at != std::string::npos; at = drawing.find("<a href=", at + 1))
         ++nodes;

@@ -4,9 +4,13 @@
 Runs korvaten on a job with a REPORT line, loads the page in headless
 Chromium and checks what it rendered:
   - the DOM (--dump-dom): every href="#..." has its anchor; the listing's
-    text is the source file's text; the map has a cell of every kind its
-    legend names, and of every kind the job is expected to produce; the
-    call graph has its nodes, each a link;
+    text is the source file's text, and the address column has a line for
+    each of its lines; the map has a cell of every kind its legend names,
+    and of every kind the job is expected to produce, and its cells fill
+    the map's width; the call graph has its nodes, each a link;
+  - the figures: every figure of the summary and the legend equals the
+    console's (its closing summary, the counts of the control file's lines,
+    the hints found);
   - a screenshot (--screenshot): the colour of every kind in the legend is
     on the page in more pixels than its legend swatch holds, so the map
     was drawn.
@@ -47,8 +51,16 @@ class Page(html.parser.HTMLParser):
         self.hrefs = []
         self.listing = None  # text, once the listing starts
         self.depth = 0       # of elements open inside the listing
+        self.column = None   # the address column's text
         self.svg = None      # the id of the svg being read
+        self.svg_width = {}
+        self.map_rects = []  # (x, y, width) of the scaled map's cells
+        self.scaled_unloaded = 0  # its cells of addresses not loaded
         self.map_kinds = set()
+        self.figure = None   # the data-f name being read
+        self.figures = {}
+        self.legend = None
+        self.legend_text = {}
         self.legend_kinds = set()
         self.graph_nodes = 0
         self.graph_links = 0
@@ -64,17 +76,29 @@ class Page(html.parser.HTMLParser):
             self.hrefs.append(a["href"][1:])
         if self.listing is not None and self.depth >= 0:
             self.depth += 1
-        if tag == "pre" and a.get("id") == "listing":
+        if tag == "pre" and a.get("id") == "src":
             self.listing = ""
             self.depth = 0
+        if tag == "pre" and a.get("class") == "adr":
+            self.column = ""
+        if "data-f" in a:
+            self.figure = a["data-f"]
+            self.figures[self.figure] = ""
         if tag == "svg":
             self.svg = a.get("id")
+            self.svg_width[self.svg] = int(a["width"])
         if tag == "li" and "data-kind" in a:
             self.legend_kinds.add(int(a["data-kind"]))
-        if self.svg == "mapsvg" and tag == "rect":
+            self.legend = int(a["data-kind"])
+            self.legend_text[self.legend] = ""
+        if self.svg in ("mapsvg", "map64svg") and tag == "rect":
             m = re.fullmatch(r"k(\d)", a.get("class", ""))
             if m:
                 self.map_kinds.add(int(m.group(1)))
+            if self.svg == "mapsvg":
+                self.map_rects.append((int(a["x"]), int(a["y"]), int(a["width"])))
+                if m and int(m.group(1)) == KINDS["notloaded"][0]:
+                    self.scaled_unloaded += 1
         if self.svg == "graphsvg":
             if tag == "a":
                 self.in_graph_link = True
@@ -92,10 +116,22 @@ class Page(html.parser.HTMLParser):
             self.svg = None
         if tag == "a":
             self.in_graph_link = False
+        if tag in ("td", "span", "p"):
+            self.figure = None
+        if tag == "li":
+            self.legend = None
+        if tag == "pre" and self.column is not None and not isinstance(self.column, list):
+            self.column = self.column.split("\n")
 
     def handle_data(self, data):
         if self.listing is not None and self.depth >= 0:
             self.listing += data
+        if isinstance(self.column, str):
+            self.column += data
+        if self.figure is not None:
+            self.figures[self.figure] += data
+        if self.legend is not None:
+            self.legend_text[self.legend] += data
 
 
 def png_pixels(path):
@@ -154,9 +190,76 @@ def colour_counts(path, colours):
 
 
 def chromium(binary, *arguments, timeout=60):
-    command = [binary, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-               "--force-device-scale-factor=1", *arguments]
-    return subprocess.run(command, capture_output=True, timeout=timeout, check=True).stdout
+    import tempfile
+    with tempfile.TemporaryDirectory() as profile:
+        command = [binary, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+                   "--hide-scrollbars", "--force-device-scale-factor=1", *arguments]
+        if os.geteuid() == 0:
+            command.insert(1, "--no-sandbox")
+        return subprocess.run(command, capture_output=True, timeout=timeout, check=True).stdout
+
+
+CONSOLE_COUNTS = {"given": "Entry Points", "defined": "Labels Defined", "jumptables": "Jump Tables",
+                  "wordtables": "Word Tables", "dataranges": "Data Ranges", "codestarts": "Code Starts",
+                  "comments": "Comments"}
+
+
+def console_figures(console):
+    """The figures the console gives, by the names the page's data-f gives them."""
+    figures = {}
+    closing = re.search(r"^(Code: (\d+) bytes \([\d.]+ %\), text: (\d+) bytes, data: (\d+) bytes, "
+                        r"table words: (\d+); (\d+) labels?\.)$", console, re.M)
+    if not closing:
+        raise SystemExit("FAIL: no closing summary on the console")
+    figures["closing"] = closing.group(1)
+    for name, group in (("code", 2), ("text", 3), ("data", 4), ("tablewords", 5), ("labels", 6)):
+        figures[name] = closing.group(group)
+    for name, words in CONSOLE_COUNTS.items():
+        m = re.search(r"^        (\d+) " + words + r":? ?$", console, re.M)
+        figures[name] = m.group(1) if m else "0"
+    hints = re.search(r"^(Hints found: .*)$", console, re.M)
+    if hints:
+        figures["hints"] = hints.group(1)
+    return figures
+
+
+def compare_figures(page, console, failures):
+    expected = console_figures(console)
+    for name, value in expected.items():
+        if page.figures.get(name) != value:
+            failures.append(f"figure {name}: the page says {page.figures.get(name)!r}, the console {value!r}")
+    legend = {0: ("code", "bytes"), 1: ("text", "bytes"), 2: ("data", "bytes"), 3: ("tablewords", "words")}
+    for kind, (name, unit) in legend.items():
+        shown = page.legend_text.get(kind)
+        want = f"{expected[name]} {unit}" if expected[name] != "0" else None
+        if (shown and shown.split(": ")[-1]) != want:
+            failures.append(f"legend {name}: {shown!r}, the console {want!r}")
+    # The entry points include the code the vectors point to.
+    indirect = len(re.findall(r"^   \[0x[0-9A-F]{4}\] -> ", console, re.M))
+    entries = int(page.figures.get("entries", "0"))
+    if entries < int(expected["given"]) or (indirect and entries == 0):
+        failures.append(f"{entries} entry points on the page, {expected['given']} given, {indirect} INDIRECT words")
+
+
+def check_map_width(page, failures):
+    """The scaled map draws only what was loaded, and every band begins with a
+    row that fills the map's width."""
+    width = page.svg_width.get("mapsvg", 0)
+    if page.scaled_unloaded:
+        failures.append(f"the image's own map draws {page.scaled_unloaded} cells of addresses not loaded")
+    rows = {}
+    for x, y, w in page.map_rects:
+        rows.setdefault(y, []).append((x, w))
+    if not rows:
+        failures.append("the map has no cells")
+        return
+    right = max(x + w for cells in rows.values() for x, w in cells)
+    if right != width:
+        failures.append(f"the map's cells end at {right}, its width is {width}")
+    first = rows[min(rows)]
+    if sum(w for _, w in first) != width - min(x for x, _ in first):
+        failures.append(f"the map's first row does not fill its width: {sorted(first)}")
 
 
 def main():
@@ -212,6 +315,12 @@ def main():
     missing = sorted({h for h in page.hrefs if h not in page.ids})
     if missing:
         failures.append(f"{len(missing)} links without their anchor, e.g. {missing[:5]}")
+    # (With ADDRESSES the source has its own.)
+    addresses = any(line.strip().upper() == "ADDRESSES" for line in args.line)
+    if page.column is None and not addresses or page.column and len(page.column) != len(source.split("\n")):
+        failures.append("the address column has not one line for each line of the listing")
+    compare_figures(page, run.stdout, failures)
+    check_map_width(page, failures)
     if page.listing is None:
         failures.append("no listing")
     elif page.listing != source:

@@ -38,6 +38,7 @@ public:
         uint16_t To = 0;
         uint16_t From = 0;
         std::string_view Mnemonic;  // the opcode record's, or ".word"
+        const OpcodeRecord* Record = nullptr;  // the instruction's; none for a table word
     };
     // Every reference, by To, then From; one per pair.
     const std::vector<Entry>& All() const { return Entries; }

@@ -1,4 +1,4 @@
-#include "pass2/CrossReferences.h"
+#include "pass1/CrossReferences.h"
 
 #include <algorithm>
 #include <string>
@@ -22,9 +22,9 @@ CrossReferences::CrossReferences(const TargetMemory& memory, const OpcodeTable& 
     if (!std::is_sorted(known.begin(), known.end(), byAddress))
         std::sort(known.begin(), known.end(), byAddress);
     std::size_t next = 0;
-    auto refer = [&](uint16_t to, uint16_t from, std::string_view mnemonic) {
+    auto refer = [&](uint16_t to, uint16_t from, std::string_view mnemonic, const OpcodeRecord* record) {
         if (symbols.FindLabel(to))
-            Entries.push_back({to, from, mnemonic});
+            Entries.push_back({to, from, mnemonic, record});
     };
     for (uint16_t address : instructions) {
         while (next < known.size() && known[next]->Address < address)
@@ -37,18 +37,18 @@ CrossReferences::CrossReferences(const TargetMemory& memory, const OpcodeTable& 
         const std::string_view mnemonic = instruction.Record->Mnemonic;
         for (const DecodedOperand& operand : instruction.Operands) {
             if (operand.NamesAddress)
-                refer(operand.Address, address, mnemonic);
+                refer(operand.Address, address, mnemonic, instruction.Record);
         }
         uint16_t value = 0;
         if (immediates && immediates->UseOf(instruction, value) != ImmediateUse::Constant)
-            refer(value, address, mnemonic);
+            refer(value, address, mnemonic, instruction.Record);
         if (const std::optional<NamedOffset> names = immediates ? immediates->OffsetNames(instruction) : std::nullopt)
-            refer(names->Register->Address, address, mnemonic);
+            refer(names->Register->Address, address, mnemonic, instruction.Record);
     }
     for (uint16_t address : tableWords) {
         const uint16_t word = static_cast<uint16_t>(memory.GetByte(address) << 8 |
                                                     memory.GetByte(static_cast<uint16_t>(address + 1)));
-        refer(word, address, ".word");
+        refer(word, address, ".word", nullptr);
     }
     // Instructions first at an address both an instruction and a table word
     // begin at: the stable sort keeps that order, and the first of a pair stays.
