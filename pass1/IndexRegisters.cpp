@@ -50,7 +50,8 @@ struct Step {
 class IndexRegisters::Tracking {
 public:
     Tracking(const TargetMemory& memory, const OpcodeTable& opcodes,
-             const std::vector<DecodedInstruction>& instructions, const Job& job)
+             const std::vector<DecodedInstruction>& instructions, const std::vector<uint16_t>& tableWords,
+             const Job& job)
         : Lines(instructions), Index(new uint16_t[0x10000]), InDegree(instructions.size(), 0),
           Stepping(static_cast<std::size_t>(opcodes.OpcodeCount) + 1)
     {
@@ -66,14 +67,21 @@ public:
                 Index[Lines[i].Address] = static_cast<uint16_t>(i);
             }
         }
+        // The paths into each instruction: its fall-through and its targets.
         for (std::size_t i = 0; i < Lines.size(); ++i) {
-            const Step step = StepOf(i);
-            if (step.Next >= 0)
-                ++InDegree[static_cast<std::size_t>(step.Next)];
-            if (step.Target >= 0)
-                ++InDegree[static_cast<std::size_t>(step.Target)];
-            if (step.Calls && step.Target >= 0)
-                CallSites.emplace_back(step.TargetAddress, static_cast<uint32_t>(i));
+            const DecodedInstruction& instruction = Lines[i];
+            if (!instruction.Matched())
+                continue;
+            const uint16_t next = instruction.Next();
+            if (IsStart[next] && !instruction.Stops())
+                ++InDegree[Index[next]];
+            for (const DecodedOperand& operand : instruction.Operands) {
+                if (operand.Refers != Reference::CodeTarget || !IsStart[operand.Address])
+                    continue;
+                ++InDegree[Index[operand.Address]];
+                if (instruction.Record->Is(Kind::Call))
+                    CallSites.emplace_back(operand.Address, static_cast<uint32_t>(i));
+            }
         }
         std::sort(CallSites.begin(), CallSites.end());
         // Paths that come from elsewhere: the job's and the table words'.
@@ -85,16 +93,8 @@ public:
             fromOutside(entry);
         for (const uint16_t start : job.CodeStarts)
             fromOutside(start);
-        for (const Segment& segment : memory.Segments()) {
-            for (uint32_t i = 0; i + 1 < segment.Size; ++i) {
-                const auto at = static_cast<uint16_t>(segment.Start + i);
-                const auto next = static_cast<uint16_t>(at + 1);
-                if (memory.GetAttr(at) == AttrTableWord && memory.GetAttr(next) == AttrTableWord) {
-                    fromOutside(static_cast<uint16_t>(memory.GetByte(at) << 8 | memory.GetByte(next)));
-                    ++i;  // the words of a table lie side by side
-                }
-            }
-        }
+        for (const uint16_t word : tableWords)
+            fromOutside(static_cast<uint16_t>(memory.GetByte(word) << 8 | memory.GetByte(static_cast<uint16_t>(word + 1))));
     }
 
     std::optional<uint32_t> IndexOf(uint16_t address) const
@@ -273,8 +273,8 @@ void IndexRegisters::Tracking::FollowFrom(uint32_t seed, bool y, std::vector<std
 }
 
 void IndexRegisters::Track(const TargetMemory& memory, const OpcodeTable& opcodes,
-                           const std::vector<DecodedInstruction>& instructions, const Job& job,
-                           const LabelTable& symbols)
+                           const std::vector<DecodedInstruction>& instructions,
+                           const std::vector<uint16_t>& tableWords, const Job& job, const LabelTable& symbols)
 {
     KnownX.clear();
     KnownY.clear();
@@ -293,20 +293,25 @@ void IndexRegisters::Track(const TargetMemory& memory, const OpcodeTable& opcode
     }
     if (bases.none())
         return;
-    Tracking tracking(memory, opcodes, instructions, job);
     // Where a register gets a base: a load of it, or a call of a subroutine
     // that returns with it (one that holds such a load, a little before it).
-    std::vector<std::pair<uint32_t, bool>> seeds;
+    std::vector<std::pair<uint32_t, bool>> loads;
     for (std::size_t i = 0; i < instructions.size(); ++i) {
         const DecodedInstruction& instruction = instructions[i];
         if (!instruction.Matched() || instruction.Operands[1].Form != OperandForm::Immediate16)
             continue;
         const bool y = instruction.Record->Is(Kind::LoadY);
-        if (!y && !instruction.Record->Is(Kind::LoadX))
-            continue;
-        if (!bases[static_cast<uint16_t>(instruction.Operands[1].B1 << 8 | instruction.Operands[1].B2)])
-            continue;
-        seeds.emplace_back(static_cast<uint32_t>(i), y);
+        if ((y || instruction.Record->Is(Kind::LoadX)) &&
+            bases[static_cast<uint16_t>(instruction.Operands[1].B1 << 8 | instruction.Operands[1].B2)])
+            loads.emplace_back(static_cast<uint32_t>(i), y);
+    }
+    if (loads.empty())
+        return;
+    Tracking tracking(memory, opcodes, instructions, tableWords, job);
+    std::vector<std::pair<uint32_t, bool>> seeds;
+    for (const auto& [i, y] : loads) {
+        const DecodedInstruction& instruction = instructions[i];
+        seeds.emplace_back(i, y);
         const auto& calls = tracking.CallSites;
         const uint16_t from = instruction.Address >= 0xFF ? static_cast<uint16_t>(instruction.Address - 0xFF) : 0;
         for (auto at = std::lower_bound(calls.begin(), calls.end(), std::pair<uint16_t, uint32_t>{from, 0});

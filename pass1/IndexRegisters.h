@@ -21,13 +21,15 @@ namespace korvaten {
 
 class IndexRegisters {
 public:
-    // `instructions`: those of the source's lines. Only the paths from where
+    // `instructions`: those of the source's lines; `tableWords`: where the
+    // table word lines begin. Only the paths from where
     // X or Y gets a named base are followed, a few hundred instructions each;
     // an instruction that any path from elsewhere reaches (the job's entry
     // points and code starts and the targets of table words among them) has
     // no value known.
     void Track(const TargetMemory& memory, const OpcodeTable& opcodes,
-               const std::vector<DecodedInstruction>& instructions, const Job& job, const LabelTable& symbols);
+               const std::vector<DecodedInstruction>& instructions, const std::vector<uint16_t>& tableWords,
+               const Job& job, const LabelTable& symbols);
 
     // The value of X (or of Y) before the instruction at the address, when
     // it is known.
