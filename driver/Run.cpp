@@ -197,11 +197,10 @@ std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& control
 {
     const std::filesystem::path controlPath = ResolvePath(controlFileName);
     ControlFileReader reader(Console, Environment.DataDirectory);
-    Described = reader.ReadJob(controlFileName, controlPath);
-    const std::filesystem::path imagePath = ResolvePath(Described.Settings.ImageFileOpenName);
     // What the job means by LOAD, and its default entry point, depend on
-    // the form of the image.
-    reader.CompleteJob(Described, ImageFileFormat(imagePath) != ImageFormat::Raw);
+    // the form of the image, which the reader looks at where the run reads it.
+    Described = reader.ReadJob(controlFileName, controlPath, Environment.Directory);
+    const std::filesystem::path imagePath = ResolvePath(Described.Settings.ImageFileOpenName);
     SeedLabelTable(Described, Symbols);
     const JobSettings& settings = Described.Settings;
 
