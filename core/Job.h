@@ -89,6 +89,8 @@ struct JobSettings {
     bool AddressesFlag = false;
     bool OpcodesFlag = false;
     bool AsciiFlag = false;
+    // STRINGS: the fewest characters of a run that becomes text; 0 without.
+    uint32_t StringsMinimum = 0;
     bool XrefFlag = false;       // XREF: who refers to each label
     bool PointersFlag = false;   // POINTERS: ldx #NAME
     bool LongNamesFlag = false;  // LONGNAMES: names of up to 31 characters
@@ -98,20 +100,15 @@ struct JobSettings {
 };
 
 struct Job {
-    // The most of each list that a job holds; the lines beyond are refused
-    // with a warning.
-    static constexpr std::size_t LabelCapacity = 4096;
-    static constexpr std::size_t IndirectCapacity = 512;
-    static constexpr std::size_t EntryCapacity = 32;
-
     JobSettings Settings;
-    // At most one name an address, the first one given.
+    // At most one name an address, the first one given: no more than the
+    // addresses of the target.
     std::vector<JobLabel> Labels;
     // At most one record a table word, the first one given.
     std::vector<NamedAddress> IndirectWords;
-    // In the order given, repeats kept.
+    // In the order given, repeats kept: as many as the lines.
     std::vector<uint16_t> EntryPoints;
-    // Code starts beyond the entry points, without their limit.
+    // Code starts beyond the entry points.
     std::vector<uint16_t> CodeStarts;
     std::vector<WordTable> WordTables;
     // Tables of code pointers: each target named and traced, as an INDIRECT

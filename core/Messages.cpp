@@ -207,11 +207,6 @@ void RecordOverlapWarning(std::ostream& console, uint16_t first, uint16_t last, 
                      std::to_string(laterLine) + ", whose bytes are kept.");
 }
 
-void TableFullWarning(std::ostream& console, std::string_view table)
-{
-    console << "    *** Warning: " << table << " buffer full.\n";
-}
-
 namespace {
 
 // The share of the loaded bytes that are code, to a tenth of a per cent.

@@ -77,8 +77,6 @@ void RangeWarning(std::ostream& console, std::string_view what, uint16_t first, 
 // kept.", as RangeWarning.
 void RecordOverlapWarning(std::ostream& console, uint16_t first, uint16_t last, uint32_t earlierLine,
                           uint32_t laterLine);
-// A table of the run has no room left: "    *** Warning: TABLE buffer full.".
-void TableFullWarning(std::ostream& console, std::string_view table);
 
 // What the address and range warnings say of an address the image does not hold.
 constexpr std::string_view OutsideImage = "is outside of Loaded Source File.";

@@ -19,6 +19,7 @@
 #include "output/OutputFile.h"
 #include "output/TextFile.h"
 #include "pass1/AsciiMarker.h"
+#include "pass1/DataWords.h"
 #include "pass1/CodeHintSearch.h"
 #include "pass1/LineLayout.h"
 #include "pass1/TableWords.h"
@@ -80,10 +81,6 @@ bool HoldsCode(const TargetMemory& memory)
 
 }  // namespace
 
-// The job holds no more labels than the table does, so that seeding it
-// refuses nothing and warns of nothing.
-static_assert(Job::LabelCapacity <= LabelTable::LabelCapacity);
-
 void SeedLabelTable(const Job& job, LabelTable& symbols)
 {
     symbols.Clear();
@@ -92,10 +89,15 @@ void SeedLabelTable(const Job& job, LabelTable& symbols)
 }
 
 Run::Run(std::ostream& console, RunEnvironment environment)
-    : Console(console), Log(console), Environment(std::move(environment))
+    : Console(console), Environment(std::move(environment)), Main(console, Environment)
 {
     if (!Environment.Allocator)
         Environment.Allocator = ObtainFromFreeStore;
+}
+
+JobRun::JobRun(std::ostream& console, const RunEnvironment& environment)
+    : Console(console), Log(console), Environment(environment)
+{
 }
 
 int Run::Execute(const std::vector<std::string>& arguments)
@@ -109,8 +111,10 @@ int Run::Execute(const std::vector<std::string>& arguments)
     if (quiet)
         quietConsole.emplace(Console);
     Quiet = quiet ? &*quietConsole : nullptr;
+    Main.Quieten(Quiet);
     const int status = Answer(option ? std::vector<std::string>(arguments.begin() + 1, arguments.end()) : arguments);
     Quiet = nullptr;
+    Main.Quieten(nullptr);
     return status;
 }
 
@@ -139,16 +143,16 @@ int Run::Answer(const std::vector<std::string>& arguments)
     }
     int status = ExitComplete;
     try {
-        Disassemble(arguments.front());
+        Main.Disassemble(arguments.front());
     } catch (const FatalExit&) {
         status = ExitFatal;
     }
-    Memory.Release();
+    Main.Release();
     Console.flush();
     return status;
 }
 
-Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
+JobRun::Outcome JobRun::Disassemble(const std::string& controlFileName, Passes passes)
 {
     Initialize();
     const std::vector<std::filesystem::path> inputs = ReadInputs(controlFileName);
@@ -156,7 +160,7 @@ Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
     for (const AddressRange& range : Described.DataRanges)
         keptAsData.Add(range.Address, range.Count);
     // Only a job that asks for them pays for immediates taken as addresses.
-    const ImmediateAddresses immediates(Described, Opcodes);
+    const ImmediateAddresses immediates(Described, Opcodes, Memory, Symbols);
     const ImmediateAddresses* addresses = immediates.Any() ? &immediates : nullptr;
     FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData, addresses);
     MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Described.IndirectWords);
@@ -183,7 +187,7 @@ Run::Outcome Run::Disassemble(const std::string& controlFileName, Passes passes)
     return outcome;
 }
 
-std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFileName)
+std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& controlFileName)
 {
     const std::filesystem::path controlPath = ResolvePath(controlFileName);
     ControlFileReader reader(Console, Environment.DataDirectory);
@@ -226,7 +230,7 @@ std::vector<std::filesystem::path> Run::ReadInputs(const std::string& controlFil
     return inputs;
 }
 
-std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
+std::optional<CodeHints> JobRun::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
 {
     tracer.ReportTargetsKeptAsData(Described.EntryPoints, Described.EntryPointLines);
     tracer.AddCodeStarts(Described.CodeStarts, Described.CodeStartLines);
@@ -249,11 +253,17 @@ std::optional<CodeHints> Run::FindCode(FlowTracer& tracer, const AddressSet& kep
         HintsFoundSummary(Console, hints->Starts.size(), hints->Weaker.size(), hints->Tables.size(),
                           hints->Fill.size());
     }
-    MarkAscii(Memory, Described.Settings.AsciiFlag);
+    if (Described.Settings.StringsMinimum) {
+        MarkRecordTables(Memory, Symbols, Log, tracer.Targets(), tracer.InstructionStarts());
+        tracer.TraceQueuedTargets();
+        MarkStrings(Memory, Described.Settings.StringsMinimum);
+        MarkPointerRuns(Memory, Symbols, Log, tracer.InstructionStarts());
+    } else
+        MarkAscii(Memory, Described.Settings.AsciiFlag);
     return hints;
 }
 
-void Run::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
+void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
                      FlowTracer& tracer, const ImmediateAddresses* immediates)
 {
     const JobSettings& settings = Described.Settings;
@@ -333,7 +343,7 @@ void Run::WriteStarter(const std::string& imageName)
     // at a guess would be wrong once the user sets LOAD.
     if (image.PlaceKnown()) {
         const StarterFindings found = SearchFromStarter(image, controlName, controlPath);
-        if (found.Error.empty()) {
+        if (!found.Failed) {
             const std::size_t lines = found.Lines.size();
             Console << "Search for unreached code: "
                     << (lines == 0 ? "nothing" : std::to_string(lines) + (lines == 1 ? " line" : " lines"))
@@ -374,11 +384,12 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
         // The rounds' consoles are not shown: the user's own run of the
         // starter says what it needs to.
         std::ostringstream unseen;
-        Run round(unseen, besideStarter);
-        Outcome outcome;
+        JobRun round(unseen, besideStarter);
+        JobRun::Outcome outcome;
         try {
-            outcome = round.Disassemble(shownName, Passes::FindCodeOnly);
+            outcome = round.Disassemble(shownName, JobRun::Passes::FindCodeOnly);
         } catch (const FatalExit&) {
+            findings.Failed = true;
             findings.Error = ErrorLines(unseen.str());
             if (!findings.Lines.empty())
                 writeStarter({}, false);
@@ -416,7 +427,7 @@ StarterFindings Run::SearchFromStarter(const StarterImage& image, const std::str
     return findings;
 }
 
-void Run::Initialize()
+void JobRun::Initialize()
 {
     Progress(Console, "Initializing...");
     if (!Memory.Obtain(Environment.Allocator))
@@ -426,6 +437,14 @@ void Run::Initialize()
 }
 
 std::filesystem::path Run::ResolvePath(const std::string& name) const
+{
+    std::filesystem::path path(name);
+    if (name.empty() || path.is_absolute() || Environment.Directory.empty())
+        return path;
+    return Environment.Directory / path;
+}
+
+std::filesystem::path JobRun::ResolvePath(const std::string& name) const
 {
     std::filesystem::path path(name);
     if (name.empty() || path.is_absolute() || Environment.Directory.empty())

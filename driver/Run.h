@@ -43,20 +43,14 @@ struct RunEnvironment {
 // their order), table words and entry points.
 void SeedLabelTable(const Job& job, LabelTable& symbols);
 
-class Run {
+// One job, from its control file: its inputs read, its code found, and its
+// files written. A run of a control file is one job; --new runs one job for
+// each round of the starter's search.
+class JobRun {
 public:
-    explicit Run(std::ostream& console, RunEnvironment environment = {});
-
-    // The command-line arguments after the program name. Returns the exit
-    // status.
-    int Execute(const std::vector<std::string>& arguments);
-    // The job as the control file described it, once it has been read.
-    const korvaten::Job& Job() const { return Described; }
-
-private:
-    // How far a run goes: pass 1 alone writes nothing and prints no summary.
+    // How far a job goes: pass 1 alone writes nothing and prints no summary.
     enum class Passes { Both, FindCodeOnly };
-    // What a run found: the hints when the job asked for them, and what its
+    // What a job found: the hints when it asked for them, and what its
     // loaded bytes became.
     struct Outcome {
         std::optional<CodeHints> Hints;
@@ -64,25 +58,18 @@ private:
         uint32_t Loaded = 0;
     };
 
-    // The command line without the --quiet option.
-    int Answer(const std::vector<std::string>& arguments);
-    void Initialize();
-    // --new: the starter control file for the image, beside it.
-    void WriteStarter(const std::string& imageName);
-    // What the image tells of its processor and place (driver/StarterRun.cpp);
-    // `size`: the file's.
-    StarterImage ReadStarterImage(const std::filesystem::path& imagePath, const std::string& imageName,
-                                  uintmax_t size);
-    // The console lines of what the starter only guesses.
-    void SayGuesses(const StarterImage& image);
-    // Runs the starter's job, from its file, round after round: each round
-    // adds the lines that the search for unreached code took in the one
-    // before, until a round takes nothing new. The file ends holding them.
-    // When a round ends in an error, the findings hold its lines instead,
-    // and the file is as it began.
-    StarterFindings SearchFromStarter(const StarterImage& image, const std::string& controlName,
-                                      const std::filesystem::path& controlPath);
+    // `environment` must outlive the job.
+    JobRun(std::ostream& console, const RunEnvironment& environment);
+
     Outcome Disassemble(const std::string& controlFileName, Passes passes = Passes::Both);
+    // The job as the control file described it, once it has been read.
+    const korvaten::Job& Job() const { return Described; }
+    // The quiet console of a run with --quiet, or none.
+    void Quieten(QuietConsole* quiet) { Quiet = quiet; }
+    void Release() { Memory.Release(); }
+
+private:
+    void Initialize();
     // The control file, the opcode table and the image; returns the paths of
     // the run's inputs, which no output may overwrite. The symbol tables
     // start with the names, table words and entry points of the job.
@@ -94,15 +81,14 @@ private:
     // `immediates`: the 16-bit immediates taken as addresses, if any.
     void WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
                     FlowTracer& tracer, const ImmediateAddresses* immediates);
-    // A file name from the command line or the control file, as opened. An
-    // empty name names no file.
+    // A file name from the control file, as opened. An empty name names no
+    // file.
     std::filesystem::path ResolvePath(const std::string& name) const;
 
     std::ostream& Console;
     ConsoleLog Log;
-    // The quiet console, during a run with --quiet.
     QuietConsole* Quiet = nullptr;
-    RunEnvironment Environment;
+    const RunEnvironment& Environment;
 
     TargetMemory Memory;
     korvaten::Job Described;
@@ -111,6 +97,47 @@ private:
     // CPU's: the 68HC11's, for GNU as.
     std::optional<OpcodeTable> AssemblerOpcodes;
     LabelTable Symbols;
+};
+
+class Run {
+public:
+    explicit Run(std::ostream& console, RunEnvironment environment = {});
+
+    // The command-line arguments after the program name. Returns the exit
+    // status.
+    int Execute(const std::vector<std::string>& arguments);
+    // The job as the control file described it, once it has been read.
+    const korvaten::Job& Job() const { return Main.Job(); }
+
+private:
+    // The command line without the --quiet option.
+    int Answer(const std::vector<std::string>& arguments);
+    // --new: the starter control file for the image, beside it.
+    void WriteStarter(const std::string& imageName);
+    // What the image tells of its processor and place (driver/StarterRun.cpp);
+    // `size`: the file's.
+    StarterImage ReadStarterImage(const std::filesystem::path& imagePath, const std::string& imageName,
+                                  uintmax_t size);
+    // The console lines of what the starter only guesses.
+    void SayGuesses(const StarterImage& image);
+    // Runs the starter's job, from its file, round after round, each round a
+    // job of its own: each adds the lines that the search for unreached code
+    // took in the one before, until a round takes nothing new. The file ends
+    // holding them. When a round ends in an error, the findings hold its
+    // lines instead, and the file is as it began.
+    StarterFindings SearchFromStarter(const StarterImage& image, const std::string& controlName,
+                                      const std::filesystem::path& controlPath);
+    // A file name from the command line, as opened.
+    std::filesystem::path ResolvePath(const std::string& name) const;
+
+    std::ostream& Console;
+    // The quiet console, during a run with --quiet.
+    QuietConsole* Quiet = nullptr;
+    RunEnvironment Environment;
+    // The image that --new reads.
+    TargetMemory Memory;
+    // The job of the control file the command line names.
+    JobRun Main;
 };
 
 }  // namespace korvaten

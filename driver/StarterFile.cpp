@@ -121,7 +121,9 @@ std::string StarterControlText(const StarterImage& image, const std::string& con
         text += Line("INDIRECT FFEE TRAP", "the HD6301's trap of an undefined opcode");
     if (files.RegistersFile)
         text += Line("INCLUDE " + std::string(files.RegistersFile), files.RegistersComment);
-    text += Line("ASCII", "printable data bytes written as text");
+    text += Line("STRINGS", "text only where data reads as text; pointer words by name");
+    text += Line("POINTERS", "ldx #NAME: immediates that are addresses by name");
+    text += Line("XREF", "above each label, the places that refer to it");
     text += Line("HINTS   " + Quoted(stem + ".hnt"), "where the search for unreached code writes");
     text += Line("SYMBOLS " + Quoted(stem + ".sym"), "every label as a LABEL line, to rename");
     text += "; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);\n"

@@ -60,7 +60,9 @@ struct StarterFindings {
     // MaximumStarterLines, or those of the rounds run when the last round
     // allowed still found more.
     bool More = false;
-    // The error lines of a round that ended in one; then nothing was found.
+    // A round ended in an error: then nothing was found, and Error holds
+    // the round's error lines.
+    bool Failed = false;
     std::string Error;
 };
 

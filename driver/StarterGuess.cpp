@@ -196,11 +196,12 @@ std::string TraceReason(const std::array<std::optional<CpuTrace>, 4>& traces, st
 
 }  // namespace
 
-CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, const std::vector<uint16_t>& starts)
+CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, const std::vector<uint16_t>& starts,
+                    bool weighVectors)
 {
     CpuChoice choice;
     std::array<std::optional<VectorCount>, 4> counts;
-    for (std::size_t i = 0; i < tables.size(); ++i) {
+    for (std::size_t i = 0; i < tables.size() && weighVectors; ++i) {
         if (tables[i])
             counts[i] = CountVectors(memory, *tables[i], VectorLayouts[i].Count);
     }
@@ -249,6 +250,11 @@ CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, con
     std::string traced = TraceReason(traces, *chosen, fewest);
     if (registers)
         traced += "; it uses the 68HC11's register block at 0x1000";
+    // Vectors whose paths soon meet bytes that no instruction begins with
+    // are words that point in by chance (a large image of data).
+    constexpr int TracedPerUnknown = 16;
+    if (choice.Layout && traces[*chosen]->Unknown * TracedPerUnknown > traces[*chosen]->Instructions)
+        return ChooseCpu(memory, tables, starts, false);
     if (choice.Layout && traces[*chosen]->Unknown == fewest) {
         choice.Guessed = false;
         choice.Reason = "its vectors are " + Possessive(VectorLayouts[std::min(*choice.Layout, *chosen)].Processor) +

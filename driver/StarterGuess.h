@@ -82,7 +82,10 @@ struct CpuChoice {
 // explains the image best, and from tracing the paths from its vectors (or
 // from `starts` when it has none believable) under each table: a table under
 // which the paths meet more bytes it cannot decode than another's loses.
-CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, const std::vector<uint16_t>& starts);
+// Vectors whose paths meet such bytes often are not believed after all.
+// Without `weighVectors`, the vectors are not looked at.
+CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, const std::vector<uint16_t>& starts,
+                    bool weighVectors = true);
 
 // Where a raw image without believable vectors most likely lies: the 256-byte
 // boundary at which most of its absolute jumps and calls, followed from its

@@ -94,12 +94,8 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
                  job.Settings.LoadLine = reader.Place;
              }
          }},
-        {"ENTRY", "address", "start tracing here (up to 32; default: LOAD)",
+        {"ENTRY", "address", "start tracing here (default: LOAD)",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             if (job.EntryPoints.size() >= Job::EntryCapacity) {
-                 reader.WarnOfLine("Too many ENTRY commands.");
-                 return;
-             }
              if (const std::optional<uint16_t> address = reader.NextAddress()) {
                  job.EntryPoints.push_back(*address);
                  job.EntryPointLines.push_back(reader.Place);
@@ -121,6 +117,16 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.OpcodesFlag = true; }},
         {"ASCII", "", "write printable data bytes as text",
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.AsciiFlag = true; }},
+        {"STRINGS", "[count]", "text only where it reads as text; pointers by name",
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             const std::string token = reader.NextToken();
+             const std::optional<uint32_t> count = token.empty() ? std::optional<uint32_t>(4) : ParseHexNumber(token);
+             if (!count || *count < 2 || *count > 0xFF) {
+                 reader.WarnOfLine("STRINGS needs a count of 2 to FF (hexadecimal) or none, line ignored.");
+                 return;
+             }
+             job.Settings.StringsMinimum = *count;
+         }},
         {"INCLUDE", "file", "read another control file in place of this line",
          [](ControlFileReader& reader, Job& job, const Path& file) {
              if (reader.NextFileName().empty()) {
@@ -148,7 +154,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          [](ControlFileReader& reader, Job& job, const Path&) {
              reader.TakeNeededFileName("SYMBOLS", job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
          }},
-        {"CODE", "address [name]", "code starts here (beside the 32 entry points)",
+        {"CODE", "address [name]", "code starts here (beside the entry points)",
          [](ControlFileReader& reader, Job& job, const Path&) {
              const std::optional<uint16_t> address = reader.NextNeededAddress("CODE");
              if (!address)
@@ -238,6 +244,7 @@ Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::p
     InputSeen = false;
     OutputSeen = false;
     Labelled.reset();
+    Indirected.reset();
     NamedAddresses.clear();
     OpenFiles.clear();
     NameLength = ShortNameLength;
@@ -354,11 +361,6 @@ void ControlFileReader::AddLabel(Job& job, uint16_t address, const std::string& 
         WarnOfLine("Duplicate Label Definition.");
         return;
     }
-    if (job.Labels.size() >= Job::LabelCapacity) {
-        TableFullWarning(Console, "Label");
-        LocateLine();
-        return;
-    }
     std::string_view reason;
     std::string taken;
     if (name.empty()) {
@@ -387,17 +389,10 @@ void ControlFileReader::AddLabel(Job& job, uint16_t address, const std::string& 
 
 void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
 {
-    // Few enough to look through one by one: at most 512.
-    for (const NamedAddress& held : job.IndirectWords) {
-        if (held.Address == record.Address)
-            return;
-    }
-    if (job.IndirectWords.size() >= Job::IndirectCapacity) {
-        TableFullWarning(Console, "Indirect");
-        LocateLine();
+    if (Indirected.test(record.Address))
         return;
-    }
     job.IndirectWords.push_back(record);
+    Indirected.set(record.Address);
 }
 
 void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>& ranges,

@@ -106,6 +106,8 @@ private:
     // The addresses that the job's labels name, and their names.
     std::bitset<0x10000> Labelled;
     std::map<std::string, uint16_t, std::less<>> NamedAddresses;
+    // The table words that INDIRECT lines name.
+    std::bitset<0x10000> Indirected;
     // The line being read.
     ControlLinePlace Place;
     // How many characters a name keeps (LONGNAMES gives the longer length to

@@ -22,7 +22,7 @@ public:
     HintRounds(FlowTracer& tracer, TargetMemory& memory, const OpcodeTable& opcodes, LabelTable& symbols,
                ConsoleLog& log, const AddressSet& keptAsData)
         : Tracer(tracer), Memory(memory), Opcodes(opcodes), Symbols(symbols), Log(log), Kept(keptAsData),
-          OwnedUpTo(tracer.TraceOrder().size()), Owner(0x10000, 0)
+          Decoded(memory, opcodes), OwnedUpTo(tracer.TraceOrder().size()), Owner(0x10000, 0)
     {
         for (uint32_t a = 0; a < 0x10000; ++a)
             Owned[a] = memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode;
@@ -32,7 +32,7 @@ public:
     // One round; false when it took nothing new.
     bool Round()
     {
-        const TracedInstructions traced(Memory, Opcodes);
+        const TracedInstructions traced(Memory, Opcodes, &Decoded);
         Hints.Weaker.clear();
         const std::size_t firstNew = Hints.Starts.size();
         TakeStarts(FindCodeStarts(Memory, Opcodes, traced, Kept));
@@ -159,6 +159,7 @@ private:
     LabelTable& Symbols;
     ConsoleLog& Log;
     const AddressSet& Kept;
+    DecodeCache Decoded;
     CodeHints Hints;
     // Which suggested start each byte was traced from, for the bytes that
     // the trace before the search did not reach.

@@ -10,7 +10,7 @@ namespace {
 
 class FillFinder {
 public:
-    FillFinder(const TargetMemory& memory, const OpcodeTable& opcodes) : Memory(memory), Opcodes(opcodes) {}
+    FillFinder(const TargetMemory& memory, const TracedInstructions& traced) : Memory(memory), Traced(traced) {}
 
     void Visit(const DecodedInstruction& instruction)
     {
@@ -52,7 +52,7 @@ private:
     // Two stx 0xFFFF in a row, and as many more as follow.
     void ErasedStores(const DecodedInstruction& instruction)
     {
-        const DecodedInstruction second = DecodeInstruction(Memory, Opcodes, instruction.Next());
+        const DecodedInstruction second = Traced.Decode(instruction.Next());
         if (Memory.GetAttr(second.Address) != AttrCode || !IsErasedStore(second))
             return;
         FillRun run;
@@ -64,7 +64,7 @@ private:
         while (Memory.GetAttr(address) == AttrCode && IsErasedStore(store) && run.ErasedStores < 0x10000 / 3) {
             ++run.ErasedStores;
             address = store.Next();
-            store = DecodeInstruction(Memory, Opcodes, address);
+            store = Traced.Decode(address);
         }
         run.Count = RunOfValue(run.Address, ErasedByte);
         // The instruction after the stores starts inside the fill and may
@@ -108,7 +108,7 @@ private:
     }
 
     const TargetMemory& Memory;
-    const OpcodeTable& Opcodes;
+    const TracedInstructions& Traced;
     // The traced instruction before the one being visited, when it ends
     // right where that one begins.
     bool hasPrevious = false;
@@ -125,10 +125,10 @@ std::vector<FillRun> FindTracedFill(const TargetMemory& memory, const OpcodeTabl
     return FindTracedFill(memory, opcodes, TracedInstructions(memory, opcodes));
 }
 
-std::vector<FillRun> FindTracedFill(const TargetMemory& memory, const OpcodeTable& opcodes,
+std::vector<FillRun> FindTracedFill(const TargetMemory& memory, const OpcodeTable&,
                                     const TracedInstructions& traced)
 {
-    FillFinder finder(memory, opcodes);
+    FillFinder finder(memory, traced);
     for (int k = 0; k < traced.Count(); ++k)
         finder.Visit(traced.At(k));
     return std::move(finder.Runs);

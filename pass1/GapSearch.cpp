@@ -12,7 +12,7 @@ std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTa
     return FindCodeStarts(memory, opcodes, TracedInstructions(memory, opcodes), keptAsData);
 }
 
-std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable& opcodes,
+std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTable&,
                                       const TracedInstructions& traced, const AddressSet& keptAsData)
 {
     std::vector<CodeStart> starts;
@@ -22,7 +22,7 @@ std::vector<CodeStart> FindCodeStarts(const TargetMemory& memory, const OpcodeTa
         if (!instruction.Matched() || !instruction.Stops() || !memory.IsLoaded(next) ||
             IsTaken(memory.GetAttr(next)) || keptAsData.Contains(next))
             continue;
-        const LinearRun run = ExamineRun(memory, opcodes, traced, next, keptAsData);
+        const LinearRun run = ExamineRun(memory, traced, next, keptAsData);
         if (run.Verdict != RunVerdict::EndsPath && run.Verdict != RunVerdict::RunsIntoCode)
             continue;
         CodeStart start;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <utility>
 
 #include "core/Messages.h"
 #include "core/Text.h"
@@ -11,9 +13,14 @@ namespace korvaten {
 
 namespace {
 
-// The instructions whose immediate is most often an address: the index and
-// stack registers' loads and compares.
-constexpr Kind PointerKinds[] = {Kind::LoadX, Kind::LoadY, Kind::LoadS, Kind::CompareX, Kind::CompareY};
+bool IsAddOrSubtractD(const OpcodeRecord& record)
+{
+    const std::string mnemonic = UpperCase(record.Mnemonic);
+    return mnemonic == "ADDD" || mnemonic == "SUBD";
+}
+
+// How many instructions after a load of X or Y are searched for its use.
+constexpr int IndexUseReach = 16;
 
 }  // namespace
 
@@ -28,18 +35,14 @@ bool ImmediateWord(const DecodedInstruction& instruction, uint16_t& value)
     return false;
 }
 
-ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcodes)
-    : Pointers(job.Settings.PointersFlag), PointerRecords(static_cast<std::size_t>(opcodes.OpcodeCount) + 1)
+ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcodes, const TargetMemory& memory,
+                                       const LabelTable& symbols)
+    : Pointers(job.Settings.PointersFlag), Opcodes(opcodes), Memory(memory), Symbols(symbols)
 {
     for (const AddressRange& range : job.AddressRanges)
         AddressRanges.Add(range.Address, range.Count);
     for (const AddressRange& range : job.ConstantRanges)
         ConstantRanges.Add(range.Address, range.Count);
-    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
-        const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
-        PointerRecords[static_cast<std::size_t>(r)] =
-            std::any_of(std::begin(PointerKinds), std::end(PointerKinds), [&](Kind kind) { return record.Is(kind); });
-    }
 }
 
 ImmediateUse ImmediateAddresses::UseOf(const DecodedInstruction& instruction, uint16_t& value) const
@@ -51,9 +54,92 @@ ImmediateUse ImmediateAddresses::UseOf(const DecodedInstruction& instruction, ui
         return ImmediateUse::Constant;
     if (AddressRanges.Contains(instruction.Address))
         return ImmediateUse::Address;
-    if (Pointers && PointerRecords[static_cast<std::size_t>(instruction.RecordIndex)])
-        return ImmediateUse::Pointer;
+    if (Pointers)
+        return PointerUse(instruction, value);
     return ImmediateUse::Constant;
+}
+
+ImmediateUse ImmediateAddresses::PointerUse(const DecodedInstruction& instruction, uint16_t value) const
+{
+    const OpcodeRecord& record = *instruction.Record;
+    if (record.Is(Kind::LoadD) || record.Is(Kind::CompareD) || IsAddOrSubtractD(record)) {
+        // A sum or a count as often as an address: only a pointer at what
+        // the image holds at its place.
+        const bool textStart = Memory.GetAttr(value) == AttrAscii &&
+                               Memory.GetAttr(static_cast<uint16_t>(value - 1)) != AttrAscii;
+        return Memory.IsLoaded(value) && (textStart || Symbols.FindLabel(value)) ? ImmediateUse::Pointer
+                                                                                : ImmediateUse::Constant;
+    }
+    const bool y = record.Is(Kind::LoadY) || record.Is(Kind::CompareY);
+    if (!y && !record.Is(Kind::LoadX) && !record.Is(Kind::LoadS) && !record.Is(Kind::CompareX))
+        return ImmediateUse::Constant;
+    if (Memory.IsLoaded(value))
+        return ImmediateUse::Pointer;
+    // Outside the image a number is an address where the program uses it as
+    // one: the stack, or the index register's value, which the instructions
+    // after it take as an index or store; or where the job names it. A label
+    // the run made for another use does not make it one.
+    const LabelRecord* label = Symbols.FindLabel(value);
+    const IndexUse use = record.Is(Kind::LoadS) ? IndexUse::Used : UseAfter(instruction, y);
+    // A value stored is a pointer where it points at page 0, the RAM, or at
+    // what another instruction names; zero, the null pointer, stays a number.
+    if (use == IndexUse::Used || (use == IndexUse::Stored && value != 0 && (value < 0x100 || label)))
+        return ImmediateUse::Address;
+    return label && label->Origin != LabelOrigin::Automatic ? ImmediateUse::Pointer : ImmediateUse::Constant;
+}
+
+ImmediateAddresses::IndexUse ImmediateAddresses::UseAfter(const DecodedInstruction& instruction, bool y) const
+{
+    int budget = IndexUseReach;
+    return IndexUseFrom(instruction.Next(), y, budget, 0);
+}
+
+ImmediateAddresses::IndexUse ImmediateAddresses::IndexUseFrom(uint16_t address, bool y, int& budget, int depth) const
+{
+    // Along the path that falls through, into the subroutines it calls (and
+    // on after them) and to the places it branches to, a few instructions.
+    while (budget-- > 0) {
+        if (Memory.GetAttr(address) != AttrCode)
+            return IndexUse::Lost;
+        const DecodedInstruction next = DecodeInstruction(Memory, Opcodes, address);
+        if (!next.Matched())
+            return IndexUse::Lost;
+        std::optional<uint16_t> target;
+        for (const DecodedOperand& operand : next.Operands) {
+            const OperandForm form = operand.Form;
+            const bool onX = form == OperandForm::IndexedX || form == OperandForm::IndexedXMask ||
+                             form == OperandForm::MaskIndexedX;
+            const bool onY = form == OperandForm::IndexedY || form == OperandForm::IndexedYMask;
+            if (y ? onY : onX)
+                return IndexUse::Used;
+            if (operand.Refers == Reference::CodeTarget)
+                target = operand.Address;
+        }
+        const OpcodeRecord& record = *next.Record;
+        // Stored to memory, the value is a pointer the program keeps.
+        if (record.Is(y ? Kind::StoreY : Kind::StoreX) && next.Operands[1].Form != OperandForm::IndexedX &&
+            next.Operands[1].Form != OperandForm::IndexedY)
+            return IndexUse::Stored;
+        if (record.Is(y ? Kind::LoadY : Kind::LoadX) || record.Is(y ? Kind::PullY : Kind::PullX) ||
+            record.Is(y ? Kind::StackToY : Kind::StackToX) || record.Is(y ? Kind::ExchangeDY : Kind::ExchangeDX))
+            return IndexUse::Lost;
+        if (record.Is(Kind::Return))
+            return IndexUse::Open;
+        const bool call = record.Is(Kind::Call);
+        if (target && depth < 3) {
+            const IndexUse there = IndexUseFrom(*target, y, budget, depth + 1);
+            // A call returns to the next instruction with the value kept,
+            // unless the subroutine set the register.
+            if (there == IndexUse::Used || there == IndexUse::Stored || (call && there == IndexUse::Lost))
+                return there;
+            if (!call && next.Stops())
+                return there;
+        }
+        if (record.Is(Kind::SoftwareInterrupt) || (!call && next.Stops()))
+            return IndexUse::Lost;
+        address = next.Next();
+    }
+    return IndexUse::Lost;
 }
 
 void WarnOfRangesWithoutImmediates(const Job& job, const std::vector<uint16_t>& starts, const TargetMemory& memory,

@@ -1,8 +1,12 @@
 // Which 16-bit immediate operands are addresses: they are labelled and
 // written by name, as an extended operand is, though their bytes are the
 // same. With POINTERS those of ldx, ldy, lds, cpx and cpy whose value lies
-// in the image or has a label; every one of an instruction that starts in
-// an ADDRESS range; none of one that starts in a CONSTANT range.
+// in the image; outside it, lds's, and the others' where the instructions
+// after it use the index register as an index, or store it where the value
+// is in page 0 or has a label (but 0), or where the job names the value;
+// those of ldd, addd, subd and cpd that point at the start of a text or at
+// a label of the image. Every one of an instruction that starts in an
+// ADDRESS range; none of one that starts in a CONSTANT range.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include "core/InstructionSet.h"
 #include "core/Job.h"
 #include "core/Memory.h"
+#include "symbols/LabelTable.h"
 
 namespace korvaten {
 
@@ -25,7 +30,9 @@ enum class ImmediateUse : uint8_t {
 
 class ImmediateAddresses {
 public:
-    ImmediateAddresses(const Job& job, const OpcodeTable& opcodes);
+    // `memory` and `symbols` are read as each immediate is judged.
+    ImmediateAddresses(const Job& job, const OpcodeTable& opcodes, const TargetMemory& memory,
+                       const LabelTable& symbols);
 
     // Whether any immediate can be an address: the job asks for it.
     bool Any() const { return Pointers || !AddressRanges.IsEmpty(); }
@@ -35,10 +42,21 @@ public:
     ImmediateUse UseOf(const DecodedInstruction& instruction, uint16_t& value) const;
 
 private:
+    // What POINTERS makes of an instruction's immediate.
+    ImmediateUse PointerUse(const DecodedInstruction& instruction, uint16_t value) const;
+    // What the instructions after the one that loads or compares the index
+    // register do with its value: take it as an index, store it, or lose it
+    // (a new value, a jump nowhere known, a few instructions on).
+    enum class IndexUse : uint8_t { Used, Stored, Lost, Open };  // Open: a return, the value kept
+    IndexUse UseAfter(const DecodedInstruction& instruction, bool y) const;
+    IndexUse IndexUseFrom(uint16_t address, bool y, int& budget, int depth) const;
+
     bool Pointers;
     AddressSet AddressRanges;
     AddressSet ConstantRanges;
-    std::vector<bool> PointerRecords;  // by record: ldx, ldy, lds, cpx, cpy
+    const OpcodeTable& Opcodes;
+    const TargetMemory& Memory;
+    const LabelTable& Symbols;
 };
 
 // Warns of each ADDRESS and CONSTANT range in which none of the instructions

@@ -73,10 +73,21 @@ inline void LineWalk::Measure(BodyLine& line, uint32_t room)
     case AttrAscii: {
         line.Kind = LineKind::Text;
         uint16_t address = static_cast<uint16_t>(start + 1);
-        for (uint32_t count = 1; count < CharactersPerTextLine && count < room &&
-                                 Memory.GetAttr(address) == AttrAscii && !EndsRun(address);
-             ++count)
+        auto goesOn = [&](uint32_t count) {
+            return count < room && Memory.GetAttr(address) == AttrAscii && !EndsRun(address);
+        };
+        uint32_t count = 1;
+        for (; count < TextWidth && goesOn(count); ++count)
             ++address;
+        if (AtBlanks && count == TextWidth && goesOn(count)) {
+            // The text goes on: the line ends after its last blank.
+            for (uint32_t k = count - 1; k > 0; --k) {
+                if (Memory.GetByte(static_cast<uint16_t>(start + k)) == ' ') {
+                    address = static_cast<uint16_t>(start + k + 1);
+                    break;
+                }
+            }
+        }
         line.End = address;
         return;
     }

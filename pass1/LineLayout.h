@@ -71,6 +71,7 @@ class LineWalk {
 public:
     static constexpr uint32_t BytesPerDataLine = 8;
     static constexpr uint32_t CharactersPerTextLine = 40;
+    static constexpr uint32_t CharactersPerStringLine = 60;
 
     // `symbols`, when given, ends data and text lines at labels; `commented`
     // ends them at comments. With `splitsAtTop` (a source whose bytes past
@@ -91,6 +92,9 @@ public:
     // the instruction lines of both are the same, in the same order.
     void KeepInstructions(std::vector<DecodedInstruction>& kept) { Keep = &kept; }
     void ReuseInstructions(const std::vector<DecodedInstruction>& kept) { Reuse = &kept; }
+    // Text lines of up to CharactersPerStringLine characters, a longer text
+    // broken after a blank where it has one (STRINGS).
+    void BreakTextAtBlanks() { TextWidth = CharactersPerStringLine, AtBlanks = true; }
     // The address after the last line.
     uint16_t Address() const { return Cursor; }
 
@@ -110,6 +114,8 @@ private:
     std::vector<DecodedInstruction>* Keep = nullptr;
     const std::vector<DecodedInstruction>* Reuse = nullptr;
     std::size_t Reused = 0;
+    uint32_t TextWidth = CharactersPerTextLine;
+    bool AtBlanks = false;
     const std::vector<Segment>& Segments;
     const bool CutsAtEnds;  // no statement runs past the end of its segment
     std::size_t InSegment = 0;  // the index of the segment walked

@@ -1,6 +1,7 @@
 #include "pass1/LinearRun.h"
 
-#include "pass1/LineLayout.h"
+#include <algorithm>
+
 #include "pass1/SearchSupport.h"
 
 namespace korvaten {
@@ -10,7 +11,7 @@ using namespace search;
 namespace {
 
 // The rule without the look at the run's bytes as words.
-LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, const AddressSet& keptAsData,
+LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced, const AddressSet& keptAsData,
                     uint16_t start)
 {
     LinearRun run;
@@ -35,7 +36,7 @@ LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, cons
             run.Verdict = RunVerdict::Overlaps;
             return run;
         }
-        const DecodedInstruction instruction = DecodeInstruction(memory, opcodes, address);
+        const DecodedInstruction& instruction = traced.Decode(address);
         if (!instruction.Matched()) {
             run.Verdict = RunVerdict::Unmatched;
             return run;
@@ -80,14 +81,14 @@ LinearRun DecodeRun(const TargetMemory& memory, const OpcodeTable& opcodes, cons
 
 }  // namespace
 
-bool NamesCode(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
+bool NamesCode(const TargetMemory& memory, const TracedInstructions& traced,
                uint16_t word)
 {
     if (!memory.IsLoaded(word))
         return false;
     if (traced.Begins(word))
         return true;
-    const RunVerdict verdict = DecodeRun(memory, opcodes, NoAddresses(), word).Verdict;
+    const RunVerdict verdict = DecodeRun(memory, traced, NoAddresses(), word).Verdict;
     return verdict == RunVerdict::EndsPath || verdict == RunVerdict::RunsIntoCode || verdict == RunVerdict::TooShort;
 }
 
@@ -96,7 +97,7 @@ namespace {
 // Words a run must hold before it can be taken for a jump table.
 constexpr int MinimumTableWords = 2;
 
-bool ReadsAsCodeAddresses(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
+bool ReadsAsCodeAddresses(const TargetMemory& memory, const TracedInstructions& traced,
                           const LinearRun& run)
 {
     const int words = static_cast<uint16_t>(run.End - run.Start) / 2;
@@ -106,7 +107,7 @@ bool ReadsAsCodeAddresses(const TargetMemory& memory, const OpcodeTable& opcodes
         const uint16_t at = static_cast<uint16_t>(run.Start + 2 * i);
         const uint16_t word =
             static_cast<uint16_t>(memory.GetByte(at) << 8 | memory.GetByte(static_cast<uint16_t>(at + 1)));
-        if (!NamesCode(memory, opcodes, traced, word))
+        if (!NamesCode(memory, traced, word))
             return false;
     }
     return true;
@@ -114,25 +115,43 @@ bool ReadsAsCodeAddresses(const TargetMemory& memory, const OpcodeTable& opcodes
 
 }  // namespace
 
-TracedInstructions::TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes)
+// The walk of pass 2 (pass1/LineLayout) without labels or comments: a line
+// of data or text ends at the first byte of another kind, so its
+// instruction lines begin wherever the walk, stepping over instructions and
+// table words, lands on a code byte.
+TracedInstructions::TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes, DecodeCache* cache)
+    : OwnCache(cache ? nullptr : std::make_unique<DecodeCache>(memory, opcodes)),
+      Cache(cache ? cache : OwnCache.get())
 {
-    LineWalk walk(memory, opcodes, nullptr);
-    BodyLine line;
-    while (walk.Next(line)) {
-        if (line.Kind == LineKind::Instruction || line.Kind == LineKind::Unmatched) {
-            Starts[line.Start] = true;
-            InOrder.push_back(line.Start);
-            Decoded.push_back(line.Instruction);
+    const bool cutsAtEnds = memory.Format != ImageFormat::Raw;
+    for (const Segment& segment : memory.Segments()) {
+        uint16_t cursor = segment.Start;
+        for (uint32_t covered = 0; covered < segment.Size && memory.IsLoaded(cursor);) {
+            const uint32_t room = segment.Size - covered;
+            uint32_t length = 1;
+            const uint8_t attr = memory.GetAttr(cursor);
+            if (attr == AttrCode) {
+                Places.push_back(Cache->Place(cursor));
+                Starts[cursor] = true;
+                InOrder.push_back(cursor);
+                const DecodedInstruction& instruction = Cache->Kept(Places.back());
+                if (instruction.Matched())
+                    length = cutsAtEnds ? std::min<uint32_t>(instruction.Length, room) : instruction.Length;
+            } else if (attr == AttrTableWord) {
+                length = cutsAtEnds && room < 2 ? 1 : 2;
+            }
+            covered += length;
+            cursor = static_cast<uint16_t>(cursor + length);
         }
     }
 }
 
-LinearRun ExamineRun(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
+LinearRun ExamineRun(const TargetMemory& memory, const TracedInstructions& traced,
                      uint16_t start, const AddressSet& keptAsData)
 {
-    LinearRun run = DecodeRun(memory, opcodes, keptAsData, start);
+    LinearRun run = DecodeRun(memory, traced, keptAsData, start);
     if ((run.Verdict == RunVerdict::EndsPath || run.Verdict == RunVerdict::RunsIntoCode) &&
-        ReadsAsCodeAddresses(memory, opcodes, traced, run))
+        ReadsAsCodeAddresses(memory, traced, run))
         run.Verdict = RunVerdict::NamesCode;
     return run;
 }

@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,19 +30,57 @@ enum class RunVerdict : uint8_t {
     NamesCode,     // read as words, its bytes are addresses of code: a jump table
 };
 
+// The instruction that decodes at each address, decoded once: the bytes do
+// not change while the search runs, only what is traced, so the rounds of a
+// search share one.
+class DecodeCache {
+public:
+    DecodeCache(const TargetMemory& memory, const OpcodeTable& opcodes)
+        : Memory(memory), Opcodes(opcodes), Slot(0x10000, 0)
+    {
+        // Room for every address: what it holds never moves, and a page is
+        // only taken once an instruction is kept in it.
+        Decoded.reserve(0x10000);
+    }
+    // Valid as long as the cache lives.
+    const DecodedInstruction& At(uint16_t address) { return Decoded[Place(address)]; }
+    // Where the instruction at the address is kept.
+    uint32_t Place(uint16_t address)
+    {
+        uint32_t& slot = Slot[address];
+        if (slot == 0) {
+            Decoded.push_back(DecodeInstruction(Memory, Opcodes, address));
+            slot = static_cast<uint32_t>(Decoded.size());
+        }
+        return slot - 1;
+    }
+    const DecodedInstruction& Kept(uint32_t place) const { return Decoded[place]; }
+
+private:
+    const TargetMemory& Memory;
+    const OpcodeTable& Opcodes;
+    std::vector<uint32_t> Slot;  // the place in Decoded + 1, or 0
+    std::vector<DecodedInstruction> Decoded;
+};
+
 // The instructions of the traced code as pass 2 will write them: one
 // wherever a code byte begins a line of the walk pass 2 follows, decoded.
 class TracedInstructions {
 public:
-    TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes);
+    // With a cache, the instructions are decoded through it; without one,
+    // through one of its own.
+    TracedInstructions(const TargetMemory& memory, const OpcodeTable& opcodes, DecodeCache* cache = nullptr);
+
+    // The instruction at any address, traced or not.
+    const DecodedInstruction& Decode(uint16_t address) const { return Cache->At(address); }
 
     bool Begins(uint16_t address) const { return Starts[address]; }
     // In address order from the load address.
     const std::vector<uint16_t>& Addresses() const { return InOrder; }
 
     // The decoded instructions, by their place in that order.
-    int Count() const { return static_cast<int>(Decoded.size()); }
-    const DecodedInstruction& At(int k) const { return Decoded[static_cast<std::size_t>(k)]; }
+    int Count() const { return static_cast<int>(Places.size()); }
+    const DecodedInstruction& At(int k) const { return Cache->Kept(Places[static_cast<std::size_t>(k)]); }
     // The place of the instruction before k, when execution runs from it
     // into k; -1 when none does.
     int Previous(int k) const
@@ -61,9 +100,11 @@ public:
     }
 
 private:
+    std::unique_ptr<DecodeCache> OwnCache;
+    DecodeCache* Cache;
     std::bitset<0x10000> Starts;
     std::vector<uint16_t> InOrder;
-    std::vector<DecodedInstruction> Decoded;
+    std::vector<uint32_t> Places;  // in the cache
 };
 
 // Instructions a run needs, the one that ends it counted: a byte or two
@@ -88,13 +129,13 @@ struct LinearRun {
 // a path, a weaker hint when it runs into traced code, and otherwise refused
 // for the first reason met (a byte kept as data counts as taken). A run that would be taken either way is refused
 // when its bytes read as a table of code addresses.
-LinearRun ExamineRun(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
+LinearRun ExamineRun(const TargetMemory& memory, const TracedInstructions& traced,
                      uint16_t start, const AddressSet& keptAsData = NoAddresses());
 
 // A word could be the address of code: a traced instruction begins there,
 // or free bytes decode from there to an instruction that ends a path or
 // into traced code, however short the run.
-bool NamesCode(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
+bool NamesCode(const TargetMemory& memory, const TracedInstructions& traced,
                uint16_t word);
 
 }  // namespace korvaten

@@ -60,7 +60,7 @@ private:
             return false;
         int8_t& verdict = Verdicts[address];
         if (verdict < 0)
-            verdict = ExamineRun(Memory, Opcodes, Traced, address, Kept).Verdict == RunVerdict::EndsPath ? 1 : 0;
+            verdict = ExamineRun(Memory, Traced, address, Kept).Verdict == RunVerdict::EndsPath ? 1 : 0;
         return verdict == 1;
     }
 
@@ -75,7 +75,7 @@ private:
 
     CodeStart Start(uint16_t address, StartReason reason, bool weaker)
     {
-        const LinearRun run = ExamineRun(Memory, Opcodes, Traced, address, Kept);
+        const LinearRun run = ExamineRun(Memory, Traced, address, Kept);
         CodeStart start;
         start.Address = address;
         start.Reason = reason;
@@ -292,7 +292,7 @@ private:
             const uint16_t after = static_cast<uint16_t>(a + 1);
             if (!Kept.Contains(static_cast<uint16_t>(a)) || Kept.Contains(after) || !Free(after))
                 continue;
-            const RunVerdict verdict = ExamineRun(Memory, Opcodes, Traced, after, Kept).Verdict;
+            const RunVerdict verdict = ExamineRun(Memory, Traced, after, Kept).Verdict;
             if (verdict != RunVerdict::EndsPath && verdict != RunVerdict::RunsIntoCode)
                 continue;
             CodeStart start = Start(after, StartReason::AfterData, verdict == RunVerdict::RunsIntoCode);

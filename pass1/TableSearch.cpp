@@ -35,6 +35,9 @@ public:
     {
         std::vector<TableHint> tables;
         for (int k = 0; k < Traced.Count(); ++k) {
+            const DecodedInstruction& i = At(k);
+            if (!i.Is(Kind::LoadX) && !i.Is(Kind::LoadY) && !i.Is(Kind::LoadD))
+                continue;
             for (Register r : {Register::X, Register::Y}) {
                 TableHint table;
                 if (Dispatch(k, r, table))
@@ -137,7 +140,7 @@ private:
                 end = TableBound::Code;
                 break;
             }
-            if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Opcodes, Traced, WordAt(Memory, at)))
+            if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Traced, WordAt(Memory, at)))
                 break;
         }
         if (count == 0)

@@ -70,7 +70,7 @@ void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& l
                 LabelNameWarning(console, record.Name.view(), reason, target, label.Name.view());
                 ControlLineLocation(console, record.Place.File, record.Place.Number, record.Place.Text);
             }
-            AddLabelOrWarn(symbols, log, label);
+            symbols.AddLabel(label);
             named.emplace(std::string(label.Name.view()), target);
         }
         console << "   [0x" << HexString(record.Address, 4) << "] -> 0x" << HexString(target, 4) << " = "
@@ -100,7 +100,7 @@ void MarkJumpTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, 
                 continue;
             listed[target] = true;
             const LabelName name = symbols.AutomaticName(target);
-            AddLabelOrWarn(symbols, log, LabelRecord{name, target, LabelOrigin::Automatic});
+            symbols.AddLabel(LabelRecord{name, target, LabelOrigin::Automatic});
             const LabelRecord* label = symbols.FindLabel(target);
             console << "   [0x" << HexString(address, 4) << "] -> 0x" << HexString(target, 4) << " = "
                     << (label ? label->Name : name) << '\n';

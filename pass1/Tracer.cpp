@@ -9,17 +9,12 @@ namespace korvaten {
 CodeTargetQueue::CodeTargetQueue(const TargetMemory& memory, ConsoleLog& log)
     : Memory(memory), Log(log), Queued(0x10000, false)
 {
-    InOrder.reserve(Capacity);
-    Lines.reserve(Capacity);
+    InOrder.reserve(4096);
+    Lines.reserve(4096);
 }
 
 void CodeTargetQueue::Queue(uint16_t address, TargetSource from)
 {
-    if (InOrder.size() >= Capacity) {
-        TableFullWarning(Log.Stream(), "Branch");
-        Log.LabelLineEnded();
-        return;
-    }
     if (!Memory.IsLoaded(address)) {
         Log.Stream() << '\n';
         AddressWarning(Log.Stream(), "Branch Ref", address, OutsideImage);

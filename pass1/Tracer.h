@@ -28,13 +28,11 @@ struct TargetSource {
 // while the list grows.
 class CodeTargetQueue {
 public:
-    static constexpr std::size_t Capacity = 4096;
-
     CodeTargetQueue(const TargetMemory& memory, ConsoleLog& log);
 
-    // Queues the address once. One outside the image is announced on the
-    // console each time, with where its source stands, and never kept; a
-    // full queue warns and keeps nothing.
+    // Queues the address once: the queue holds at most every address. One
+    // outside the image is announced on the console each time, with where
+    // its source stands, and never kept.
     void Add(uint16_t address, TargetSource from = {})
     {
         if (!Contains(address)) [[unlikely]]

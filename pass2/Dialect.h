@@ -75,8 +75,10 @@ public:
     // plain operand below 0x100 in direct mode wherever the mnemonic has one,
     // and has no way to ask for extended mode; as6801 refuses such an operand
     // where the mnemonic has no direct form. GNU as never shrinks an
-    // operand, but the line is the same in both forms. And an instruction
-    // that the assembler does not know by its text is always its bytes.
+    // operand, but the line is the same in both forms, except where only
+    // as6801 would refuse it: GNU as takes that one as it is. And an
+    // instruction that the assembler does not know by its text is always
+    // its bytes.
     bool WritesAsBytes(const DecodedInstruction& instruction) const
     {
         const ByteRule rule = AsBytes[static_cast<std::size_t>(instruction.RecordIndex)];

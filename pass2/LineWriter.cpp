@@ -57,7 +57,9 @@ void LineWriter::WriteFailed()
 void LineWriter::EmitLine(std::string_view line, uint16_t end)
 {
     const uint8_t attr = Memory.GetAttr(LineStart);
-    const bool dumpDue = InBody && (Settings.OpcodesFlag || attr == AttrAscii) && attr != AttrData;
+    // Under STRINGS text is only dumped with the instructions, under OPCODES.
+    const bool dumpDue = InBody && (Settings.OpcodesFlag || (attr == AttrAscii && !Settings.StringsMinimum)) &&
+                         attr != AttrData;
     const uint16_t last = static_cast<uint16_t>(end - 1);
     if (dumpDue && LineStart <= last)
         WriteDump(last);

@@ -79,6 +79,8 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
     const bool wantsXrefs = Settings.XrefFlag || Kept;
     {
         LineWalk walk(Memory, Opcodes, &Symbols, Commented, Assembler.SplitsAtTop(), &effects);
+        if (Settings.StringsMinimum)
+            walk.BreakTextAtBlanks();
         walk.KeepInstructions(instructions);
         BodyLine line;
         while (walk.Next(line)) {
@@ -126,6 +128,8 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
 
     Writer.SetInBody(true);
     LineWalk walk(Memory, Opcodes, &Symbols, Commented, Assembler.SplitsAtTop());
+    if (Settings.StringsMinimum)
+        walk.BreakTextAtBlanks();
     walk.ReuseInstructions(instructions);
     BodyLine line;
     while (walk.Next(line)) {

@@ -22,10 +22,8 @@ Added LabelTable::AddLabel(const LabelRecord& label)
 {
     if (FindLabel(label.Address))
         return Added::Taken;
-    if (Records.size() >= LabelCapacity)
-        return Added::Full;
     Records.push_back(label);
-    LabelSlot[label.Address] = static_cast<uint16_t>(Records.size());
+    LabelSlot[label.Address] = static_cast<uint32_t>(Records.size());
     const std::string_view name = label.Name.view();
     if (label.Origin != LabelOrigin::Automatic) {
         GivenNames.emplace(name);
@@ -49,25 +47,15 @@ LabelName LabelTable::SuffixedAutomaticName(uint16_t address) const
     return name;
 }
 
-bool AddLabelOrWarn(LabelTable& symbols, ConsoleLog& log, const LabelRecord& label)
-{
-    const Added added = symbols.AddLabel(label);
-    if (added == Added::Full) {
-        TableFullWarning(log.Stream(), "Label");
-        log.LabelLineEnded();
-    }
-    return added != Added::Taken;
-}
-
 bool AddAutomaticLabel(LabelTable& symbols, ConsoleLog& log, uint16_t address)
 {
     LabelRecord label;
     label.Address = address;
     label.Name = symbols.AutomaticName(address);
-    if (!AddLabelOrWarn(symbols, log, label))
+    if (symbols.AddLabel(label) == Added::Taken)
         return false;
     log.AnnounceLabel(label.Name.view());
-    return symbols.FindLabel(address) != nullptr;
+    return true;
 }
 
 }  // namespace korvaten

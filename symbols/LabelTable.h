@@ -28,12 +28,12 @@ struct LabelRecord {
 enum class Added {
     Yes,
     Taken,  // the address has a name already, which it keeps
-    Full,   // the table has no room: the address stays without a name
 };
 
 class LabelTable {
 public:
-    static constexpr std::size_t LabelCapacity = 4096;
+    // One label an address, so the table never fills.
+    static constexpr std::size_t LabelCapacity = 0x10000;
 
     LabelTable();
 
@@ -43,7 +43,7 @@ public:
     // The label at the address, or null.
     const LabelRecord* FindLabel(uint16_t address) const
     {
-        const uint16_t slot = LabelSlot[address];
+        const uint32_t slot = LabelSlot[address];
         return slot == 0 ? nullptr : &Records[slot - 1];
     }
     Added AddLabel(const LabelRecord& label);
@@ -69,15 +69,11 @@ private:
     std::set<std::string, std::less<>> GivenNames;
     std::bitset<0x10000> AutomaticNameGiven;
     // The label's position + 1 by address (0: none).
-    std::vector<uint16_t> LabelSlot;
+    std::vector<uint32_t> LabelSlot;
 };
 
-// Adds the label, warning on the console when the table is full. False when
-// the address has a name already.
-bool AddLabelOrWarn(LabelTable& symbols, ConsoleLog& log, const LabelRecord& label);
-
-// Names the address by its automatic name, and announces the new name.
-// True when the address has a label now.
+// Names the address by its automatic name, and announces the new name. False,
+// with nothing announced, when the address has a name already.
 bool AddAutomaticLabel(LabelTable& symbols, ConsoleLog& log, uint16_t address);
 
 // The same unless the address has a label: true when it has one now that it

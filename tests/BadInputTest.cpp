@@ -470,19 +470,11 @@ std::vector<BadInput> ControlFileCases()
          .Setup = [](Job& job) { job.Write("JOB.CTL", "INPUT IMAGE.BIN\nOUTPUT\nLOAD E000\n"); },
          .Console = OutputRefused(" Opening Output File: ", " (No such file or directory)",
                                   Summary("E000", {"E000"}, "IMAGE.BIN", ""))},
-        // Ten thousand lines, most of them more ENTRY commands than the list
-        // holds: a warning for each, and the run goes on.
+        // Ten thousand lines, most of them ENTRY commands: the list of entry
+        // points holds every one, repeats too.
         {.Name = "TenThousandLines",
          .Setup = [](Job& job) { job.Write("JOB.CTL", Control + Repeated("ENTRY E000\n", 9997)); },
-         .Console =
-             ReadingControl +
-             [] {
-                 std::string warnings;
-                 for (int line = 4 + 32; line <= 3 + 9997; ++line)
-                     warnings += "\n\n*** Warning: Too many ENTRY commands.\n" + Where(line, "ENTRY E000");
-                 return warnings;
-             }() +
-             Summary("E000", std::vector<std::string>(32, "E000")) + GoodRest + Complete,
+         .Console = ReadingControl + Summary("E000", std::vector<std::string>(9997, "E000")) + GoodRest + Complete,
          .Status = ExitComplete},
         // Of a line of 100,000 characters only the first 255 count, and the
         // rest of it is skipped, not read as further lines.
@@ -1335,9 +1327,9 @@ std::vector<BadInput> InfoFileCases()
                  job.Write("names.ctl", "; no lines yet\n");
              },
          .Console = symbolsRefused("NAMES.CTL", "        1 Included Files\n")},
-        // CODE is not counted against the 32 entry points; a start outside
-        // the image is warned of and not traced.
-        {.Name = "CodeStartsBeyondTheEntryLimitAndOutsideTheImage",
+        // CODE starts come beside the entry points; a start outside the
+        // image is warned of and not traced.
+        {.Name = "CodeStartsBesideTheEntryPointsAndOutsideTheImage",
          .Setup = withLines(Repeated("ENTRY E000\n", 32) + "CODE E006\nCODE 1234\n"),
          .Console = ReadingControl + Summary("E000", std::vector<std::string>(32, "E000")) +
                     "        2 Code Starts\n" + OpcodesRead(4) + SourceRead + Compiling + Pass1 +

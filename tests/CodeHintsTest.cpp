@@ -30,7 +30,7 @@ protected:
     void Trace(uint16_t from) { FlowTracer(Memory, Opcodes, Symbols, Log).TraceFrom(from); }
     LinearRun Examine(uint16_t start)
     {
-        return ExamineRun(Memory, Opcodes, TracedInstructions(Memory, Opcodes), start);
+        return ExamineRun(Memory, TracedInstructions(Memory, Opcodes), start);
     }
     // A chain: 8002 is found after the entry's rts, 8008 only once 8002 is
     // traced; 800C runs into code that 8002 calls, 8014 into code traced
@@ -201,13 +201,11 @@ TEST_F(CodeHintsTest, TheSearchTracesEachStartAndLooksAgain)
     EXPECT_EQ(TakeConsole(), "L8002  L8010  L8008  ");
 }
 
-// More starts than the table of code targets holds: those past it cannot be
-// traced, and the search, finding them again, must still end, with every
-// start listed once.
-TEST_F(CodeHintsTest, TheSearchEndsWhenTheTableOfCodeTargetsIsFull)
+// Thousands of starts, more than a table of code targets of a few thousand
+// would hold: the search traces them all and lists every start once.
+TEST_F(CodeHintsTest, TheSearchListsThousandsOfStartsOnce)
 {
-    constexpr int slots = 5000;  // more than CodeTargetQueue::Capacity
-    static_assert(slots > static_cast<int>(CodeTargetQueue::Capacity));
+    constexpr int slots = 5000;
     std::vector<int> bytes;
     for (int i = 0; i < slots; ++i)
         bytes.insert(bytes.end(), {Jmp, 0x80, 0x00});

@@ -333,21 +333,18 @@ TEST_F(ControlFileTest, ACountThatIsNotANumberDropsItsLine)
                                  "        1 Word Tables\n        1 Data Ranges\n");
 }
 
-TEST_F(ControlFileTest, TheThirtyThirdEntryIsRefused)
+// The entry points are kept in the order given, repeats too, as many as
+// there are lines.
+TEST_F(ControlFileTest, EveryEntryIsKeptRepeatsToo)
 {
     std::string content = "INPUT a\nOUTPUT b\n";
-    for (int i = 0; i < 34; ++i)
+    for (int i = 0; i < 0x10010; ++i)
         content += "ENTRY " + HexString(static_cast<uint16_t>(0xE000 + i % 30), 4) + "\n";
     EXPECT_FALSE(Read(content));
-    ASSERT_EQ(Entries().size(), 32u);
+    ASSERT_EQ(Entries().size(), 0x10010u);
     EXPECT_EQ(Entries()[30], 0xE000);  // duplicates are kept
-    const std::string console = TakeConsole();
-    EXPECT_EQ(console.rfind("Reading Control File...\n\n*** Warning: Too many ENTRY commands.\n"
-                            "        in JOB.CTL, line 35: ENTRY E002\n"
-                            "\n\n*** Warning: Too many ENTRY commands.\n        in JOB.CTL, line 36: ENTRY E003\n"
-                            "\n        Load Address: 0x0000\n",
-                            0),
-              0u);
+    EXPECT_EQ(Entries().back(), 0xE000 + (0x10010 - 1) % 30);
+    EXPECT_EQ(TakeConsole().find("Warning"), std::string::npos);
 }
 
 TEST_F(ControlFileTest, DuplicatesKeepTheFirstDefinition)
@@ -431,21 +428,26 @@ TEST_F(ControlFileTest, LineEndsOfEveryKindAndOverlongLines)
     EXPECT_EQ(Entries(), std::vector<uint16_t>{0x0000});
 }
 
-TEST_F(ControlFileTest, FullTablesWarnWithoutTheDuplicateWarning)
+// A name for every address and a table word at every address fit; only a
+// second line for an address is refused, the one a name has with a warning.
+TEST_F(ControlFileTest, EveryAddressCanHaveALabelAndAnIndirectLine)
 {
     std::string content = "INPUT a\nOUTPUT b\n";
-    for (int i = 0; i <= 4096; ++i)
-        content += "LABEL " + HexString(static_cast<uint16_t>(i), 4) + " N" + HexString(static_cast<uint16_t>(i), 4) + "\n";
-    for (int i = 0; i <= 512; ++i)
-        content += "INDIRECT " + HexString(static_cast<uint16_t>(2 * i), 4) + " T\n";
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        const std::string address = HexString(static_cast<uint16_t>(i), 4);
+        content += "LABEL " + address + " N" + address + "\nINDIRECT " + address + "\n";
+    }
+    content += "LABEL 0000 AGAIN\nINDIRECT FFFF T\n";
     EXPECT_FALSE(Read(content));
-    EXPECT_EQ(Job.Labels.size(), 4096u);
-    EXPECT_EQ(Job.IndirectWords.size(), 512u);
+    ASSERT_EQ(Job.Labels.size(), 0x10000u);
+    ASSERT_EQ(Job.IndirectWords.size(), 0x10000u);
+    EXPECT_EQ(Job.Labels.back().Name, "NFFFF");
+    EXPECT_EQ(Job.IndirectWords.back().Address, 0xFFFF);
+    EXPECT_TRUE(Job.IndirectWords.back().Name.empty());
     const std::string console = TakeConsole();
-    EXPECT_EQ(console.rfind("Reading Control File...    *** Warning: Label buffer full.\n"
-                            "        in JOB.CTL, line 4099: LABEL 1000 N1000\n"
-                            "    *** Warning: Indirect buffer full.\n"
-                            "        in JOB.CTL, line 4612: INDIRECT 0400 T\n\n        Load Address: 0x0000\n",
+    EXPECT_EQ(console.find("buffer full"), std::string::npos);
+    EXPECT_EQ(console.rfind("Reading Control File...\n\n*** Warning: Duplicate Label Definition.\n"
+                            "        in JOB.CTL, line 131075: LABEL 0000 AGAIN\n\n        Load Address: 0x0000\n",
                             0),
               0u);
 }

@@ -202,6 +202,36 @@ TEST(Driver, TheSummaryCountsEveryLoadedByteOnce)
     }
 }
 
+// A program of many names, as a finished control file of a large program
+// has them: 3,000 LABEL lines and 8,192 names the run makes, more than a
+// table of a few thousand would hold. Every name is kept and written.
+TEST(Driver, AJobOfManyNamesKeepsThemAll)
+{
+    constexpr int instructions = 8192;
+    constexpr int named = 3000;
+    std::string image;
+    std::string control = "INPUT prog.bin\nOUTPUT prog.asm\nLOAD 8000\n";
+    for (int i = 0; i < instructions; ++i) {
+        const auto target = static_cast<uint16_t>(0x0100 + 3 * i);  // ldaa of data outside the image
+        image += Bytes({0xB6, target >> 8, target & 0xFF});
+        if (i < named)
+            control += "LABEL " + HexString(static_cast<uint16_t>(0x8000 + 3 * i), 4) + " C" + std::to_string(i) + "\n";
+    }
+    image += Bytes({0x39});
+    ScratchDirectory dir;
+    dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+    dir.Write("prog.bin", image);
+    dir.Write("job.ctl", control);
+    const RunResult result = RunTool(dir, {"job.ctl"});
+    ASSERT_EQ(result.Status, ExitComplete);
+    EXPECT_EQ(result.Console.find("Warning"), std::string::npos);
+    EXPECT_TRUE(result.Console.ends_with("; " + std::to_string(instructions + named) + " labels.\nDisassembly Complete\n"));
+    const std::string source = dir.Read("prog.asm");
+    EXPECT_NE(source.find("\nC0:\tldaa\tL0100\n"), std::string::npos);
+    EXPECT_NE(source.find("\nC2999:\tldaa\tL2425\n"), std::string::npos);
+    EXPECT_NE(source.find("\nL60FD\t=\t0x60FD\n"), std::string::npos);
+}
+
 // CPU 6811 names the default processor: its run is the run without a CPU
 // line, console and source, in both dialects.
 TEST(Driver, Cpu6811IsTheRunWithoutACpuLine)
@@ -281,6 +311,32 @@ TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
               "Starter Control File: sub/rom.ctl\n"
               "Run it with: cd sub && korvaten rom.ctl\n");
     EXPECT_NE(dir.Read("sub/rom.ctl").find("\nCODE    FFC5 "), std::string::npos);
+}
+
+// A round of the starter's search that runs out of memory ends as any
+// failed round does: the starter keeps no found lines, and the console says
+// why, its error line included.
+TEST(Driver, AStarterRoundOutOfMemoryEndsLikeAnyFailedRound)
+{
+    ScratchDirectory dir;
+    WriteExamples(dir, {"hc11-vectors.ctl", "hc11-registers.ctl"});
+    std::string image = Bytes({0x86, 0x01, 0x97, 0x10, 0x39, 0xC6, 0x02, 0xD7, 0x11, 0x39});
+    image.resize(0x40 - 42, '\xFF');
+    for (int i = 0; i < 21; ++i)
+        image += Bytes({0xFF, 0xC0});
+    dir.Write("rom.bin", image);
+    // The starter's own memory, then none for the round's.
+    int blocks = 0;
+    const RunResult starter = RunTool(dir, {"--new", "rom.bin"}, [&](std::size_t size) -> std::unique_ptr<uint8_t[]> {
+        return ++blocks > 4 ? nullptr : std::make_unique<uint8_t[]>(size);
+    });
+    EXPECT_EQ(starter.Status, ExitComplete);
+    EXPECT_NE(starter.Console.find("*** Warning: The starter's job ends in an error, so it holds no code found by a "
+                                   "search:\nNot enough memory\nStarter Control File: rom.ctl\n"),
+              std::string::npos)
+        << starter.Console;
+    EXPECT_EQ(starter.Console.find("nothing taken"), std::string::npos);
+    EXPECT_EQ(dir.Read("rom.ctl").find("\nCODE "), std::string::npos);
 }
 
 // A 64-byte image to end at 0xFFFF: its code from 0xFFC0, then erased

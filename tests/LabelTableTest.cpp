@@ -61,17 +61,20 @@ TEST_F(LabelTableTest, ALongerAutomaticNameIsShownWhole)
     EXPECT_EQ(Symbols().FindLabel(0xE012)->Name, "LE012_1");
 }
 
-TEST_F(LabelTableTest, AFullLabelTableWarnsAndGoesOn)
+// A label for every address of the target fits, and those added first stay
+// where they are (the passes hold them while they add more).
+TEST_F(LabelTableTest, EveryAddressCanHaveALabel)
 {
-    for (int i = 0; i < 4096; ++i)
-        ASSERT_TRUE(Add(static_cast<uint16_t>(0x1000 + i), "N"));
-    EXPECT_EQ(Symbols().AddLabel({"MORE", 0xE000}), Added::Full);
-    MakeAutomaticLabel(Symbols(), Log, 0xE000);
-    MakeAutomaticLabel(Symbols(), Log, 0xE001);
-    EXPECT_EQ(TakeConsole(),
-              "    *** Warning: Label buffer full.\nLE000  "
-              "    *** Warning: Label buffer full.\nLE001  ");
-    EXPECT_EQ(Symbols().FindLabel(0xE000), nullptr);
+    ASSERT_TRUE(Add(0xE000, "FIRST"));
+    const LabelRecord* first = Symbols().FindLabel(0xE000);
+    for (uint32_t a = 0; a < 0x10000; ++a)
+        MakeAutomaticLabel(Symbols(), Log, static_cast<uint16_t>(a));
+    EXPECT_EQ(Symbols().Labels().size(), 0x10000u);
+    EXPECT_EQ(Symbols().FindLabel(0xE000), first);
+    EXPECT_EQ(first->Name, "FIRST");
+    ASSERT_NE(Symbols().FindLabel(0xFFFF), nullptr);
+    EXPECT_EQ(Symbols().FindLabel(0xFFFF)->Name, "LFFFF");
+    EXPECT_EQ(TakeConsole().find("Warning"), std::string::npos);
 }
 
 // Only the names the run made stand as LABEL lines; the ones the control

@@ -287,17 +287,18 @@ TEST_F(Pass1Test, CodeTargetsOutsideTheImageAreAnnouncedAndNeverKept)
     EXPECT_FALSE(Tracer().Targets().Contains(0x00A3));
 }
 
-TEST_F(Pass1Test, AFullQueueOfCodeTargetsWarnsAndGoesOn)
+// The queue of code targets holds every address of a 64 KB image, each once.
+TEST_F(Pass1Test, TheQueueOfCodeTargetsHoldsEveryAddress)
 {
-    Image(0x0000, std::string(0x2000, '\x01'));
+    Image(0x0000, std::string(0x10000, '\x01'));
     CodeTargetQueue& targets = Tracer().Targets();
-    for (int i = 0; i < 4096; ++i)
-        targets.Add(static_cast<uint16_t>(i));
-    targets.Add(0x0005);  // queued already: nothing, even when full
-    targets.Add(0x1800);
-    targets.Add(0x9000);  // outside, but the full test comes first
-    EXPECT_EQ(TakeConsole(), "    *** Warning: Branch buffer full.\n    *** Warning: Branch buffer full.\n");
-    EXPECT_EQ(targets.Targets().size(), 4096u);
+    for (uint32_t i = 0; i < 0x10000; ++i)
+        targets.Add(static_cast<uint16_t>(0xFFFF - i));
+    targets.Add(0x0005);  // queued already: nothing
+    EXPECT_EQ(TakeConsole(), "");
+    ASSERT_EQ(targets.Targets().size(), 0x10000u);
+    EXPECT_EQ(targets.Targets().front(), 0xFFFF);
+    EXPECT_EQ(targets.Targets().back(), 0x0000);
 }
 
 TEST_F(Pass1Test, TextMarking)

@@ -4,9 +4,12 @@
 
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "TestSupport.h"
+#include "core/InstructionSet.h"
 #include "driver/Run.h"
+#include "input/OpcodeFile.h"
 
 namespace korvaten::test {
 namespace {
@@ -32,12 +35,12 @@ std::string Vectors(int count, int handler, int reset)
     return words + Bytes({reset >> 8, reset & 0xFF});
 }
 
-// Code shared by the ROMs: a handler that waits at 0xFF10, a routine at
+// Code shared by the ROMs: a handler that waits at 0xFF20, a routine at
 // 0xFF30, a text at 0xFF40.
 std::map<uint16_t, std::string> RomPieces(const std::string& reset)
 {
     return {{0xFF00, reset},
-            {0xFF10, Bytes({0x3E, 0x20, 0xFD})},  // wai; bra
+            {0xFF20, Bytes({0x3E, 0x20, 0xFD})},  // wai; bra
             {0xFF30, Bytes({0xB7, 0x80, 0x00, 0x39})},
             {0xFF40, "HELLO" + std::string(1, '\0')}};
 }
@@ -47,21 +50,21 @@ std::map<uint16_t, std::string> RomPieces(const std::string& reset)
 std::string ResetPath(const std::string& own)
 {
     return Bytes({0x8E, 0x00, 0x7F, 0xCE, 0xFF, 0x40}) + own +
-           Bytes({0xA6, 0x00, 0x27, 0x06, 0xBD, 0xFF, 0x30, 0x08, 0x20, 0xF6, 0x7E, 0xFF, 0x10});
+           Bytes({0xA6, 0x00, 0x27, 0x06, 0xBD, 0xFF, 0x30, 0x08, 0x20, 0xF6, 0x7E, 0xFF, 0x20});
 }
 
 std::string Rom6800()
 {
     auto pieces = RomPieces(ResetPath(""));
     pieces[0xFFF0] = "ROM V1.0";  // below the 6800's vectors: no words that lead in
-    pieces[0xFFF8] = Vectors(4, 0xFF10, 0xFF00);
+    pieces[0xFFF8] = Vectors(4, 0xFF20, 0xFF00);
     return TopImage(0x100, pieces);
 }
 
 std::string Rom6801()
 {
     auto pieces = RomPieces(ResetPath(Bytes({0xCC, 0x12, 0x34, 0x3D})));  // ldd #, mul
-    pieces[0xFFF0] = Vectors(8, 0xFF10, 0xFF00);
+    pieces[0xFFF0] = Vectors(8, 0xFF20, 0xFF00);
     return TopImage(0x100, pieces);
 }
 
@@ -69,7 +72,7 @@ std::string Rom6301()
 {
     // aim #0xFE,*0x03; oim #0x01,*0x03; xgdx
     auto pieces = RomPieces(ResetPath(Bytes({0x71, 0xFE, 0x03, 0x72, 0x01, 0x03, 0x18})));
-    pieces[0xFFEE] = Vectors(9, 0xFF10, 0xFF00);  // the trap, then the 6801's eight
+    pieces[0xFFEE] = Vectors(9, 0xFF20, 0xFF00);  // the trap, then the 6801's eight
     return TopImage(0x100, pieces);
 }
 
@@ -78,7 +81,7 @@ std::string Rom6811()
     // ldy #0x1000; bset 2,y,#0x80; brclr 0x2E,x,#0x20 (to itself)
     auto pieces = RomPieces(ResetPath(Bytes({0x18, 0xCE, 0x10, 0x00, 0x18, 0x1C, 0x02, 0x80,
                                              0x1F, 0x2E, 0x20, 0xFC})));
-    pieces[0xFFD6] = Vectors(21, 0xFF10, 0xFF00);
+    pieces[0xFFD6] = Vectors(21, 0xFF20, 0xFF00);
     return TopImage(0x100, pieces);
 }
 
@@ -203,6 +206,72 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "6811", true, "0000", false, "", false}),
     [](const testing::TestParamInfo<StarterCase>& info) { return std::string(info.param.Name); });
+
+// The operand bytes of each form: page-0 addresses, an immediate, offset 5,
+// mask 0x80, branches to the next instruction.
+std::string OperandBytesOf(OperandForm form)
+{
+    switch (form) {
+    case OperandForm::Direct:
+        return Bytes({0x40});
+    case OperandForm::Extended:
+        return Bytes({0x00, 0x40});
+    case OperandForm::Relative8:
+    case OperandForm::Immediate8:
+        return Bytes({0x00});
+    case OperandForm::Relative16:
+        return Bytes({0x00, 0x00});
+    case OperandForm::Immediate16:
+        return Bytes({0x12, 0x34});
+    case OperandForm::DirectMask:
+        return Bytes({0x40, 0x80});
+    case OperandForm::IndexedXMask:
+    case OperandForm::IndexedYMask:
+        return Bytes({0x05, 0x80});
+    case OperandForm::IndexedX:
+    case OperandForm::IndexedY:
+        return Bytes({0x05});
+    case OperandForm::MaskDirect:
+        return Bytes({0x80, 0x40});
+    case OperandForm::MaskIndexedX:
+        return Bytes({0x80, 0x05});
+    case OperandForm::None:
+        break;
+    }
+    return "";
+}
+
+// An image of every instruction of a CPU's table, once each, in the table's
+// order: the CPU is read from its code (as a guess: nothing in the image says
+// where it lies, so LOAD is left to choose).
+TEST(StarterCpu, OfAnImageOfEveryInstructionOfItsTable)
+{
+    for (const auto& [table, cpu] : {std::pair{"KORVATEN.OP", "6811"}, std::pair{"6800.op", "6800"},
+                                    std::pair{"6801.op", "6801"}, std::pair{"6301.op", "6301"}}) {
+        SCOPED_TRACE(table);
+        ScratchDirectory dir;
+        for (const char* name : {"KORVATEN.OP", "6800.op", "6801.op", "6301.op"})
+            dir.Write(name, ReadFile(Source / "data" / name));
+        std::ostringstream unseen;
+        OpcodeTable opcodes;
+        OpcodeFileReader(unseen, false).ReadOpcodesFile(Source / "data" / table, opcodes);
+        std::string image;
+        for (int i = 1; i <= opcodes.OpcodeCount; ++i) {
+            const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(i)];
+            for (int b = 1; b <= record.OpcodeLength; ++b)
+                image += static_cast<char>(record.OpcodeBytes[static_cast<std::size_t>(b)]);
+            image += OperandBytesOf(record.Form(0)) + OperandBytesOf(record.Form(1));
+        }
+        dir.Write("all.bin", image);
+        const RunResult result = RunTool(dir, {"--new", "all.bin"});
+        ASSERT_EQ(result.Status, ExitComplete) << result.Console;
+        const std::string text = dir.Read("all.ctl");
+        EXPECT_EQ(LineOf(text, "CPU").first, cpu) << text;
+        EXPECT_TRUE(LineOf(text, "CPU").second.starts_with("; a guess: ")) << text;
+        EXPECT_EQ(LineOf(text, "LOAD").first, "0000") << text;
+        EXPECT_NE(LineOf(text, "LOAD").second.find("choose it"), std::string::npos) << text;
+    }
+}
 
 }  // namespace
 }  // namespace korvaten::test

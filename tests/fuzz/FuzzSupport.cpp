@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "driver/Run.h"
+#include "input/OpcodeFile.h"
 
 namespace korvaten::fuzz {
 
@@ -152,6 +153,22 @@ bool EndsWith(const std::string& text, std::string_view end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The source of a complete run ends with its end line and has no line
+// longer than a line may be; its report page ends with its closing tag.
+void CheckCompleteOutputs(const fs::path& root, const JobSettings& settings)
+{
+    const std::string listing = ReadWhole(root / settings.OutputFileOpenName);
+    if (!EndsWith(listing, ";\t.end\n"))
+        Finding("the output of a complete run does not end with the end line");
+    std::size_t start = 0;
+    for (std::size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
+        if (end - start > MaxLineLength)
+            Finding("an output line of " + std::to_string(end - start) + " characters");
+    const std::string& report = settings.ReportFileOpenName;
+    if (!report.empty() && !EndsWith(ReadWhole(root / report), "</html>\n"))
+        Finding("the report page of a complete run does not end with its closing tag");
+}
+
 }  // namespace
 
 void RunRecordFileJobs(const std::string& records, const std::string& imageName)
@@ -201,12 +218,17 @@ void RunJob(const std::vector<JobFile>& files)
     const Job& job = run.Job();
     const JobSettings& settings = job.Settings;
     const std::string& output = settings.OutputFileOpenName;
-    // The files besides the output that a complete run writes.
+    // The files besides the output that a complete run writes: every one
+    // the job names.
     std::set<std::string> alsoWritten;
-    for (const std::string* name : {&settings.SymbolsFileOpenName, &settings.HintsFileOpenName})
+    for (const std::string* name :
+         {&settings.SymbolsFileOpenName, &settings.HintsFileOpenName, &settings.ReportFileOpenName})
         if (!name->empty())
             alsoWritten.insert(*name);
-    std::set<std::string> inputs = {files.front().Name, TableName, settings.ImageFileOpenName};
+    // The opcode tables are inputs: the 68HC11's, which the GNU form of
+    // another CPU reads too, and the CPU's own.
+    std::set<std::string> inputs = {files.front().Name, TableName, OpcodeTableName(settings.Processor),
+                                    settings.ImageFileOpenName};
     for (const fs::path& included : job.IncludedFiles)
         inputs.insert(included.filename().string());
     std::set<std::string> expected;
@@ -221,13 +243,7 @@ void RunJob(const std::vector<JobFile>& files)
         expected.insert(alsoWritten.begin(), alsoWritten.end());
     if (status == ExitComplete) {
         expected.insert(output);
-        const std::string listing = ReadWhole(root / output);
-        if (!EndsWith(listing, ";\t.end\n"))
-            Finding("the output of a complete run does not end with the end line");
-        std::size_t start = 0;
-        for (std::size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
-            if (end - start > MaxLineLength)
-                Finding("an output line of " + std::to_string(end - start) + " characters");
+        CheckCompleteOutputs(root, settings);
     }
     std::set<std::string> found;
     for (const auto& entry : fs::directory_iterator(root))

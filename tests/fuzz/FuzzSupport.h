@@ -4,8 +4,9 @@
 // Every run is also checked for what a run must never do, whatever its
 // input: end with a status other than 0 or 1, end without its closing or
 // error line, change one of its input files, leave a file behind other than
-// the output it was asked to write, or write an output without its end line
-// or with a line longer than 255 characters. Any of these aborts the process,
+// the outputs it was asked to write (the source, the symbols, hints and
+// report files), or write a source without its end line or with a line
+// longer than 255 characters, or a report page without its closing tag. Any of these aborts the process,
 // which libFuzzer reports as a finding.
 #pragma once
 

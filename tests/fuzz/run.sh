@@ -10,7 +10,7 @@ seconds=${1:?usage: run.sh SECONDS [BUILD_DIR]}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${2:-$root/build-fuzz}
 fuzz=$root/tests/fuzz
-targets=(fuzz_control_file fuzz_opcode_table fuzz_image fuzz_srecords fuzz_intel_hex fuzz_all fuzz_starter)
+targets=(fuzz_control_file fuzz_opcode_table fuzz_cpu_tables fuzz_image fuzz_srecords fuzz_intel_hex fuzz_all fuzz_starter)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVATEN_FUZZ=ON >/dev/null

@@ -22,14 +22,22 @@ word that overlaps a declared table or runs on from one is wrong; one away
 from them all is listed, as a table the control file may not declare.
 
 With --tool, the starter control file that korvaten --new writes for the
-image is measured too (its first run, the lines it found included), where
-the starter places the image (it ends in vectors at 0xFFFF).
+image is measured too (its first run, the lines it found included, traced
+with the table of the CPU it names), where the starter places the image (it
+ends in vectors at 0xFFFF, or its jumps and calls place it, as a guess); so
+is DX97, which has no control file of its own (its figures are printed, not
+held). And for every image, the CPU
+and LOAD lines of its starter are held against PROVENANCE.md's table: the
+CPU (the part's: HD6303 is CPU 6301, the others 6811) must be the image's,
+and LOAD the image's or left to choose (LOAD 0000 with "choose it"), never
+another address, whether certain or marked as a guess.
 
 With --check the targets are held: 95 % of the code of BUFFALO, KBUG,
 MINIBOOT and UHR, no data or fill byte traced as code, for SBEC9302 a recall
 of 90 % with no wrong word, and from a placing starter 90 % of the code with
-no data or fill byte traced as code, and for the engine controllers no code
-in the data areas that PROVENANCE.md states. The exit status is 1 when one is
+no data or fill byte traced as code (from MINIBOOT's, which has no vectors,
+95 %), and for the engine controllers no code in the data areas that
+PROVENANCE.md states; every starter's CPU and LOAD as above. The exit status is 1 when one is
 missed, 77 when there are no images.
 """
 
@@ -46,6 +54,9 @@ from measure import NOT_LOADED, STATED_DATA, addresses, code_set, percent, probe
 
 VECTORS = range(0xFFD6, 0x10000, 2)
 MEASURED = ("BUFFALO", "KBUG", "MINIBOOT", "UHR")
+# The images of another CPU, without a control file: their CPU line, opcode
+# table, load address and vectors (the HD6301's, with its TRAP at FFEE).
+OTHER_CPU = {"DX97": {"cpu": "6301", "table": "6301.op", "load": 0xC000, "vectors": range(0xFFEE, 0x10000, 2)}}
 MAXIMUM_ROUNDS = 30
 
 SUGGESTION = re.compile(r"^(CODE [0-9A-F]{4}|JUMPTABLE [0-9A-F]{4} [0-9A-F]+(?: [0-9A-F]+)?)\b")
@@ -60,34 +71,86 @@ def first_control(name, roms, work):
     folder.mkdir(parents=True, exist_ok=True)
     image = roms / f"{name}.BIN"
     (folder / image.name).symlink_to(image.resolve())
-    load = 0
-    for line in (roms / f"{name}.CTL").read_text().splitlines():
-        words = line.split(";")[0].split()
-        if len(words) >= 2 and words[0].upper() == "LOAD":
-            load = int(words[1], 16)
-    lines = [f"INPUT  {image.name}", f"OUTPUT {name}.ASM", f"LOAD   {load:04X}"]
+    load, vectors, lines = 0, VECTORS, []
+    if name in OTHER_CPU:
+        load, vectors = OTHER_CPU[name]["load"], OTHER_CPU[name]["vectors"]
+        lines.append(f"CPU    {OTHER_CPU[name]['cpu']}")
+    else:
+        for line in (roms / f"{name}.CTL").read_text().splitlines():
+            words = line.split(";")[0].split()
+            if len(words) >= 2 and words[0].upper() == "LOAD":
+                load = int(words[1], 16)
+    lines += [f"INPUT  {image.name}", f"OUTPUT {name}.ASM", f"LOAD   {load:04X}"]
     if load + image.stat().st_size >= 0x10000:
-        lines += [f"INDIRECT {v:04X} V{v:04X}" for v in VECTORS]
+        lines += [f"INDIRECT {v:04X} V{v:04X}" for v in vectors]
     control = folder / f"{name}.CTL"
     control.write_text("\n".join(lines) + "\n")
     return control
 
 
+CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6801": "6801.op", "6301": "6301.op"}
+
+
 def starter_control(name, tool, roms, work, include_dir):
     """The starter that --new writes beside the image, with the files it
     includes beside it for the probe; none when it does not place the image."""
-    folder = work / f"{name}-starter"
+    control = new_starter(name, tool, roms, work / f"{name}-starter")
+    # An image it does not place gets LOAD 0000 with a comment to choose it.
+    if re.search(r"^LOAD\s+0000\s.*choose it", control.read_text(), re.MULTILINE):
+        return None
+    for include in include_dir.glob("*.ctl"):
+        if re.match(r"(hc11|6800|6801)-", include.name):
+            shutil.copyfile(include, control.parent / include.name)
+    return control
+
+
+def new_starter(name, tool, roms, folder):
+    """Runs korvaten --new on the image in a folder of its own."""
     folder.mkdir(parents=True, exist_ok=True)
     image = roms / f"{name}.BIN"
     (folder / image.name).symlink_to(image.resolve())
     subprocess.run([str(tool), "--new", image.name], cwd=folder, check=True, capture_output=True, timeout=60)
-    control = folder / f"{name}.ctl"
-    # An image it does not place gets LOAD 0000 with a comment to choose it.
-    if re.search(r"^LOAD\s+0000\s.*choose it", control.read_text(), re.MULTILINE):
-        return None
-    for include in include_dir.glob("hc11-*.ctl"):
-        shutil.copyfile(include, folder / include.name)
-    return control
+    return folder / f"{name}.ctl"
+
+
+def starter_line(text, keyword):
+    """The value of a starter's line and whether its comment calls it a guess
+    or leaves it to choose."""
+    m = re.search(rf"^{keyword}\s+(\S+)\s*;\s*(.*)$", text, re.MULTILINE)
+    if not m:
+        return None, ""
+    comment = m.group(2)
+    return m.group(1), "guess" if comment.startswith("a guess") else "choose" if "choose it" in comment else ""
+
+
+def provenance(roms):
+    """Of each image in PROVENANCE.md's table: its LOAD and its CPU."""
+    known = {}
+    path = roms / "PROVENANCE.md"
+    if not path.exists():
+        return known
+    for line in path.read_text().splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) >= 5 and re.fullmatch(r"[0-9A-F]{4}", cells[2]):
+            known[cells[0]] = (cells[2], "6301" if "HD630" in cells[4] else "6811")
+    return known
+
+
+def starter_places(tool, roms, work):
+    """The CPU and LOAD of every image's starter, against PROVENANCE.md."""
+    reports = []
+    for name, (load, cpu) in sorted(provenance(roms).items()):
+        if not (roms / f"{name}.BIN").exists():
+            continue
+        text = new_starter(name, tool, roms, work / f"{name}-place").read_text()
+        (got_cpu, cpu_mark), (got_load, load_mark) = starter_line(text, "CPU"), starter_line(text, "LOAD")
+        cpu_right = got_cpu == cpu
+        load_right = got_load == load or (got_load == "0000" and load_mark == "choose")
+        reports.append({"name": name, "cpu": (got_cpu, cpu_mark, cpu), "load": (got_load, load_mark, load),
+                        "right": cpu_right and load_right})
+        print(f"{name:9} starter CPU {got_cpu} {cpu_mark or 'certain':7} (is {cpu})   LOAD {got_load} "
+              f"{load_mark or 'certain':7} (is {load})   {'right' if cpu_right and load_right else 'WRONG'}")
+    return reports
 
 
 def suggestions(hints):
@@ -128,7 +191,26 @@ def declared_table_words(control):
     return words
 
 
+def declared_run(name, tool, opcodes, roms, work, truth):
+    """The trace with a CODE line at each code range of the listing, and the
+    same after the search has traced what it takes: data bytes traced as code."""
+    control = first_control(name, roms, work / "declared")
+    with control.open("a") as f:
+        f.write("".join(f"CODE {first:04X}\n" for first, _ in truth[name][0]))
+    traced, searched, _ = probe(tool, opcodes, control, control.parent / "probe")
+    code, data = (addresses(r) for r in truth[name])
+    result = {}
+    for label, found_map in (("trace", traced), ("hints", searched)):
+        found = code_set(found_map)
+        result[label] = {"recall": len(found & code), "code": len(code), "false_at": sorted(found & data)}
+    return result
+
+
 def measure(name, tool, opcodes, roms, work, truth, starter=None):
+    if name in OTHER_CPU:
+        opcodes = opcodes.parent / OTHER_CPU[name]["table"]
+    elif not (roms / f"{name}.CTL").exists():
+        return measure_starter_only(name, tool, opcodes, roms, work, truth, starter)
     control = first_control(name, roms, work)
     taken, rounds, hints = [], 0, ""
     code_file = control.parent / "taken.ctl"
@@ -155,9 +237,19 @@ def measure(name, tool, opcodes, roms, work, truth, starter=None):
         report["missed"] = sorted(code - code_set(traced))
         report["false_at"] = sorted(code_set(traced) & (data | outside))
 
+    if name in OTHER_CPU and name in truth:
+        report["declared"] = declared_run(name, tool, opcodes, roms, work, truth)
     starter_file = starter_control(name, starter[0], roms, work, starter[1]) if starter else None
+    if starter_file and name in OTHER_CPU and not re.search(
+            rf"^CPU\s+{OTHER_CPU[name]['cpu']}\b", starter_file.read_text(), re.MULTILINE):
+        # The starter takes it for another CPU: the rounds above, from the
+        # image with its CPU given, stand for its first run.
+        report["starter_cpu"] = False
+        starter_file = None
     if starter_file:
-        found = code_set(probe(tool, opcodes, starter_file, starter_file.parent / "probe")[0])
+        cpu = starter_line(starter_file.read_text(), "CPU")[0] or "6811"
+        table = opcodes.parent / CPU_TABLES.get(cpu, "KORVATEN.OP")
+        found = code_set(probe(tool, table, starter_file, starter_file.parent / "probe")[0])
         if name in truth:
             report["starter"] = {"recall": len(found & code), "false": len(found & data),
                                  "fill": len(found & outside), "code": len(code)}
@@ -171,6 +263,24 @@ def measure(name, tool, opcodes, roms, work, truth, starter=None):
                             "right": len(suggested & declared), "weaker": len(weaker - suggested),
                             "wrong": sorted(a for a in suggested - declared if overruns(a, declared)),
                             "outside": sorted(a for a in suggested - declared if not overruns(a, declared))}
+    print_report(report)
+    return report
+
+
+def measure_starter_only(name, tool, opcodes, roms, work, truth, starter):
+    """An image without a control file of its own: its starter alone."""
+    # Measured, not held: the targets below were set on the 68HC11 images.
+    report = {"name": name, "rounds": 0, "taken": [], "hints": "", "measured_only": True}
+    starter_file = starter_control(name, starter[0], roms, work, starter[1]) if starter else None
+    if starter_file and name in truth:
+        cpu = starter_line(starter_file.read_text(), "CPU")[0] or "6811"
+        table = opcodes.parent / CPU_TABLES.get(cpu, "KORVATEN.OP")
+        traced = probe(tool, table, starter_file, starter_file.parent / "probe")[0]
+        code, data = (addresses(r) for r in truth[name])
+        loaded = {a for a, attr in enumerate(traced) if attr != NOT_LOADED}
+        found = code_set(traced)
+        report["starter"] = {"recall": len(found & code), "false": len(found & data),
+                             "fill": len(found & (loaded - code - data)), "code": len(code)}
     print_report(report)
     return report
 
@@ -189,6 +299,14 @@ def print_report(r):
     if "starter_in_stated_data" in r:
         print(f"  starter  code bytes in the stated data areas: {len(r['starter_in_stated_data'])}"
               + (f" ({ranges_text(r['starter_in_stated_data'])})" if r["starter_in_stated_data"] else ""))
+    if r.get("starter_cpu") is False:
+        print("  starter  takes the image for another CPU: not measured")
+    for label in ("trace", "hints"):
+        if label in r.get("declared", {}):
+            m = r["declared"][label]
+            print(f"  declared {label:5} (a CODE line at each code range): recall {m['recall']:5}/{m['code']:5} = "
+                  f"{percent(m['recall'], m['code'])}   false hits {len(m['false_at']):4}"
+                  + (f" ({ranges_text(m['false_at'])})" if m["false_at"] else ""))
     if r.get("missed"):
         print(f"  missed: {ranges_text(r['missed'])}")
     if r.get("false_at"):
@@ -213,8 +331,10 @@ def check(reports):
                 failures.append(f"{r['name']}: {percent(m['recall'], m['code']).strip()} of the code found")
             if m["false"] or m["fill"]:
                 failures.append(f"{r['name']}: {m['false']} data and {m['fill']} fill bytes traced as code")
-        if "starter" in r:
+        if "starter" in r and r["name"] not in OTHER_CPU and not r.get("measured_only"):
             m = r["starter"]
+            if r["name"] == "MINIBOOT" and m["recall"] < 0.95 * m["code"]:
+                failures.append(f"MINIBOOT: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
             if m["recall"] <= 0.9 * m["code"]:
                 failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
             if m["false"] or m["fill"]:
@@ -222,6 +342,9 @@ def check(reports):
         if r.get("starter_in_stated_data"):
             failures.append(f"{r['name']}: the starter traces {len(r['starter_in_stated_data'])} bytes of the stated "
                             "data as code")
+        if r.get("right") is False:
+            failures.append(f"{r['name']}: the starter's CPU {r['cpu'][0]} ({r['cpu'][2]}) or LOAD {r['load'][0]} "
+                            f"({r['load'][2]}) is wrong")
         if "tables" in r:
             t = r["tables"]
             if t["right"] < 0.9 * t["declared"]:
@@ -245,7 +368,10 @@ def main():
     parser.add_argument("images", nargs="*", help="names of images (default: all)")
     args = parser.parse_args()
 
-    names = args.images or sorted(p.stem for p in args.roms.glob("*.BIN") if (args.roms / f"{p.stem}.CTL").exists())
+    code_map_names = read_code_map(args.roms / "CODEMAP.md") if (args.roms / "CODEMAP.md").exists() else {}
+    names = args.images or sorted(p.stem for p in args.roms.glob("*.BIN")
+                                  if (args.roms / f"{p.stem}.CTL").exists() or p.stem in OTHER_CPU
+                                  or (args.tool and p.stem in code_map_names))
     if not names:
         print(f"skipped: no images in {args.roms}")
         return 77
@@ -260,6 +386,8 @@ def main():
             if args.show_hints:
                 print("\n".join(reports[-1]["taken"]))
                 print(reports[-1]["hints"])
+        if args.tool:
+            reports += starter_places(args.tool.resolve(), args.roms, pathlib.Path(work))
     if args.check and not check(reports):
         return 1
     return 0

@@ -36,7 +36,8 @@ empty, unreadable, a register's, an automatic one), in half the cases info-file 
 and backslashes, WORD, DATA, CODE) at random places, in half the cases the
 commands of a readable source (XREF, POINTERS, LONGNAMES with long names,
 ADDRESS, CONSTANT, JUMPTABLE and WORD with a stride) drawn apart from the rest,
-and one of the eight combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
+in half the cases STRINGS (with another count in some), and one of the eight
+combinations of ADDRESSES, OPCODES and ASCII. With ADDRESSES the output of each dialect must be its output
 without it plus the address column, but for the header, which says the source
 is for reading where the other gives the commands that rebuild the image; in
 the ASxxxx form that column must give every body line its address; the round
@@ -336,6 +337,12 @@ class Case:
                     self.readable.append("%s %04X %X %X" % (kind, anywhere(), extra.randint(1, 4),
                                                             extra.randint(2, 5)))
             self.constructs.append("readable")
+        # STRINGS (text only where it reads as text, pointer words), in half
+        # the cases, from a stream of its own too.
+        strings = random.Random("%d/%d/strings" % (self.seed, self.number))
+        if strings.random() < 0.5:
+            self.readable.append(strings.choice(["STRINGS", "STRINGS", "STRINGS 2", "STRINGS 6"]))
+            self.constructs.append("strings")
         self.draw_input()
 
     # -- the file the image comes in -------------------------------------------
@@ -948,11 +955,14 @@ RENAMED = re.compile(r"\bQ_([0-9A-F]{4})\b")
 
 def check_symbols_round_trip(case, job, args, work, outcome):
     """Write the symbols file, rename every name the run made, INCLUDE it and
-    run again: the source must be the same but for the names."""
+    run again: the source must be the same but for the names as with the
+    symbols file INCLUDEd as written (where the control file names a value,
+    POINTERS may name an immediate that the first run kept a number)."""
     for dialect, extra in (("asxxxx", ""), ("gnu", "SYNTAX GNU\n")):
         first = os.path.join(work, "symbols-" + dialect)
         second = os.path.join(work, "renamed-" + dialect)
-        for directory in (first, second):
+        third = os.path.join(work, "included-" + dialect)
+        for directory in (first, second, third):
             os.makedirs(directory, exist_ok=True)
             job.place_tables(directory)
             case.write_input(directory)
@@ -974,6 +984,13 @@ def check_symbols_round_trip(case, job, args, work, outcome):
         if status != 0 or again is None:
             outcome.add("symbols", "%s: the run with the renamed symbols ended with exit status %d" %
                         (dialect, status))
+            continue
+        with open(os.path.join(third, "CASE.SYM"), "w", encoding="latin-1") as f:
+            f.write("\n".join(symbols) + "\n")
+        status, _, written = run_korvaten(args.tool, third, case.control(False) + extra + "INCLUDE CASE.SYM\n",
+                                          args.timeout)
+        if status != 0 or written is None:
+            outcome.add("symbols", "%s: the run with the symbols file ended with exit status %d" % (dialect, status))
             continue
         back = RENAMED.sub(lambda m: "L" + m.group(1), again)
         if back != written:

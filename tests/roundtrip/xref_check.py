@@ -20,8 +20,10 @@ M680X decoder (68HC11 mode), from what the source says is code:
 
 A place refers to a label when an operand names the label's address: a
 direct, extended or relative operand; a 16-bit immediate of ldx, ldy, lds,
-cpx, cpy under POINTERS, of any instruction starting in an ADDRESS range,
-of none starting in a CONSTANT range; a table word. Each list must be, entry
+cpx, cpy, ldd, addd, subd or cpd under POINTERS where the source writes it
+as a name (for an instruction that has no line, where its value lies in the
+image), of any instruction starting in an ADDRESS range, of none starting in
+a CONSTANT range; a table word. Each list must be, entry
 for entry, "<- ADDR mnemonic, ..." in address order, each address once, the
 first eight and then ", +N more"; a label that nothing refers to must have
 no list.
@@ -52,6 +54,8 @@ except ImportError as missing:
 SHOWN = 8
 BASE = 0x4000
 POINTER_MNEMONICS = {"ldx", "ldy", "lds", "cpx", "cpy"}
+WORD_ARITHMETIC = {"ldd", "addd", "subd", "cpd"}
+IMMEDIATE = re.compile(r"#([^,\s]+)")
 STOPS = {"bra", "jmp", "rts", "rti"}
 # capstone's spelling -> the opcode table's, for the same opcode
 SPELLING = {"asld": "lsld", "asla": "lsla", "aslb": "lslb", "asl": "lsl"}
@@ -141,11 +145,22 @@ class Commands:
                 self.code_tables += [args[0] + i * stride for i in range(count)
                                      if args[0] + i * stride + 1 <= 0xFFFF]
 
-    def immediate_is_address(self, instruction):
+    def immediate_is_address(self, instruction, written, image, names):
+        """`written`: the immediate as the source writes it, None for an
+        instruction that has no line of its own. Which immediates POINTERS
+        takes for addresses is the program's judgement (the golden jobs and
+        readable.buffalo hold it); the lists must follow what the source
+        writes, and for an instruction without a line what lies in the image."""
         if instruction.immediate16 is None or instruction.address in self.constant_ranges:
             return False
-        return instruction.address in self.address_ranges or (
-            self.pointers and instruction.mnemonic in POINTER_MNEMONICS)
+        if instruction.address in self.address_ranges:
+            return True
+        if not self.pointers or instruction.mnemonic not in POINTER_MNEMONICS | WORD_ARITHMETIC:
+            return False
+        if written is not None:
+            return not asxxxx_rule.NUMBER.match(written)
+        value = instruction.immediate16
+        return image.inside(value) and (instruction.mnemonic in POINTER_MNEMONICS or value in names)
 
 
 def listed(text):
@@ -184,7 +199,7 @@ def recompute(text, table, image, commands):
     names = {}
     for name, value in values.items():
         names.setdefault(value, name)
-    instructions, words, line_starts, covered = {}, [], set(), {}
+    instructions, words, line_starts, covered, immediates = {}, [], set(), {}, {}
     for s in result.statements:
         address = s.address & 0xFFFF
         line_starts.add(address)
@@ -198,6 +213,10 @@ def recompute(text, table, image, commands):
         if decoded is None:
             raise ValueError("line %d: capstone decodes nothing at 0x%04X" % (s.number, address))
         instructions[address] = decoded
+        # the immediate as written: in the operands, or in the comment of a line of bytes
+        shown = s.operands if s.op not in (".byte", ".ascii", "???") else s.text.split("; ", 1)[-1]
+        written = IMMEDIATE.search(shown)
+        immediates[address] = written.group(1) if written else None
         for i in range(1, decoded.size):
             covered[(address + i) & 0xFFFF] = address
     # paths inside instruction lines, which the source shows no line of
@@ -222,7 +241,7 @@ def recompute(text, table, image, commands):
     places = {}
     for address, decoded in instructions.items():
         targets = list(decoded.addresses)
-        if commands.immediate_is_address(decoded):
+        if commands.immediate_is_address(decoded, immediates.get(address), image, names):
             targets.append(decoded.immediate16)
         for target in targets:
             if target in names:

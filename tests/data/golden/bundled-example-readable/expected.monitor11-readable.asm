@@ -27,6 +27,7 @@ COLUMN	=	0x004E	; <- E0B2 staa, E0BF dec, E362 clr, E36A inc, E37A dec
 CMDCH	=	0x004F	; <- E072 staa, E07E cmpa
 LINBUF	=	0x0050	; <- E2E8 ldy, E30B cpy, E321 ldy
 FRAME	=	0x0070	; <- E1CB ldy, E3DA ldy
+L01FF	=	0x01FF	; <- E018 lds, E3F4 lds, E3FB lds
 PORTA	=	0x1000	; <- E24E ldy, E326 ldx, E39C ldy, E3AC ldx, E3C1 ldx
 PIOC	=	0x1002
 PORTC	=	0x1003
@@ -94,7 +95,7 @@ SETUP:	ldaa	#0x01
 	staa	OPTION
 	clr	TMSK2
 	clr	BPROT
-	lds	#0x01FF
+	lds	#L01FF
 	ldx	#0x1000
 	clr	FLAGS
 	clr	TICKS
@@ -600,11 +601,11 @@ LE3E0:	ldaa	0x00,x
 	bset	*FLAGS,#0x02
 	ldx	#SWIMSG
 	jsr	PUTS
-	lds	#0x01FF
+	lds	#L01FF
 	cli	
 	jmp	PROMPT
 ; <- FFF8 .word
-ILLIN:	lds	#0x01FF
+ILLIN:	lds	#L01FF
 	ldx	#ILLMSG
 	jsr	PUTS
 	cli	

@@ -44,5 +44,3 @@ entry   2346
 entry   2346
 entry   2346
 entry   2346            ; the 32nd: the bare ENTRY added none
-entry   2347            ; the 33rd
-entry   2348            ; the 34th

@@ -14,6 +14,7 @@
 
 
 L0050	=	0x0050	; <- E011 ldaa, E040 ldaa
+L00FF	=	0x00FF	; <- E000 lds
 L0203	=	0x0203	; <- E072 .word
 PORTA	=	0x1000	; <- E006 ldy, E036 staa, E046 staa
 LBDE0	=	0xBDE0	; <- E04B ldx
@@ -22,7 +23,7 @@ LBDE0	=	0xBDE0	; <- E04B ldx
 	.org	0xE000
 
 ; E000: 8E,00,FF
-	lds	#0x00FF
+	lds	#L00FF
 ; E003: CE,E0,60
 	ldx	#LE060
 ; E006: 18,CE,10,00

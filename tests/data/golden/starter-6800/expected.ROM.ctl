@@ -8,7 +8,9 @@ OUTPUT  ROM.asm             ; the assembler source written
 CPU     6800                ; its vectors are the 6800's; 3 instructions traced
 LOAD    FF00                ; ends at 0xFFFF: 4 of its 4 vectors lead into it
 INCLUDE 6800-vectors.ctl    ; the 4 interrupt vectors: traced and named
-ASCII                       ; printable data bytes written as text
+STRINGS                     ; text only where data reads as text; pointer words by name
+POINTERS                    ; ldx #NAME: immediates that are addresses by name
+XREF                        ; above each label, the places that refer to it
 HINTS   ROM.hnt             ; where the search for unreached code writes
 SYMBOLS ROM.sym             ; every label as a LABEL line, to rename
 ; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);

@@ -9,7 +9,9 @@ CPU     6801                ; its vectors are the 6801's; 3 instructions traced 
 LOAD    FF00                ; ends at 0xFFFF: 8 of its 8 vectors lead into it
 INCLUDE 6801-vectors.ctl    ; the 8 interrupt vectors: traced and named
 INCLUDE 6801-registers.ctl  ; the registers at 0x0000-0x0014, named
-ASCII                       ; printable data bytes written as text
+STRINGS                     ; text only where data reads as text; pointer words by name
+POINTERS                    ; ldx #NAME: immediates that are addresses by name
+XREF                        ; above each label, the places that refer to it
 HINTS   ROM.hnt             ; where the search for unreached code writes
 SYMBOLS ROM.sym             ; every label as a LABEL line, to rename
 ; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);

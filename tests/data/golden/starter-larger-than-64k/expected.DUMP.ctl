@@ -14,7 +14,9 @@ LOAD    0000                ; the address of the first byte read: choose it
 ;   LOAD   8000
 ; The memory map of the board says which part the processor sees where.
 INCLUDE hc11-registers.ctl  ; the register block at 0x1000, named
-ASCII                       ; printable data bytes written as text
+STRINGS                     ; text only where data reads as text; pointer words by name
+POINTERS                    ; ldx #NAME: immediates that are addresses by name
+XREF                        ; above each label, the places that refer to it
 HINTS   DUMP.hnt            ; where the search for unreached code writes
 SYMBOLS DUMP.sym            ; every label as a LABEL line, to rename
 ; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);

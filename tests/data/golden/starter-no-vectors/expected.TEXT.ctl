@@ -14,7 +14,9 @@ LOAD    0000                ; the address of the image's first byte: choose it
 ; a 6801 or 6800, CPU 6801 and 6801-vectors.ctl, CPU 6800 and 6800-vectors.ctl),
 ; or ENTRY lines for where its code starts.
 INCLUDE hc11-registers.ctl  ; the register block at 0x1000, named
-ASCII                       ; printable data bytes written as text
+STRINGS                     ; text only where data reads as text; pointer words by name
+POINTERS                    ; ldx #NAME: immediates that are addresses by name
+XREF                        ; above each label, the places that refer to it
 HINTS   TEXT.hnt            ; where the search for unreached code writes
 SYMBOLS TEXT.sym            ; every label as a LABEL line, to rename
 ; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);

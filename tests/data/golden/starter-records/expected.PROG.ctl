@@ -8,7 +8,9 @@ OUTPUT  PROG.asm            ; the assembler source written
 CPU     6811                ; a guess: the family's default: the code from 0x2000 is too short to tell (2 instructions)
 ENTRY   2000                ; the first loaded byte: the records give no start, nor vectors
 INCLUDE hc11-registers.ctl  ; the register block at 0x1000, named
-ASCII                       ; printable data bytes written as text
+STRINGS                     ; text only where data reads as text; pointer words by name
+POINTERS                    ; ldx #NAME: immediates that are addresses by name
+XREF                        ; above each label, the places that refer to it
 HINTS   PROG.hnt            ; where the search for unreached code writes
 SYMBOLS PROG.sym            ; every label as a LABEL line, to rename
 ; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);
