@@ -13,7 +13,12 @@
 # and every other round swaps their order.  Like for like, each writes its
 # listing to a new file beside the image: korvaten its source file, objdump
 # its standard output (hyperfine --output; korvaten's console lands there
-# too), both removed before every run.  Set REPLACE=1 to leave them, so
+# too), both removed before every run.  Beside them runs the I/O floor: a
+# shell that reads the image and writes the same listing's bytes to a
+# temporary file and renames it into place, which no disassembler writing
+# its listing safely can beat
+#   sh -c 'cat IMAGE.bin > /dev/null; cat IMAGE.listing > f.tmp && mv f.tmp floor.asm'
+# (IMAGE.listing: korvaten's own listing of the image).  Set REPLACE=1 to leave them, so
 # that each run replaces the listing of the run before: on ext4 that costs
 # a flush of the new data (through the rename korvaten does, through the
 # truncation for objdump), a few milliseconds of waiting for either tool.
@@ -47,7 +52,7 @@ BUILD=${1:-$SRC/build-bench}
 
 die() { echo "run.sh: $*" >&2; exit 2; }
 
-for tool in cmake python3 hyperfine m68hc11-objdump; do
+for tool in cmake python3 hyperfine m68hc11-objdump sh cat mv; do
   command -v "$tool" >/dev/null || die "$tool not found (Debian: apt-get install cmake python3 hyperfine binutils-m68hc1x)"
 done
 [ -x /usr/bin/time ] || die "/usr/bin/time not found (Debian: apt-get install time)"
@@ -110,16 +115,19 @@ for img in $IMAGES; do
      || ! grep -q "Disassembly Complete" "$RESULTS/$img.console"; then
     die "korvaten $img.ctl did not complete; console output in $RESULTS/$img.console"
   fi
+  cp "$img.asm" "$img.listing"
   kcmd="$KORVATEN $img.ctl"
   ocmd="m68hc11-objdump -D -b binary -m m68hc11 $img.bin"
+  fcmd="sh -c 'cat $img.bin > /dev/null; cat $img.listing > f.tmp && mv f.tmp floor.asm'"
   rm -f "$RESULTS/$img".round*.json
   for ((r = 1; r <= ROUNDS; r++)); do
+    # korvaten and the floor swap places each round, as korvaten and objdump do.
     if ((r % 2)); then
-      order=(-n korvaten "$kcmd" -n objdump "$ocmd")
+      order=(-n korvaten "$kcmd" -n floor "$fcmd" -n objdump "$ocmd")
     else
-      order=(-n objdump "$ocmd" -n korvaten "$kcmd")
+      order=(-n objdump "$ocmd" -n floor "$fcmd" -n korvaten "$kcmd")
     fi
-    prepare=(--prepare "rm -f $img.asm $img.stdout.txt")
+    prepare=(--prepare "rm -f $img.asm $img.stdout.txt floor.asm f.tmp")
     [ "${REPLACE:-0}" = 1 ] && prepare=()
     hyperfine -N --style none --warmup "$WARMUP" --runs "$RUNS" --output="./$img.stdout.txt" "${prepare[@]}" \
       --export-json "$RESULTS/$img.round$r.json" "${order[@]}" >/dev/null 2>&1 \
@@ -132,6 +140,16 @@ for img in $IMAGES; do
   done
 done
 
+# Instructions executed by the 64 KB dense run (callgrind), where valgrind is
+# there: a figure that the machine's load does not move.
+: >"$RESULTS/instructions"
+if command -v valgrind >/dev/null && [[ " $IMAGES " == *" dense64k "* ]]; then
+  rm -f dense64k.asm
+  valgrind --tool=callgrind --callgrind-out-file="$RESULTS/dense64k.callgrind" "$KORVATEN" dense64k.ctl \
+    >/dev/null 2>"$RESULTS/dense64k.callgrind.log" || die "callgrind failed on dense64k"
+  sed -n 's/^==[0-9]*== Collected : //p' "$RESULTS/dense64k.callgrind.log" >"$RESULTS/instructions"
+fi
+
 # --- report ------------------------------------------------------------------
 
 python3 - "$RESULTS" $IMAGES <<'EOF'
@@ -141,7 +159,7 @@ results = sys.argv[1]
 images = sys.argv[2:]
 rows = {}
 for img in images:
-    times = {"korvaten": [], "objdump": []}
+    times = {"korvaten": [], "objdump": [], "floor": []}
     for path in sorted(glob.glob(os.path.join(results, img + ".round*.json"))):
         with open(path) as f:
             for res in json.load(f)["results"]:
@@ -155,20 +173,21 @@ for img in images:
     rows[img] = {
         "kt": statistics.median(times["korvaten"]) * 1000.0,
         "ot": statistics.median(times["objdump"]) * 1000.0,
+        "ft": statistics.median(times["floor"]) * 1000.0,
         "n": len(times["korvaten"]),
         "km": max(rss["korvaten"]) if rss["korvaten"] else float("nan"),
         "om": max(rss["objdump"]) if rss["objdump"] else float("nan"),
     }
 
-print("%-10s %12s %12s %8s   %12s %12s %8s" % (
-    "image", "korvaten", "objdump", "ratio", "korvaten", "objdump", "ratio"))
-print(("%-10s %12s %12s %8s   %12s %12s" % (
-    "", "median ms", "median ms", "", "max RSS MiB", "max RSS MiB")).rstrip())
-print("-" * 82)
+print("%-10s %12s %12s %8s %12s %8s   %12s %12s %8s" % (
+    "image", "korvaten", "objdump", "ratio", "I/O floor", "ratio", "korvaten", "objdump", "ratio"))
+print(("%-10s %12s %12s %8s %12s %8s   %12s %12s" % (
+    "", "median ms", "median ms", "", "median ms", "", "max RSS MiB", "max RSS MiB")).rstrip())
+print("-" * 104)
 for img in images:
     r = rows[img]
-    print("%-10s %12.2f %12.2f %8.3f   %12.2f %12.2f %8.3f" % (
-        img, r["kt"], r["ot"], r["kt"] / r["ot"],
+    print("%-10s %12.2f %12.2f %8.3f %12.2f %8.3f   %12.2f %12.2f %8.3f" % (
+        img, r["kt"], r["ot"], r["kt"] / r["ot"], r["ft"], r["kt"] / r["ft"],
         r["km"] / 1024.0, r["om"] / 1024.0, r["km"] / r["om"]))
 print("(%d timed runs of each command per image)" % rows[images[0]]["n"])
 print()
@@ -184,6 +203,14 @@ if "dense64k" in rows:
     r = rows["dense64k"]
     q = r["kt"] / r["ot"]
     goal("64 KB dense: korvaten time <= 1/10 of objdump's", "%.3f of objdump's" % q, q <= 0.1)
+    f = r["kt"] / r["ft"]
+    goal("64 KB dense: korvaten time <= 1.1 x the I/O floor's", "%.3f x the floor's" % f, f <= 1.1)
+    goal("64 KB dense: korvaten peak memory <= 4.4 MiB", "%.2f MiB" % (r["km"] / 1024.0), r["km"] <= 4.4 * 1024)
+    with open(os.path.join(results, "instructions")) as f:
+        counted = f.read().strip().replace(",", "")
+    if counted:
+        n = int(counted)
+        goal("64 KB dense: at most 30 M instructions (callgrind)", "%.1f M" % (n / 1e6), n <= 30_000_000)
 if "dense64k" in rows and "dense4k" in rows:
     g = rows["dense64k"]["kt"] / rows["dense4k"]["kt"]
     goal("64 KB dense: korvaten cost <= 20 x the 4 KB one", "%.2f x" % g, g <= 20.0)

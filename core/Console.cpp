@@ -36,6 +36,9 @@ void QuietConsole::PassEverything(bool on)
 {
     if (on && !Line.empty())
         EndLine();
+    // What passes from now on comes after the warning held.
+    if (on)
+        ShowHeldWarning();
     Passing = on;
 }
 

@@ -1,6 +1,7 @@
 #include "core/Memory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace korvaten {
@@ -93,18 +94,22 @@ void TargetMemory::PlaceAs(const TargetMemory& other)
 
 AttributeCounts CountLoadedAttributes(const TargetMemory& memory)
 {
-    AttributeCounts counts;
-    for (uint32_t address = 0; address < 0x10000; ++address) {
-        const auto at = static_cast<uint16_t>(address);
-        if (!memory.IsLoaded(at))
-            continue;
-        switch (memory.GetAttr(at)) {
-        case AttrCode: ++counts.Code; break;
-        case AttrAscii: ++counts.Text; break;
-        case AttrTableWord: ++counts.TableWordBytes; break;
-        default: ++counts.Data; break;
-        }
+    // Loaded addresses by attribute, a block at a time, without a branch.
+    std::array<uint32_t, 256> byAttr{};
+    const uint8_t* loaded = memory.LoadedFlags();
+    for (uint32_t block = 0; block < 0x10000; block += TargetMemory::BlockSize) {
+        const uint8_t* attrs = memory.AttrsAt(static_cast<uint16_t>(block));
+        for (uint32_t i = 0; i < TargetMemory::BlockSize; ++i)
+            byAttr[attrs[i]] += loaded[block + i];
     }
+    AttributeCounts counts;
+    counts.Code = byAttr[AttrCode];
+    counts.Text = byAttr[AttrAscii];
+    counts.TableWordBytes = byAttr[AttrTableWord];
+    uint32_t all = 0;
+    for (const uint32_t count : byAttr)
+        all += count;
+    counts.Data = all - counts.Code - counts.Text - counts.TableWordBytes;
     return counts;
 }
 

@@ -62,6 +62,24 @@ public:
         (address < 0x8000 ? AttrLow[address] : AttrHigh[address - 0x8000]) = attr;
     }
 
+    // The bytes, and the attributes, from the address to the end of its
+    // 32 KB block (BlockSize - (address & 0x7FFF) of them): for the loops
+    // that visit every address.
+    const uint8_t* BytesAt(uint16_t address) const
+    {
+        return address < 0x8000 ? ImageLow.get() + address : ImageHigh.get() + (address - 0x8000);
+    }
+    const uint8_t* AttrsAt(uint16_t address) const
+    {
+        return address < 0x8000 ? AttrLow.get() + address : AttrHigh.get() + (address - 0x8000);
+    }
+    uint8_t* AttrsAt(uint16_t address)
+    {
+        return address < 0x8000 ? AttrLow.get() + address : AttrHigh.get() + (address - 0x8000);
+    }
+    // One byte per address, 1 where loaded, from 0x0000 to 0xFFFF.
+    const uint8_t* LoadedFlags() const { return Loaded.data(); }
+
     // `count` consecutive bytes from `address` on, wrapping after 0xFFFF.
     void GetBytes(uint16_t address, uint8_t* bytes, std::size_t count) const
     {

@@ -24,9 +24,9 @@ void OutputError(std::ostream& console, std::string_view text)
     Fatal(console, lines);
 }
 
-void InputFileError(std::ostream& console, std::string_view text, int error)
+void InputFileError(std::ostream& console, std::string_view text, int error, std::string_view after)
 {
-    InputError(console, std::string(text) + " (" + SystemReason(error) + ")");
+    InputError(console, std::string(text) + " (" + SystemReason(error) + ")" + std::string(after));
 }
 
 void OutputFileError(std::ostream& console, std::string_view text, int error)
@@ -86,7 +86,7 @@ void ControlLineLocation(std::ostream& console, const std::vector<ControlLinePla
 
 namespace {
 
-std::string HexNumber(unsigned value, int digits)
+std::string Hex0x(unsigned value, int digits)
 {
     return "0x" + HexString(static_cast<uint16_t>(value), digits);
 }
@@ -94,21 +94,21 @@ std::string HexNumber(unsigned value, int digits)
 // An operand in the ASxxxx notation, every address a number.
 std::string OperandText(const DecodedOperand& operand)
 {
-    const std::string b1 = HexNumber(operand.B1, 2);
-    const std::string b2 = HexNumber(operand.B2, 2);
+    const std::string b1 = Hex0x(operand.B1, 2);
+    const std::string b2 = Hex0x(operand.B2, 2);
     switch (operand.Form) {
     case OperandForm::Direct:
-        return "*" + HexNumber(operand.Address, 2);
+        return "*" + Hex0x(operand.Address, 2);
     case OperandForm::Extended:
     case OperandForm::Relative8:
     case OperandForm::Relative16:
-        return HexNumber(operand.Address, 4);
+        return Hex0x(operand.Address, 4);
     case OperandForm::Immediate8:
         return "#" + b1;
     case OperandForm::Immediate16:
-        return "#" + HexNumber(operand.B1 << 8 | operand.B2, 4);
+        return "#" + Hex0x(operand.B1 << 8 | operand.B2, 4);
     case OperandForm::DirectMask:
-        return "*" + HexNumber(operand.Address, 2) + ",#" + b2;
+        return "*" + Hex0x(operand.Address, 2) + ",#" + b2;
     case OperandForm::IndexedXMask:
         return b1 + ",x,#" + b2;
     case OperandForm::IndexedYMask:
@@ -118,7 +118,7 @@ std::string OperandText(const DecodedOperand& operand)
     case OperandForm::IndexedY:
         return b1 + ",y";
     case OperandForm::MaskDirect:
-        return "#" + b1 + ",*" + HexNumber(operand.Address, 2);
+        return "#" + b1 + ",*" + Hex0x(operand.Address, 2);
     case OperandForm::MaskIndexedX:
         return "#" + b1 + "," + b2 + ",x";
     case OperandForm::None:
@@ -178,6 +178,14 @@ std::string NameTakenReason(uint16_t address)
 void ByteOrderMarkWarning(std::ostream& console)
 {
     Warning(console, "The control file begins with a UTF-8 byte-order mark; it is ignored.");
+}
+
+void IgnoredArgumentsWarning(std::ostream& console, std::string_view what, const std::vector<std::string>& arguments)
+{
+    console << "*** Warning: Ignored after " << what << ':';
+    for (const std::string& argument : arguments)
+        console << ' ' << argument;
+    console << " (options go before it).\n\n";
 }
 
 void NoCodeWarning(std::ostream& console)

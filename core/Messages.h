@@ -19,8 +19,9 @@ namespace korvaten {
 // line follows, then "*** Error: TEXT". Ends the run.
 [[noreturn]] void InputError(std::ostream& console, std::string_view text);
 // The same about a file that the system could not open or read: the text,
-// then " (REASON)", the system's own words for the error number.
-[[noreturn]] void InputFileError(std::ostream& console, std::string_view text, int error);
+// then " (REASON)", the system's own words for the error number, then `after`.
+[[noreturn]] void InputFileError(std::ostream& console, std::string_view text, int error,
+                                 std::string_view after = {});
 // An error while the output files are written: "*** Error" and `text` on a
 // line of its own (the text brings its ": " or " "). Ends the run.
 [[noreturn]] void OutputError(std::ostream& console, std::string_view text);
@@ -65,6 +66,11 @@ std::string NameTakenReason(uint16_t address);
 constexpr std::string_view UnreadableNameReason = "an assembler cannot read it";
 constexpr std::string_view EmptyNameReason = "empty";
 void ByteOrderMarkWarning(std::ostream& console);
+// Command-line arguments after the name that ends the command line (WHAT is
+// "the control file's name" or "the image's name"), which are ignored:
+// "*** Warning: Ignored after WHAT: ARGUMENTS (options go before it).", on a
+// line of its own after the banner, with an empty line after it.
+void IgnoredArgumentsWarning(std::ostream& console, std::string_view what, const std::vector<std::string>& arguments);
 // No byte of the image was traced as code.
 void NoCodeWarning(std::ostream& console);
 // A warning about one address: "     *** Warning:  WHAT: 0xAAAA PROBLEM".

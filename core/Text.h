@@ -17,6 +17,9 @@ constexpr std::size_t MaxTextLength = 255;
 // Letters a to z become A to Z; every other byte stays as it is.
 std::string UpperCase(std::string_view text);
 
+// A word of a shell command, quoted where the shell would split or expand it.
+std::string ShellWord(const std::string& word);
+
 // Exactly `width` upper-case hexadecimal digits of `value`, most significant
 // first, with leading zeros; empty for a width of 0 or less.
 std::string HexString(uint16_t value, int16_t width);

@@ -14,6 +14,7 @@
 #include "driver/Usage.h"
 #include "input/ControlFile.h"
 #include "input/DataDirectory.h"
+#include "input/Files.h"
 #include "input/ImageFile.h"
 #include "input/OpcodeFile.h"
 #include "output/OutputFile.h"
@@ -21,6 +22,7 @@
 #include "pass1/AsciiMarker.h"
 #include "pass1/DataWords.h"
 #include "pass1/CodeHintSearch.h"
+#include "pass1/Layout.h"
 #include "pass1/LineLayout.h"
 #include "pass1/TableWords.h"
 #include "pass1/Tracer.h"
@@ -36,18 +38,6 @@ namespace {
 std::unique_ptr<uint8_t[]> ObtainFromFreeStore(std::size_t size)
 {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
-}
-
-// A word of a shell command, quoted where the shell would split or expand it.
-std::string ShellWord(const std::string& word)
-{
-    if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/+-") ==
-                             std::string::npos)
-        return word;
-    std::string quoted = "'";
-    for (const char ch : word)
-        quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return quoted + "'";
 }
 
 // The lines of a console that hold an error, each with its line end, and the
@@ -105,7 +95,7 @@ int Run::Execute(const std::vector<std::string>& arguments)
     // An option before a name; alone, "--quiet" names a control file, as
     // "./--quiet" does. What --help and --version print is all they do:
     // it is shown, quiet or not.
-    const bool option = arguments.size() == 2 && (arguments[0] == "--quiet" || arguments[0] == "-q");
+    const bool option = arguments.size() >= 2 && (arguments[0] == "--quiet" || arguments[0] == "-q");
     const bool quiet = option && arguments[1] != "--help" && arguments[1] != "--version";
     std::optional<QuietConsole> quietConsole;
     if (quiet)
@@ -125,7 +115,23 @@ int Run::Answer(const std::vector<std::string>& arguments)
             << "\n";
     if (const std::optional<int> status = AnswerInformationRequest(arguments, Environment.DataDirectory, Console))
         return *status;
-    if (arguments.size() == 2 && arguments[0] == "--new") {
+    // --new alone names no image; a file of that name is "./--new".
+    if (arguments.empty() || arguments == std::vector<std::string>{"--new"}) {
+        Console << "Usage: KORVATEN <control filename>\n"
+                << "       KORVATEN -q | --quiet <control filename>\n"
+                << "       KORVATEN --new <image>\n"
+                << "       KORVATEN --help | --version\n";
+        Console.flush();
+        return ExitUsage;
+    }
+    const bool starter = arguments[0] == "--new";
+    const std::size_t named = starter ? 1 : 0;
+    if (arguments.size() > named + 1) {
+        IgnoredArgumentsWarning(Console, starter ? "the image's name" : "the control file's name",
+                                std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(named) + 1,
+                                                         arguments.end()));
+    }
+    if (starter) {
         int status = ExitComplete;
         try {
             WriteStarter(arguments[1]);
@@ -135,11 +141,6 @@ int Run::Answer(const std::vector<std::string>& arguments)
         Memory.Release();
         Console.flush();
         return status;
-    }
-    if (arguments.empty()) {
-        Console << "Usage: KORVATEN <control filename>\n";
-        Console.flush();
-        return ExitUsage;
     }
     int status = ExitComplete;
     try {
@@ -217,9 +218,17 @@ std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& control
                              assemblerPath == localAssembler ? Environment.DataDirectory : "");
     }
 
+    // A relative INPUT name is taken from the current directory, not from
+    // the control file's: the error says when the file is there.
+    ImageFileRequest image{imagePath, settings.ImageFileName, settings.LoadAddress, settings.Window,
+                           settings.ImageFileOpenName};
+    const std::filesystem::path controlDirectory = std::filesystem::path(controlFileName).parent_path();
+    if (!controlDirectory.empty() && std::filesystem::path(settings.ImageFileOpenName).is_relative()) {
+        image.BesideName = (controlDirectory / settings.ImageFileOpenName).string();
+        image.BesideControlFile = ResolvePath(image.BesideName);
+    }
     if (const std::optional<uint16_t> start =
-            ReadImageFile({imagePath, settings.ImageFileName, settings.LoadAddress, settings.Window},
-                          Described.EntryPoints, Memory, Console, Described.DataRanges, Described.DataRangeLines,
+            ReadImageFile(image, Described.EntryPoints, Memory, Console, Described.DataRanges, Described.DataRangeLines,
                           Described.EntryPointLines))
         Described.EntryPoints.push_back(*start);
 
@@ -293,7 +302,6 @@ void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const 
     if (IsOneOf(outputPath, inputs))
         OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFileName);
     const bool throughConsole = Environment.ConsoleIsStandardOutput && NamesStandardOutput(outputPath);
-    LineEffects effects(Memory, Symbols, Log, tracer.Targets(), immediates);
     if (Quiet && throughConsole)
         Quiet->PassEverything(true);
     SourceWriter writer(Memory, Opcodes, AssemblerOpcodes ? *AssemblerOpcodes : Opcodes, Symbols, Described, Log,
@@ -301,7 +309,12 @@ void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const 
     std::vector<ListingLine> listing;
     if (reportFile)
         writer.KeepForReport(listing);
-    writer.WriteDisassembly(outputPath, effects, tracer.InstructionStarts(), throughConsole);
+    writer.Open(outputPath, throughConsole);
+    // The report shows the references whether or not the source does.
+    const Layout layout = SettleLayout({Memory, Symbols, Log, tracer.Targets(), Opcodes, Described, immediates,
+                                        tracer.InstructionStarts(), writer.SplitsAtTop(),
+                                        settings.XrefFlag || reportFile.has_value()});
+    writer.Write(layout);
     if (Quiet)
         Quiet->PassEverything(false);
     if (symbolsFile)
@@ -309,7 +322,7 @@ void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const 
     if (hintsFile)
         hintsFile->Write(FormatHintsFile(settings.ControlFileName, *hints));
     if (reportFile)
-        reportFile->Write(FormatReportFile({Described, Memory, listing, *writer.CrossReferencesOf(),
+        reportFile->Write(FormatReportFile({Described, Memory, listing, *layout.References,
                                             hints ? &*hints : nullptr,
                                             {CountLoadedAttributes(Memory), Memory.LoadedCount(),
                                              Symbols.Labels().size()}}));
@@ -327,7 +340,8 @@ void Run::WriteStarter(const std::string& imageName)
     const uintmax_t size = fs::file_size(imagePath, error);
     if (error) {
         Progress(Console, "Reading Source File...");
-        InputFileError(Console, "Opening Source File: " + UpperCase(imageName), error.value());
+        InputFileError(Console, "Opening Source File: " + UpperCase(imageName), error.value(),
+                       OpeningNote(imagePath, imageName, error.value()));
     }
     StarterImage image = ReadStarterImage(imagePath, imageName, size);
 

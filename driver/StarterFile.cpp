@@ -52,8 +52,11 @@ const CpuFiles& FilesOf(Cpu cpu)
 
 std::string PlaceEvidence(const PlaceGuess& place)
 {
-    return std::to_string(place.Landing) + " more of its jumps, calls and pointers land on code or text there than miss, " +
-           std::to_string(std::max(place.NextBest, 0)) + " at the next best place, 0x" + HexString(place.NextLoad, 4);
+    const std::string there =
+        std::to_string(place.Landing) + " more of its jumps, calls and pointers land on code or text there than miss";
+    if (place.NextBest <= 0)
+        return there + ", at no other place more than miss";
+    return there + ", " + std::to_string(place.NextBest) + " at the next best place, 0x" + HexString(place.NextLoad, 4);
 }
 
 CodeHints StarterShare(CodeHints hints)

@@ -176,6 +176,17 @@ std::array<std::size_t, 4> Preference(bool trap)
     return {0, Index6801, Index6811, Index6301};
 }
 
+// The loaded addresses that the `count` vectors ending at 0xFFFF name.
+void AddVectorTargets(const TargetMemory& memory, int count, std::vector<uint16_t>& entries)
+{
+    for (int i = 0; i < count; ++i) {
+        const uint16_t word = WordAt(memory, static_cast<uint16_t>(0x10000 - 2 * count + 2 * i));
+        if (!Erased(word) && memory.IsLoaded(word))
+            entries.push_back(word);
+    }
+}
+
+// Why the trace chose the table: what it traced, and which tables lost.
 std::string TraceReason(const std::array<std::optional<CpuTrace>, 4>& traces, std::size_t chosen, int fewest)
 {
     std::vector<std::string> losing;
@@ -209,16 +220,11 @@ CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, con
     std::vector<uint16_t> entries = starts;
     int needed = 0;  // vectors the processor must have
     if (choice.Layout) {
-        const VectorLayout& layout = VectorLayouts[*choice.Layout];
         choice.VectorsIn = counts[*choice.Layout]->Pointing;
         choice.Trap = *choice.Layout == Index6301;
         // The trap word alone is too little to tell an HD6301 from a 6801.
-        needed = choice.Trap ? VectorLayouts[Index6801].Count : layout.Count;
-        for (int i = 0; i < layout.Count; ++i) {
-            const uint16_t word = WordAt(memory, static_cast<uint16_t>(0x10000 - 2 * layout.Count + 2 * i));
-            if (!Erased(word) && memory.IsLoaded(word))
-                entries.push_back(word);
-        }
+        needed = choice.Trap ? VectorLayouts[Index6801].Count : VectorLayouts[*choice.Layout].Count;
+        AddVectorTargets(memory, VectorLayouts[*choice.Layout].Count, entries);
     }
     std::array<std::optional<CpuTrace>, 4> traces;
     int fewest = -1;
@@ -257,7 +263,10 @@ CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, con
         return ChooseCpu(memory, tables, starts, false);
     if (choice.Layout && traces[*chosen]->Unknown == fewest) {
         choice.Guessed = false;
-        choice.Reason = "its vectors are " + Possessive(VectorLayouts[std::min(*choice.Layout, *chosen)].Processor) +
+        const VectorLayout& layout = VectorLayouts[*choice.Layout];
+        choice.Reason = (*chosen == *choice.Layout ? "its vectors are " + Possessive(layout.Processor)
+                                                   : "its " + std::to_string(layout.Count) + " vectors from " +
+                                                         layout.Where + " lead into it") +
                         "; " + traced;
         if (choice.Processor == Cpu::M6801)
             choice.Reason += " (CPU 6301 for an HD6301)";
@@ -332,44 +341,52 @@ std::vector<uint8_t> PathStarts(const std::vector<OffsetInstruction>& decoded)
     return starts;
 }
 
-// Printable, or the escape that begins a terminal's control sequence.
 bool Printable(uint8_t byte)
 {
-    return (byte >= 0x20 && byte < 0x7F) || byte == 0x1B;
+    return byte >= 0x20 && byte < 0x7F;
 }
 
-// A text begins at the offset: three printable bytes, after none.
+// A text begins at the offset: at least three printable bytes and a NUL,
+// after a byte that is not printable, or from the escape that begins a
+// terminal's control sequence.
 bool TextStart(const std::vector<uint8_t>& bytes, uint32_t offset)
 {
-    if (offset + 3 > bytes.size() || (offset > 0 && Printable(bytes[offset - 1])))
+    constexpr uint8_t Escape = 0x1B;
+    if (offset < bytes.size() && bytes[offset] != Escape && offset > 0 && Printable(bytes[offset - 1]))
         return false;
-    return Printable(bytes[offset]) && Printable(bytes[offset + 1]) && Printable(bytes[offset + 2]);
+    uint32_t end = offset + (offset < bytes.size() && bytes[offset] == Escape ? 1 : 0);
+    while (end < bytes.size() && Printable(bytes[end]))
+        ++end;
+    return end < bytes.size() && bytes[end] == 0 && end - offset >= 3;
 }
 
 // How well the image's references fit with it at `load`: the code is traced
 // from its first byte, through the jumps and calls that land on a path start;
 // then each jump or call into the image counts one for landing on an
-// instruction path (one against where it does not), and each 16-bit
-// immediate into it one for naming a traced instruction or a text (one
-// against where it names the middle of an instruction).
+// instruction path that no other traced instruction overlaps (one against
+// where it does not), and each 16-bit immediate into it one for naming an
+// instruction path or a text (one against where it names the middle of a
+// traced instruction).
 int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vector<uint8_t>& paths,
                  const std::vector<uint8_t>& bytes, uint32_t load)
 {
     const auto size = static_cast<uint32_t>(decoded.size());
-    enum : uint8_t { Untouched, Start, Inside };
-    std::vector<uint8_t> traced(size, Untouched);
+    // Both where a path begins inside another's instruction: the paths of
+    // a wrong place run into each other.
+    enum : uint8_t { Start = 1, Inside = 2 };
+    std::vector<uint8_t> traced(size, 0);
     std::vector<uint32_t> queue = {0};
     std::vector<uint32_t> instructions;
     auto inImage = [&](int32_t address) { return address >= 0 && static_cast<uint32_t>(address) - load < size; };
     while (!queue.empty()) {
         const uint32_t offset = queue.back();
         queue.pop_back();
-        if (traced[offset] == Start || !decoded[offset].Decoded)
+        if ((traced[offset] & Start) || !decoded[offset].Decoded)
             continue;
         const OffsetInstruction& here = decoded[offset];
-        traced[offset] = Start;
+        traced[offset] |= Start;
         for (uint32_t i = 1; i < here.Length && offset + i < size; ++i)
-            traced[offset + i] = traced[offset + i] == Start ? Start : Inside;
+            traced[offset + i] |= Inside;
         instructions.push_back(offset);
         if (here.Relative >= 0)
             queue.push_back(static_cast<uint32_t>(here.Relative));
@@ -378,7 +395,7 @@ int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vecto
         if (!here.Stops && offset + here.Length < size)
             queue.push_back(offset + here.Length);
     }
-    auto instruction = [&](uint32_t target) { return traced[target] != Inside && paths[target]; };
+    auto instruction = [&](uint32_t target) { return traced[target] == Start && paths[target]; };
     int score = 0;
     for (const uint32_t offset : instructions) {
         const OffsetInstruction& here = decoded[offset];
@@ -388,7 +405,7 @@ int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vecto
         }
         if (inImage(here.Pointer)) {
             const uint32_t target = static_cast<uint32_t>(here.Pointer) - load;
-            if (traced[target] == Inside)
+            if (traced[target] & Inside)
                 --score;
             else if (traced[target] == Start || TextStart(bytes, target))
                 ++score;

@@ -10,6 +10,7 @@
 
 #include "core/Console.h"
 #include "core/Messages.h"
+#include "core/Text.h"
 #include "input/Files.h"
 
 namespace korvaten {
@@ -247,12 +248,13 @@ Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::p
     Indirected.reset();
     NamedAddresses.clear();
     OpenFiles.clear();
+    OpenNames.clear();
     NameLength = ShortNameLength;
     NameCut = false;
     Place = {};
 
     Progress(Console, "Reading Control File...");
-    ReadLines(path, job.Settings.ControlFileName, job);
+    ReadLines(path, job.Settings.ControlFileName, name, job);
     Place = {};
 
     if (!InputSeen || !OutputSeen)
@@ -274,16 +276,30 @@ void ControlFileReader::CompleteJob(Job& job, bool recordFile)
     PrintSummary(job, recordFile);
 }
 
-void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::string& shownName, Job& job)
+void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::string& shownName,
+                                  const std::string& tried, Job& job)
 {
     const char* kind = OpenFiles.empty() ? "Control File" : "Include File";
     // Closed however the reading ends: an error in a file it includes ends
     // the run from inside the loop.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile(path), &std::fclose);
-    if (!file)
-        InputFileError(Console, std::string("Opening ") + kind + ": " + shownName, errno);
+    if (!file) {
+        const int error = errno;
+        InputFileError(Console, std::string("Opening ") + kind + ": " + shownName, error,
+                       OpeningNote(path, tried, error));
+    }
+    // An image given in place of the control file would draw a warning for
+    // each of its "lines"; one error says what to do instead.
+    if (OpenFiles.empty()) {
+        if (const std::optional<std::string_view> reason = ImageLikeContent(path)) {
+            InputError(Console, std::string(kind) + " " + shownName + " looks like an image, not a control file (" +
+                                    std::string(*reason) + "); to start from an image, run: korvaten --new " +
+                                    ShellWord(job.Settings.ControlFileOpenName));
+        }
+    }
 
     OpenFiles.push_back(path);
+    OpenNames.push_back(tried);
     // The includer's place comes back when its next line is read.
     Place = {shownName, 0, {}};
     std::string line;
@@ -305,6 +321,7 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
         ParseControlLine(line, job, path);
     }
     OpenFiles.pop_back();
+    OpenNames.pop_back();
     if (std::ferror(file.get()) != 0)
         InputFileError(Console, std::string("Reading ") + kind + ": " + shownName, readError);
 }
@@ -315,15 +332,21 @@ void ControlFileReader::Include(const std::string& name, const std::filesystem::
     std::string shownName;
     AssignText(shownName, UpperCase(name));
     fs::path path(name);
+    std::string tried = name;
     if (path.is_relative() && !name.empty()) {
         // Beside the including file, else among the files installed with
         // the program.
         const fs::path beside = includer.parent_path() / path;
+        tried = (fs::path(OpenNames.back()).parent_path() / path).string();
         std::error_code error;
-        if (!fs::exists(beside, error) && !DataDirectory.empty() && fs::exists(DataDirectory / path, error))
+        if (!fs::exists(beside, error) && !DataDirectory.empty() && fs::exists(DataDirectory / path, error)) {
             path = DataDirectory / path;
-        else
+            tried = path.string();
+        } else {
             path = beside;
+            if (!DataDirectory.empty() && !fs::exists(beside, error))
+                tried += " and " + (DataDirectory / name).string();
+        }
     }
     for (const fs::path& open : OpenFiles) {
         std::error_code error;
@@ -334,7 +357,7 @@ void ControlFileReader::Include(const std::string& name, const std::filesystem::
         InputError(Console, "Include Files nested more than " + std::to_string(IncludeDepth) + " deep: " + shownName);
     job.IncludedFiles.push_back(path);
     const ControlLinePlace includingLine = Place;
-    ReadLines(path, shownName, job);
+    ReadLines(path, shownName, tried, job);
     Place = includingLine;
 }
 

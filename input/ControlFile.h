@@ -49,8 +49,10 @@ private:
     static std::span<const ControlFileCommand> Commands();
 
     // Reads the lines of one file, which the first `depth` files of
-    // OpenFiles include.
-    void ReadLines(const std::filesystem::path& path, const std::string& shownName, Job& job);
+    // OpenFiles include. `tried` is its name as tried, for an error that
+    // it cannot be opened.
+    void ReadLines(const std::filesystem::path& path, const std::string& shownName, const std::string& tried,
+                   Job& job);
     void Include(const std::string& name, const std::filesystem::path& includer, Job& job);
     // The next token as the name of a file, shown in upper case and opened
     // as written.
@@ -100,6 +102,7 @@ private:
     std::ostream& Console;
     std::filesystem::path DataDirectory;
     std::vector<std::filesystem::path> OpenFiles;  // the top file, then each include
+    std::vector<std::string> OpenNames;  // the same, as written from the current directory
     // Whether the job has an INPUT line, an OUTPUT line.
     bool InputSeen = false;
     bool OutputSeen = false;

@@ -1,7 +1,11 @@
 #include "input/Files.h"
 
 #include <cerrno>
+#include <memory>
+#include <string>
 #include <system_error>
+
+#include "core/Text.h"
 
 namespace korvaten {
 
@@ -18,6 +22,70 @@ std::FILE* OpenInputFile(const std::filesystem::path& path)
         return nullptr;
     }
     return std::fopen(path.c_str(), "rb");
+}
+
+std::optional<std::string_view> ImageLikeContent(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile(path), &std::fclose);
+    if (!file)
+        return std::nullopt;
+    std::string head(0x10000, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+    if (head.find('\0') != std::string::npos)
+        return "it holds NUL bytes";
+    std::size_t text = 0;
+    for (std::size_t i = 0; i < head.size();) {
+        const auto byte = static_cast<unsigned char>(head[i]);
+        std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4                   ? 4
+                                                                               : 0;
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k >= head.size() || (static_cast<unsigned char>(head[i + k]) & 0xC0) != 0x80)
+                length = 0;
+        }
+        if (length == 1 && ((byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n' || byte == '\r' ||
+                            byte == '\f'))
+            text += 1;
+        else if (length > 1)
+            text += length;
+        i += length > 1 ? length : 1;
+    }
+    if (text * 2 < head.size())
+        return "most of its bytes are not text";
+    return std::nullopt;
+}
+
+std::string OpeningNote(const std::filesystem::path& path, const std::string& tried, int error,
+                        const std::filesystem::path& beside, const std::string& besideShown)
+{
+    namespace fs = std::filesystem;
+    if (tried.empty())
+        return {};  // a name that names no file
+    std::string note = ", tried as " + tried;
+    if (error != ENOENT)
+        return note;
+    // The smallest such name, so that the message does not depend on the
+    // order the directory lists its files in.
+    const std::string wanted = UpperCase(path.filename().string());
+    std::string other;
+    std::error_code failed;
+    const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (fs::directory_iterator entry(directory, failed), end; !failed && entry != end; entry.increment(failed)) {
+        const std::string name = entry->path().filename().string();
+        if (UpperCase(name) == wanted && name != path.filename().string() && (other.empty() || name < other))
+            other = name;
+    }
+    if (!other.empty())
+        return note + "; " + (fs::path(tried).parent_path() / other).string() +
+               " exists: write the name in its letter case";
+    if (!beside.empty() && fs::exists(beside, failed))
+        return note + "; " + besideShown +
+               " exists beside the control file, and names are taken from the current directory: run korvaten in " +
+               fs::path(besideShown).parent_path().string();
+    return note;
 }
 
 }  // namespace korvaten

@@ -216,8 +216,13 @@ std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std
     Progress(console, "Reading Source File...");
 
     const File file(OpenInputFile(request.Path), &std::fclose);
-    if (!file)
-        InputFileError(console, "Opening Source File: " + request.ShownName, errno);
+    if (!file) {
+        const int error = errno;
+        InputFileError(console, "Opening Source File: " + request.ShownName, error,
+                       request.TriedName.empty() ? std::string()
+                                                 : OpeningNote(request.Path, request.TriedName, error,
+                                                               request.BesideControlFile, request.BesideName));
+    }
 
     // The first blocks, as many as tell the form.
     std::string head;

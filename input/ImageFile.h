@@ -20,6 +20,12 @@ struct ImageFileRequest {
     std::string ShownName;       // as the console names it
     uint16_t LoadAddress = 0;
     std::optional<ImageWindow> Window = std::nullopt;  // the whole file
+    // For the error when it cannot be opened: the name as tried (the name
+    // as written), and where a file of the name beside the control file
+    // would be, and its name so.
+    std::string TriedName = {};
+    std::filesystem::path BesideControlFile = {};
+    std::string BesideName = {};
 };
 
 // The form of the image file by its content; raw when it cannot be read

@@ -10,7 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t FlushSize = 1 << 16;
 constexpr int MaxLinkHops = 40;
 
 // Names under /dev and /proc stand for devices and descriptors (/dev/stdout
@@ -140,14 +139,6 @@ bool OutputFile::Open(std::ostream& stream)
         Buffer.reset(new char[FlushSize + MaxLine]);
     Stream = &stream;
     return true;
-}
-
-bool OutputFile::Written(std::size_t count)
-{
-    Used += count;
-    if (Used >= FlushSize)
-        return Flush();
-    return !Failed;
 }
 
 bool OutputFile::Flush()

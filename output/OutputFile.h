@@ -38,8 +38,17 @@ public:
     // fills it and hands it over with Written(count), which writes out a full
     // buffer and yields false once a write has failed.
     static constexpr std::size_t MaxLine = 512;
+    // What is gathered before it is written out.
+    static constexpr std::size_t FlushSize = 1 << 16;
     char* Room() { return Buffer.get() + Used; }
-    bool Written(std::size_t count);
+    bool Written(std::size_t count)
+    {
+        // Inline: every line of the source comes through here.
+        Used += count;
+        if (Used >= FlushSize) [[unlikely]]
+            return Flush();
+        return !Failed;
+    }
     // Flushes, closes and puts the file in place.
     bool Commit();
     // Closes and removes what was written to a temporary file.

@@ -11,7 +11,10 @@ void LineEffects::Apply(const BodyLine& line, uint32_t left)
     switch (line.Kind) {
     case LineKind::Instruction:
     case LineKind::Unmatched:
-        MarkInstruction(Memory, line.Instruction);
+        // Pass 1 marked the bytes of what it decoded, and nothing has
+        // unmarked them since.
+        if (line.Kind == LineKind::Unmatched || !Traced || !(*Traced)[line.Start])
+            MarkInstruction(Memory, line.Instruction);
         AnalyseOperands(line.Instruction, Symbols, Log, Targets);
         if (Immediates)
             LabelImmediate(line.Instruction, *Immediates, Memory, Symbols, Log);
@@ -51,10 +54,7 @@ inline void LineWalk::Measure(BodyLine& line, uint32_t room)
     const uint16_t start = line.Start;
     switch (Memory.GetAttr(start)) {
     case AttrCode: {
-        if (Reuse && Reused < Reuse->size() && (*Reuse)[Reused].Address == start)
-            line.Instruction = (*Reuse)[Reused++];
-        else
-            line.Instruction = DecodeInstruction(Memory, Opcodes, start);
+        line.Instruction = DecodeInstruction(Memory, Opcodes, start);
         if (!line.Instruction.Matched()) {
             line.Kind = LineKind::Unmatched;
             line.End = static_cast<uint16_t>(start + 1);

@@ -5,6 +5,7 @@
 // or text line also ends where a label or a comment begins.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -50,10 +51,12 @@ struct BodyLine {
 class LineEffects {
 public:
     // The 16-bit immediates that `immediates`, when given, takes for
-    // addresses are labelled too.
+    // addresses are labelled too. `traced`, when given, holds the first
+    // addresses of the instructions pass 1 decoded: their bytes are code
+    // already.
     LineEffects(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
-                const ImmediateAddresses* immediates = nullptr)
-        : Memory(memory), Symbols(symbols), Log(log), Targets(targets), Immediates(immediates)
+                const ImmediateAddresses* immediates = nullptr, const std::bitset<0x10000>* traced = nullptr)
+        : Memory(memory), Symbols(symbols), Log(log), Targets(targets), Immediates(immediates), Traced(traced)
     {
     }
     // `left`: the bytes the walk had yet to cover when the line began.
@@ -65,6 +68,7 @@ private:
     ConsoleLog& Log;
     CodeTargetQueue& Targets;
     const ImmediateAddresses* Immediates;
+    const std::bitset<0x10000>* Traced;
 };
 
 class LineWalk {
@@ -79,7 +83,7 @@ public:
     // statement runs past the end of the image; nor past the end of a
     // segment of a record file, in either form, since the bytes after it
     // are not the image's. The walk goes through the segments in order. `effects`, when given, are
-    // applied to each line before it is handed out: the walk of pass 2.
+    // applied to each line before it is handed out: the walk of the layout step.
     LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable* symbols,
              const AddressSet& commented = NoAddresses(), bool splitsAtTop = false, LineEffects* effects = nullptr);
 
@@ -87,11 +91,8 @@ public:
     // or the walk reaches an address outside the image.
     bool Next(BodyLine& line);
 
-    // A walk that keeps its instruction lines' decoded instructions, and a
-    // later walk of the same lines that takes them instead of decoding again:
-    // the instruction lines of both are the same, in the same order.
+    // Appends each instruction line's decoded instruction to `kept`.
     void KeepInstructions(std::vector<DecodedInstruction>& kept) { Keep = &kept; }
-    void ReuseInstructions(const std::vector<DecodedInstruction>& kept) { Reuse = &kept; }
     // Text lines of up to CharactersPerStringLine characters, a longer text
     // broken after a blank where it has one (STRINGS).
     void BreakTextAtBlanks() { TextWidth = CharactersPerStringLine, AtBlanks = true; }
@@ -112,8 +113,6 @@ private:
     const bool SplitsAtTop;
     LineEffects* Effects;
     std::vector<DecodedInstruction>* Keep = nullptr;
-    const std::vector<DecodedInstruction>* Reuse = nullptr;
-    std::size_t Reused = 0;
     uint32_t TextWidth = CharactersPerTextLine;
     bool AtBlanks = false;
     const std::vector<Segment>& Segments;

@@ -1,5 +1,6 @@
 #include "pass2/LineWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Messages.h"
@@ -72,23 +73,25 @@ void LineWriter::WriteDump(uint16_t last)
     // Each dump line covers eight addresses and lists the loaded bytes among
     // them. They are built in place in the output buffer, after the address
     // column. (A line starts at a loaded address, so every group of eight
-    // begins with a loaded byte; should one not, its line begins at its
-    // first loaded byte.)
-    const bool column = Settings.AddressesFlag;
-    char* line = nullptr;
-    char* p = nullptr;
-    int counter = 0;
-    for (uint32_t a = LineStart; a <= last; ++a) {
-        const uint16_t address = static_cast<uint16_t>(a);
-        if (Memory.IsLoaded(address)) {
-            if (!line) {
-                line = p = File.Room();
-                if (column) {
-                    p = PutHex4(p, LineStart);
-                    *p++ = '\t';
-                }
-                *p++ = ';';
-                *p++ = ' ';
+    // begins with a loaded byte; should one not, its line begins at its first
+    // loaded byte, and a group without one has no line.)
+    const uint32_t end = static_cast<uint32_t>(last) + 1;
+    for (uint32_t group = LineStart; group < end; group += BytesPerDumpLine) {
+        const uint32_t count = std::min<uint32_t>(BytesPerDumpLine, end - group);
+        char* const line = File.Room();
+        char* p = line;
+        if (Settings.AddressesFlag) {
+            p = PutHex4(p, LineStart);
+            *p++ = '\t';
+        }
+        *p++ = ';';
+        *p++ = ' ';
+        char* const head = p;
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto address = static_cast<uint16_t>(group + i);
+            if (!Memory.IsLoaded(address)) [[unlikely]]
+                continue;
+            if (p == head) {
                 p = PutHex4(p, address);
                 *p++ = ':';
                 *p++ = ' ';
@@ -97,17 +100,13 @@ void LineWriter::WriteDump(uint16_t last)
             }
             p = PutHex2(p, Memory.GetByte(address));
         }
-        if (++counter == BytesPerDumpLine || a == last) {
-            if (line) {
-                if (Kept) [[unlikely]]
-                    Kept->push_back({LineStart, InBody, std::string(line, p)});
-                *p++ = '\n';
-                if (!File.Written(static_cast<std::size_t>(p - line)))
-                    WriteFailed();
-            }
-            line = nullptr;
-            counter = 0;
-        }
+        if (p == head) [[unlikely]]
+            continue;
+        if (Kept) [[unlikely]]
+            Kept->push_back({LineStart, InBody, std::string(line, p)});
+        *p++ = '\n';
+        if (!File.Written(static_cast<std::size_t>(p - line)))
+            WriteFailed();
     }
 }
 

@@ -13,7 +13,7 @@
 #include "core/Job.h"
 #include "core/Memory.h"
 #include "pass1/CodeHintSearch.h"
-#include "pass2/CrossReferences.h"
+#include "pass1/CrossReferences.h"
 #include "pass2/LineWriter.h"
 
 namespace korvaten {

@@ -32,15 +32,13 @@ std::vector<uint16_t> LabelAddresses(const LabelTable& symbols, Wanted wanted)
 SourceWriter::SourceWriter(const TargetMemory& memory, const OpcodeTable& opcodes,
                            const OpcodeTable& assemblerOpcodes, const LabelTable& symbols, const Job& job,
                            ConsoleLog& log, const ImmediateAddresses* immediates)
-    : Memory(memory), Opcodes(opcodes), Symbols(symbols), Settings(job.Settings), Log(log), Described(job),
+    : Memory(memory), Symbols(symbols), Settings(job.Settings), Log(log),
       Immediates(immediates),
       Assembler(job.Settings, memory, opcodes, assemblerOpcodes, symbols), Writer(memory, job.Settings, log.Stream()),
-      Comments(job.Comments), CommentWritten(job.Comments.size())
+      Comments(job.Comments), CommentWritten(job.Comments.size()), Commented(CommentedAddresses(job))
 {
     std::stable_sort(Comments.begin(), Comments.end(),
                      [](const CommentRecord& a, const CommentRecord& b) { return a.Address < b.Address; });
-    for (const CommentRecord& comment : Comments)
-        Commented.Add(comment.Address);
 }
 
 void SourceWriter::EmitText(std::string_view text, uint16_t end)
@@ -60,50 +58,18 @@ inline void SourceWriter::DefineLabelsInside(uint16_t start, uint16_t end)
     }
 }
 
-void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEffects& effects,
-                                    const std::bitset<0x10000>& traced, bool throughConsole)
+void SourceWriter::Open(const std::filesystem::path& output, bool throughConsole)
 {
     Writer.SetInBody(false);
     Writer.Open(output, throughConsole);
     if (Kept)
         Writer.KeepLines(*Kept);
     Assembler.RenameRegisterLabels(Log.Stream());
-    // A first walk of the body applies what its lines do: the labels of
-    // references that pass 1 did not decode, bytes that become data. Every
-    // label is then known before the first line is written, so that a label
-    // is placed the same way whether the run made it here or the control
-    // file named it.
-    std::vector<DecodedInstruction> instructions;
-    std::vector<uint16_t> tableWords;
-    // The report shows the references whether or not the source does.
-    const bool wantsXrefs = Settings.XrefFlag || Kept;
-    {
-        LineWalk walk(Memory, Opcodes, &Symbols, Commented, Assembler.SplitsAtTop(), &effects);
-        if (Settings.StringsMinimum)
-            walk.BreakTextAtBlanks();
-        walk.KeepInstructions(instructions);
-        BodyLine line;
-        while (walk.Next(line)) {
-            if (line.Kind == LineKind::TableWord && wantsXrefs)
-                tableWords.push_back(line.Start);
-        }
-    }
-    if (wantsXrefs || !Described.AddressRanges.empty() || !Described.ConstantRanges.empty()) {
-        // Every instruction of the run: those pass 1 traced, and those of
-        // the lines, which may begin where pass 1 did not decode.
-        std::bitset<0x10000> decoded = traced;
-        for (const DecodedInstruction& instruction : instructions)
-            decoded.set(instruction.Address);
-        std::vector<uint16_t> starts;
-        for (uint32_t a = 0; a < 0x10000; ++a) {
-            if (decoded.test(a))
-                starts.push_back(static_cast<uint16_t>(a));
-        }
-        WarnOfRangesWithoutImmediates(Described, starts, Memory, Opcodes, Log);
-        if (wantsXrefs)
-            Xrefs.emplace(Memory, Opcodes, Symbols, Immediates, starts, tableWords);
-    }
+}
 
+void SourceWriter::Write(const Layout& layout)
+{
+    Xrefs = Settings.XrefFlag && layout.References ? &*layout.References : nullptr;
     // The header lines all count as lines at address 0.
     EmitText(";", 0);
     EmitText(";  Veltrana Generated Source Code", 0);
@@ -127,12 +93,8 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
     EmitText("", load);
 
     Writer.SetInBody(true);
-    LineWalk walk(Memory, Opcodes, &Symbols, Commented, Assembler.SplitsAtTop());
-    if (Settings.StringsMinimum)
-        walk.BreakTextAtBlanks();
-    walk.ReuseInstructions(instructions);
-    BodyLine line;
-    while (walk.Next(line)) {
+    std::size_t instruction = 0;
+    for (const LayoutLine& line : layout.Lines) {
         if (line.AfterWrap)
             for (const std::string& text : Assembler.WrapLines())
                 Writer.EmitBeforeLine(text);
@@ -148,7 +110,7 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
         AppendLabelField(line);
         switch (line.Kind) {
         case LineKind::Instruction:
-            AppendInstructionStatement(line);
+            AppendInstructionStatement(line, layout.Instructions[instruction++]);
             break;
         case LineKind::Unmatched:
             AppendDataStatement(line.Start, line.End);
@@ -169,11 +131,11 @@ void SourceWriter::WriteDisassembly(const std::filesystem::path& output, LineEff
         // first byte: data and text lines end where a label begins.
         if (line.Kind == LineKind::Instruction || line.Kind == LineKind::TableWord)
             DefineLabelsInside(line.Start, line.End);
-        if (Xrefs && Settings.XrefFlag) [[unlikely]]
+        if (Xrefs) [[unlikely]]
             WriteCrossReferences(line.Start);
         Writer.EmitLine(Line.view(), line.End);
     }
-    const uint16_t address = walk.Address();
+    const uint16_t address = layout.End;
     Writer.SetInBody(false);
     WriteLateEquates();
     WarnOfDroppedComments();
@@ -205,7 +167,7 @@ void SourceWriter::WriteEquate(const LabelRecord& label)
     Assembler.AppendName(Line, label);
     Line.append("\t=\t0x");
     Line.AppendHex(label.Address, 4);
-    if (Xrefs && Settings.XrefFlag) {
+    if (Xrefs) {
         FixedText list;
         if (Xrefs->AppendList(list, label.Address)) {
             Line.append("\t; ");
@@ -228,7 +190,7 @@ void SourceWriter::WriteCrossReferences(uint16_t address)
 
 void SourceWriter::DefineRelative(const LabelRecord& label, int distance)
 {
-    if (Xrefs && Settings.XrefFlag)
+    if (Xrefs)
         WriteCrossReferences(label.Address);
     FixedText definition;
     Assembler.AppendName(definition, label);
@@ -273,7 +235,7 @@ void SourceWriter::WarnOfDroppedComments()
     }
 }
 
-void SourceWriter::AppendLabelField(const BodyLine& line)
+void SourceWriter::AppendLabelField(const LayoutLine& line)
 {
     if (const LabelRecord* label = Symbols.FindLabel(line.Start)) {
         Assembler.AppendName(Line, *label);
@@ -283,10 +245,10 @@ void SourceWriter::AppendLabelField(const BodyLine& line)
     Line.push_back('\t');
 }
 
-void SourceWriter::AppendInstructionStatement(const BodyLine& line)
+void SourceWriter::AppendInstructionStatement(const LayoutLine& line, const DecodedInstruction& instruction)
 {
-    const int kept = line.Cut ? static_cast<uint16_t>(line.End - line.Start) : line.Instruction.Length;
-    korvaten::AppendInstructionStatement(Line, line.Instruction, kept, Symbols, Assembler, Defined, Immediates);
+    const int kept = line.Cut ? static_cast<uint16_t>(line.End - line.Start) : instruction.Length;
+    korvaten::AppendInstructionStatement(Line, instruction, kept, Symbols, Assembler, Defined, Immediates);
 }
 
 void SourceWriter::AppendDataStatement(uint16_t start, uint16_t end)
@@ -310,7 +272,7 @@ void SourceWriter::AppendTextStatement(uint16_t start, uint16_t end)
     Assembler.AppendQuote(Line);
 }
 
-void SourceWriter::AppendTableWordStatement(const BodyLine& line)
+void SourceWriter::AppendTableWordStatement(const LayoutLine& line)
 {
     const uint16_t address = line.Start;
     const uint16_t word =

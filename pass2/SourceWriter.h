@@ -1,6 +1,6 @@
-// Pass 2: writes the assembler source file in one walk of the loaded image.
-// The writer only reads the image and the labels; what the walk's lines do
-// to them (labels that pass 1 did not make) the effects it is given apply.
+// Pass 2: writes the assembler source file from the finished layout of its
+// body (pass1/Layout). The writer only reads the layout, the image and the
+// labels.
 #pragma once
 
 #include <bitset>
@@ -18,8 +18,8 @@
 #include "core/Memory.h"
 #include "core/Text.h"
 #include "pass1/ImmediateAddresses.h"
-#include "pass1/LineLayout.h"
-#include "pass2/CrossReferences.h"
+#include "pass1/CrossReferences.h"
+#include "pass1/Layout.h"
 #include "pass2/Dialect.h"
 #include "pass2/LineWriter.h"
 #include "symbols/LabelTable.h"
@@ -35,17 +35,18 @@ public:
                  const LabelTable& symbols, const Job& job, ConsoleLog& log,
                  const ImmediateAddresses* immediates = nullptr);
 
-    // Writes the source file at the output path, or through the console
-    // instead when asked to; ends the run when it cannot. `traced` holds the
-    // first addresses of the instructions pass 1 decoded.
-    void WriteDisassembly(const std::filesystem::path& output, LineEffects& effects,
-                          const std::bitset<0x10000>& traced, bool throughConsole = false);
+    // Opens the source file at the output path, or the console instead when
+    // asked to, and gives the labels the assembler would read as registers
+    // names of their own; ends the run when it cannot.
+    void Open(const std::filesystem::path& output, bool throughConsole = false);
+    // Writes the source file of the layout, which has its cross references
+    // with XREF; ends the run when it cannot.
+    void Write(const Layout& layout);
 
-    // Keeps every line it writes in `lines`, and the references to each
-    // label (CrossReferencesOf), for the report.
+    // Keeps every line it writes in `lines`, for the report; before Open.
     void KeepForReport(std::vector<ListingLine>& lines) { Kept = &lines; }
-    // With XREF or a report, after WriteDisassembly.
-    const std::optional<CrossReferences>& CrossReferencesOf() const { return Xrefs; }
+    // No line of the body may cross 0xFFFF (see LineWalk).
+    bool SplitsAtTop() const { return Assembler.SplitsAtTop(); }
 
 private:
     void EmitText(std::string_view text, uint16_t end);
@@ -69,21 +70,19 @@ private:
     // The line `NAME = .+distance`, before the pending line.
     [[gnu::noinline]] void DefineRelative(const LabelRecord& label, int distance);
     // Each statement appends the text of the line's bytes to Line.
-    void AppendInstructionStatement(const BodyLine& line);
+    void AppendInstructionStatement(const LayoutLine& line, const DecodedInstruction& instruction);
     void AppendDataStatement(uint16_t start, uint16_t end);
     void AppendTextStatement(uint16_t start, uint16_t end);
-    void AppendTableWordStatement(const BodyLine& line);
+    void AppendTableWordStatement(const LayoutLine& line);
     // The label of the line's first address, if it has one.
-    void AppendLabelField(const BodyLine& line);
+    void AppendLabelField(const LayoutLine& line);
 
     const TargetMemory& Memory;
-    const OpcodeTable& Opcodes;
     const LabelTable& Symbols;
     const JobSettings& Settings;
     ConsoleLog& Log;
-    const Job& Described;
     const ImmediateAddresses* Immediates;
-    std::optional<CrossReferences> Xrefs;  // with XREF or a report
+    const CrossReferences* Xrefs = nullptr;  // with XREF
     std::vector<ListingLine>* Kept = nullptr;
     Dialect Assembler;  // the dialect of the assembler the source is for
     LineWriter Writer;

@@ -222,6 +222,13 @@ std::string WithLineEnds(std::string text, const std::string& end)
 
 // Bytes of a fixed pseudo-random sequence, none of them a blank, a tab, a
 // line end, NUL or ";": every line made of them is one unknown keyword.
+// The error that ends a run of a control file that looks like an image.
+std::string LooksLikeAnImage(const std::string& reason)
+{
+    return "\n\n*** Error: Control File JOB.CTL looks like an image, not a control file (" + reason +
+           "); to start from an image, run: korvaten --new JOB.CTL\n";
+}
+
 std::string Garbage(std::size_t length, unsigned seed)
 {
     std::string bytes;
@@ -427,7 +434,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
 std::vector<BadInput> ControlFileCases()
 {
     auto openError = [](const std::string& reason) {
-        return ReadingControl + "\n\n*** Error: Opening Control File: JOB.CTL (" + reason + ")\n";
+        return ReadingControl + "\n\n*** Error: Opening Control File: JOB.CTL (" + reason + "), tried as JOB.CTL\n";
     };
     const std::string longName = std::string(240, 'n') + ".asm";
     return {
@@ -494,45 +501,56 @@ std::vector<BadInput> ControlFileCases()
                     Complete,
          .Status = ExitComplete},
         // Lines of binary garbage before the job: one warning per line.
+        // Lines of garbage in a control file that is mostly text: each draws
+        // its warning.
         {.Name = "BinaryGarbage",
          .Setup =
              [](Job& job) {
                  std::string garbage;
                  for (unsigned line = 0; line < 8; ++line)
-                     garbage += Garbage(200, line + 1) + "\n";
-                 job.Write("JOB.CTL", garbage + Control);
+                     garbage += Garbage(20, line + 1) + "\n";
+                 job.Write("JOB.CTL", garbage + Control + "; " + std::string(200, '-') + "\n");
              },
          .Console = ReadingControl +
                     [] {
                         std::string warnings;
                         for (unsigned line = 0; line < 8; ++line)
-                            warnings += UnrecognizedWarning + Where(static_cast<int>(line) + 1, Garbage(200, line + 1));
+                            warnings += UnrecognizedWarning + Where(static_cast<int>(line) + 1, Garbage(20, line + 1));
                         return warnings;
                     }() +
                     Summary() + GoodRest + Complete,
          .Status = ExitComplete},
+        // A control file that is mostly not text, or holds a NUL byte, is an
+        // image given in its place: one error says how to start from one.
         {.Name = "BinaryGarbageOnly",
          .Setup = [](Job& job) { job.Write("JOB.CTL", Garbage(4000, 99)); },
-         .Console = ReadingControl + UnrecognizedWarning + Where(1, Garbage(4000, 99)) + MissingNamesError},
-        // A NUL byte is an ordinary character: a line of them is an unknown
-        // command, and one in a comment does no harm.
+         .Console = ReadingControl + LooksLikeAnImage("most of its bytes are not text")},
+        {.Name = "ImageAsControlFile",
+         .Setup = [](Job& job) { job.Write("JOB.CTL", Image); },
+         .Console = ReadingControl + LooksLikeAnImage("most of its bytes are not text")},
         {.Name = "NulBytes",
          .Setup =
              [](Job& job) {
                  job.Write("JOB.CTL", "INPUT IMAGE.BIN\n\0\0\0\nOUTPUT OUT.ASM\n; a \0 in a comment\nLOAD E000\n"s);
              },
-         .Console = ReadingControl + UnrecognizedWarning + Where(2, "\0\0\0"s) + Summary() + GoodRest + Complete,
-         .Status = ExitComplete},
-        // No file name can hold a NUL byte: a name with one names no file,
-        // not the file of the name cut at the NUL.
+         .Console = ReadingControl + LooksLikeAnImage("it holds NUL bytes")},
+        // A file it includes is read as it stands: no file name can hold a
+        // NUL byte, and a name with one names no file, not the file of the
+        // name cut at the NUL.
         {.Name = "NulByteInTheInputName",
-         .Setup = [](Job& job) { job.Write("JOB.CTL", "INPUT IMAGE.BIN\0.OLD\nOUTPUT OUT.ASM\nLOAD E000\n"s); },
-         .Console = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN\0.OLD"s) + OpcodesRead(4) +
-                    "Reading Source File...\n\n*** Error: Opening Source File: " + "IMAGE.BIN\0.OLD"s + " (Invalid argument)\n"},
+         .Setup =
+             [](Job& job) {
+                 job.Write("JOB.CTL", "INCLUDE NAMES.CTL\nLOAD E000\n");
+                 job.Write("NAMES.CTL", "INPUT IMAGE.BIN\0.OLD\nOUTPUT OUT.ASM\n"s);
+             },
+         .Console = ReadingControl + Summary("E000", {"E000"}, "IMAGE.BIN\0.OLD"s) + "        1 Included Files\n" +
+                    OpcodesRead(4) + "Reading Source File...\n\n*** Error: Opening Source File: " + "IMAGE.BIN\0.OLD"s +
+                    " (Invalid argument), tried as " + "IMAGE.BIN\0.OLD"s + "\n"},
+        // In the control file itself, a name with a NUL byte is refused with
+        // the file.
         {.Name = "NulByteInTheOutputName",
          .Setup = [](Job& job) { job.Write("JOB.CTL", "INPUT IMAGE.BIN\nOUTPUT OUT.ASM\0.NEW\nLOAD E000\n"s); },
-         .Console = OutputRefused(" Opening Output File: ", "OUT.ASM\0.NEW (Invalid argument)"s,
-                                  Summary("E000", {"E000"}, "IMAGE.BIN", "OUT.ASM\0.NEW"s))},
+         .Console = ReadingControl + LooksLikeAnImage("it holds NUL bytes")},
         {.Name = "CrLfLineEnds",
          .Setup = [](Job& job) { job.Write("JOB.CTL", WithLineEnds(Control, "\r\n")); },
          .Console = GoodRun,
@@ -662,7 +680,7 @@ std::vector<BadInput> ImageCases()
 {
     auto openError = [](const std::string& reason) {
         return GoodSummary + OpcodesRead(4) + "Reading Source File...\n\n*** Error: Opening Source File: IMAGE.BIN (" +
-               reason + ")\n";
+               reason + "), tried as IMAGE.BIN\n";
     };
     // Images that fill the whole address space, loaded at 0x0000, with bytes
     // that no opcode matches; of a longer image the bytes stored last win.
@@ -1188,14 +1206,15 @@ std::vector<BadInput> InfoFileCases()
     return {
         {.Name = "IncludeThatCannotBeOpened",
          .Setup = withLines("INCLUDE absent.ctl\n"),
-         .Console = ReadingControl + "\n\n*** Error: Opening Include File: ABSENT.CTL (No such file or directory)\n"},
+         .Console = ReadingControl +
+                    "\n\n*** Error: Opening Include File: ABSENT.CTL (No such file or directory), tried as absent.ctl\n"},
         {.Name = "IncludeOfADirectory",
          .Setup =
              [](Job& job) {
                  job.Write("JOB.CTL", Control + "INCLUDE x\n");
                  job.MakeDirectory("x");
              },
-         .Console = ReadingControl + "\n\n*** Error: Opening Include File: X (Is a directory)\n"},
+         .Console = ReadingControl + "\n\n*** Error: Opening Include File: X (Is a directory), tried as x\n"},
         {.Name = "IncludeOfItself",
          .Setup = withLines("INCLUDE JOB.CTL\n"),
          .Console = ReadingControl + "\n\n*** Error: Include File includes itself: JOB.CTL\n"},

@@ -73,7 +73,8 @@ TEST_F(ControlFileTest, MissingInputOrOutputIsFatalAfterTheWarnings)
 TEST_F(ControlFileTest, AMissingFileIsFatal)
 {
     EXPECT_TRUE(Fails([&] { ControlFileReader(Console).ReadControlFile("absent.ctl", Dir / "absent.ctl"); }));
-    EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n*** Error: Opening Control File: ABSENT.CTL (No such file or directory)\n");
+    EXPECT_EQ(TakeConsole(), "Reading Control File...\n\n*** Error: Opening Control File: ABSENT.CTL (No such file or "
+                             "directory), tried as absent.ctl\n");
 }
 
 TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
@@ -476,7 +477,11 @@ TEST_F(ControlFileTest, AnIncludedFileIsTakenBesideItsIncluderElseFromTheDataDir
 
     // Without a data directory, c.ctl is nowhere.
     EXPECT_TRUE(Fails([&] { ControlFileReader(Console).ReadControlFile("job.ctl", Dir / "job" / "job.ctl"); }));
-    EXPECT_NE(TakeConsole().find("*** Error: Opening Include File: C.CTL (No such file or directory)\n"), std::string::npos);
+    // The error names it as tried: beside the file that includes it, named
+    // from the current directory as that file is.
+    EXPECT_NE(TakeConsole().find("*** Error: Opening Include File: C.CTL (No such file or directory), tried as "
+                                 "sub/c.ctl\n"),
+              std::string::npos);
 }
 
 class SourceFileTest : public PhaseFixture, public ::testing::Test {

@@ -41,7 +41,11 @@ TEST(Driver, WithoutAnArgumentPrintsUsageAndObtainsNoMemory)
         ++blocks;
         return std::make_unique<uint8_t[]>(size);
     });
-    EXPECT_EQ(result.Console, Banner + "Usage: KORVATEN <control filename>\n");
+    EXPECT_EQ(result.Console, Banner +
+                                  "Usage: KORVATEN <control filename>\n"
+                                  "       KORVATEN -q | --quiet <control filename>\n"
+                                  "       KORVATEN --new <image>\n"
+                                  "       KORVATEN --help | --version\n");
     EXPECT_EQ(result.Status, ExitUsage);
     EXPECT_EQ(blocks, 0);
 }
@@ -63,8 +67,12 @@ TEST(Driver, RunsThePhasesInOrder)
     dir.Write("KORVATEN.OP", TinyTable);
     dir.Write("prog.bin", Bytes({0x86, 0x01, 0xBD, 0xE0, 0x06, 0x39, 0x39}));
     dir.Write("Job.ctl", "input prog.bin\noutput prog.asm\nload e000\n");
+    // An argument after the control file's name is named and ignored.
     const RunResult result = RunTool(dir, {"Job.ctl", "ignored"});
     EXPECT_EQ(result.Console, Banner +
+                                  "*** Warning: Ignored after the control file's name: ignored (options go before "
+                                  "it).\n"
+                                  "\n"
                                   "Initializing...\n"
                                   "Reading Control File...\n"
                                   "        Load Address: 0xE000\n"
@@ -119,8 +127,64 @@ TEST(Driver, AFailingPhaseEndsTheRunWithStatusOne)
                                   "Initializing...\n"
                                   "Reading Control File...\n"
                                   "\n"
-                                  "*** Error: Opening Control File: NOTHING.CTL (No such file or directory)\n");
+                                  "*** Error: Opening Control File: NOTHING.CTL (No such file or directory), tried as "
+                                  "nothing.ctl\n");
     EXPECT_EQ(result.Status, ExitFatal);
+}
+
+// A file that cannot be opened is named as it was tried, and a file of the
+// name in another letter case, or beside the control file when the name is
+// taken from the current directory, is named too.
+TEST(Driver, AFileErrorNamesTheFileAsTriedAndTheOneThatIsThere)
+{
+    struct Case {
+        const char* What;
+        std::vector<std::string> Arguments;
+        std::vector<std::pair<std::string, std::string>> Files;
+        std::string Error;
+    };
+    const std::string job = "INPUT rom.bin\nOUTPUT rom.asm\n";
+    const Case cases[] = {
+        {"the image in another letter case",
+         {"job.ctl"},
+         {{"job.ctl", job}, {"ROM.BIN", "\x39"}},
+         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin; ROM.BIN exists: "
+         "write the name in its letter case\n"},
+        {"the image beside the control file",
+         {"sub/job.ctl"},
+         {{"sub/job.ctl", job}, {"sub/rom.bin", "\x39"}},
+         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin; sub/rom.bin exists "
+         "beside the control file, and names are taken from the current directory: run korvaten in sub\n"},
+        {"neither",
+         {"sub/job.ctl"},
+         {{"sub/job.ctl", job}},
+         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin\n"},
+        {"an included file in another letter case",
+         {"sub/job.ctl"},
+         {{"sub/job.ctl", job + "INCLUDE vec.ctl\n"}, {"sub/Vec.ctl", "; vectors\n"}},
+         "*** Error: Opening Include File: VEC.CTL (No such file or directory), tried as sub/vec.ctl; sub/Vec.ctl "
+         "exists: write the name in its letter case\n"},
+        {"the control file in another letter case",
+         {"Job.ctl"},
+         {{"job.ctl", job}},
+         "*** Error: Opening Control File: JOB.CTL (No such file or directory), tried as Job.ctl; job.ctl exists: "
+         "write the name in its letter case\n"},
+        {"the image of --new in another letter case",
+         {"--new", "rom.bin"},
+         {{"ROM.BIN", "\x39"}},
+         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin; ROM.BIN exists: "
+         "write the name in its letter case\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory dir;
+        std::filesystem::create_directory(dir.Path() / "sub");
+        dir.Write("KORVATEN.OP", TinyTable);
+        for (const auto& [name, content] : c.Files)
+            dir.Write(name, content);
+        const RunResult result = RunTool(dir, c.Arguments);
+        EXPECT_EQ(result.Status, ExitFatal) << c.What;
+        EXPECT_TRUE(result.Console.ends_with("\n\n" + c.Error)) << c.What << "\n" << result.Console;
+    }
 }
 
 TEST(Driver, AQuotedNameWithBlanksOpensThatFile)
@@ -141,12 +205,13 @@ TEST(Driver, QuietShowsOnlyTheErrorOfAFailingRun)
     ScratchDirectory dir;
     for (const char* option : {"-q", "--quiet"}) {
         const RunResult result = RunTool(dir, {option, "nothing.ctl"});
-        EXPECT_EQ(result.Console, "*** Error: Opening Control File: NOTHING.CTL (No such file or directory)\n");
+        EXPECT_EQ(result.Console,
+                  "*** Error: Opening Control File: NOTHING.CTL (No such file or directory), tried as nothing.ctl\n");
         EXPECT_EQ(result.Status, ExitFatal);
     }
     EXPECT_EQ(RunTool(dir, {"--quiet"}).Console,
               Banner + "Initializing...\nReading Control File...\n\n"
-                       "*** Error: Opening Control File: --QUIET (No such file or directory)\n");
+                       "*** Error: Opening Control File: --QUIET (No such file or directory), tried as --quiet\n");
 }
 
 // A request for information is answered whole, quiet or not.

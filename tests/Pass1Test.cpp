@@ -7,6 +7,7 @@
 #include "core/Decoder.h"
 #include "pass1/AsciiMarker.h"
 #include "pass1/InstructionEffects.h"
+#include "pass1/Layout.h"
 #include "pass1/Tracer.h"
 #include "pass1/TableWords.h"
 
@@ -318,6 +319,44 @@ TEST_F(Pass1Test, TextMarking)
     Memory.LoadRange(0xFFFC, 0x10000);
     MarkAscii(Memory, Job.Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0x0008, 1), "A");
+}
+
+TEST_F(Pass1Test, TheLayoutStepDecodesWherePassOneDidNotAndLabelsWhatItNames)
+{
+    // 8000 bra 8000, whose operand FE begins the ldx #0x2002 at 8001 that a
+    // second path traced; the lines go on at 8002, inside the ldx, where
+    // pass 1 decoded nothing: 20 02 is bra 8006 there, a label only the
+    // layout step makes. Then rts at 8004, and data.
+    UseTable("1 $20 $03 $07 bra\n1 $39 $00 $01 rts\n1 $FE $06 $00 ldx\n");
+    Image(0x8000, Bytes({0x20, 0xFE, 0x20, 0x02, 0x39, 0x01, 0x39, 0x00}));
+    Tracer().TraceEntryPoints({0x8000, 0x8001});
+    EXPECT_EQ(TakeConsole(), "L8000  ");
+    for (const bool references : {false, true}) {
+        SCOPED_TRACE(references ? "with the cross references" : "without them");
+        const Layout layout = SettleLayout({Memory, Symbols, Log, Tracer().Targets(), Opcodes, Job, nullptr,
+                                            Tracer().InstructionStarts(), false, references});
+        // The label is new the first time only.
+        EXPECT_EQ(TakeConsole(), references ? "" : "L8006  ");
+        std::string lines;
+        for (const LayoutLine& line : layout.Lines)
+            lines += HexString(line.Start, 4) + "-" + HexString(line.End, 4) + "IUDTW"[static_cast<int>(line.Kind)] + " ";
+        EXPECT_EQ(lines, "8000-8002I 8002-8004I 8004-8005I 8005-8006D 8006-8008D ");
+        // One decoded instruction per instruction line, in their order.
+        ASSERT_EQ(layout.Instructions.size(), 3u);
+        EXPECT_EQ(layout.Instructions[1].Address, 0x8002);
+        EXPECT_EQ(layout.Instructions[1].Operands[1].Address, 0x8006);
+        EXPECT_EQ(layout.End, 0x8008);
+        EXPECT_NE(Symbols.FindLabel(0x8006), nullptr);
+        EXPECT_EQ(Attrs(0x8000, 8), "CCCCCDDD");
+        ASSERT_EQ(layout.References.has_value(), references);
+        if (references) {
+            std::string refs;
+            for (const CrossReferences::Entry& entry : layout.References->All())
+                refs += HexString(entry.From, 4) + ">" + HexString(entry.To, 4) + " ";
+            // Every instruction either pass decoded: 8001's ldx names no label.
+            EXPECT_EQ(refs, "8000>8000 8002>8006 ");
+        }
+    }
 }
 
 }  // namespace

@@ -91,6 +91,14 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
         "Initializing...\nReading Control File...\n\n"
         "*** Error: Input and Output files MUST be specified in control file.\n";
     const std::string noJob = "Initializing...\nReading Control File...\n\n*** Error: Opening Control File: ";
+    const std::string usage =
+        "Usage: KORVATEN <control filename>\n"
+        "       KORVATEN -q | --quiet <control filename>\n"
+        "       KORVATEN --new <image>\n"
+        "       KORVATEN --help | --version\n";
+    auto ignored = [](const std::string& arguments) {
+        return "*** Warning: Ignored after the control file's name: " + arguments + " (options go before it).\n\n";
+    };
     const Case cases[] = {
         {{"--help"}, "/opt/k/share/korvaten", InstalledHelp.substr(Banner.size()), ExitComplete},
         {{"--help"}, "", HelpBeforeFiles + "Opcode table: KORVATEN.OP in the current directory.\n" +
@@ -98,12 +106,19 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
                              "Included control files: beside the file that includes them.\n" + ExitStatuses, ExitComplete},
         {{"--version"}, "/opt/k/share/korvaten", "", ExitComplete},
         {{"./--help"}, "", readJob, ExitFatal},
-        {{"--help", "more"}, "", readJob, ExitFatal},
-        {{"--version", "more"}, "", readJob, ExitFatal},
-        {{"--HELP"}, "", noJob + "--HELP (No such file or directory)\n", ExitFatal},
-        {{"-h"}, "", noJob + "-H (No such file or directory)\n", ExitFatal},
-        {{"--help="}, "", noJob + "--HELP= (No such file or directory)\n", ExitFatal},
-        {{}, "", "Usage: KORVATEN <control filename>\n", ExitUsage},
+        // Arguments after the name are named and ignored: an option there
+        // is no option.
+        {{"--help", "more"}, "", ignored("more") + readJob, ExitFatal},
+        {{"--version", "-q", "more"}, "", ignored("-q more") + readJob, ExitFatal},
+        // A name that is a file's in another letter case: the error says so.
+        {{"--HELP"}, "",
+         noJob + "--HELP (No such file or directory), tried as --HELP; --help exists: write the name in its letter "
+                 "case\n",
+         ExitFatal},
+        {{"-h"}, "", noJob + "-H (No such file or directory), tried as -h\n", ExitFatal},
+        {{"--help="}, "", noJob + "--HELP= (No such file or directory), tried as --help=\n", ExitFatal},
+        {{}, "", usage, ExitUsage},
+        {{"--new"}, "", usage, ExitUsage},
     };
     for (const Case& c : cases) {
         ScratchDirectory dir;

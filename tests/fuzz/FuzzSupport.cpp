@@ -267,9 +267,17 @@ void RunStarter(const std::string& image, const std::string& imageName)
     const fs::path& root = ScratchRoot();
     EmptyDirectory(root);
     WriteWhole(root / imageName, image);
+    // Every CPU's table and files: the starter weighs each CPU, and names
+    // the files of the one it chooses.
     const std::vector<JobFile> beside = {{TableName, ShippedOpcodeTable()},
+                                         {"6800.op", ReadTable(KORVATEN_EXAMPLES "/../data/6800.op")},
+                                         {"6801.op", ReadTable(KORVATEN_EXAMPLES "/../data/6801.op")},
+                                         {"6301.op", ReadTable(KORVATEN_EXAMPLES "/../data/6301.op")},
                                          {"hc11-vectors.ctl", ReadTable(KORVATEN_EXAMPLES "/hc11-vectors.ctl")},
-                                         {"hc11-registers.ctl", ReadTable(KORVATEN_EXAMPLES "/hc11-registers.ctl")}};
+                                         {"hc11-registers.ctl", ReadTable(KORVATEN_EXAMPLES "/hc11-registers.ctl")},
+                                         {"6801-vectors.ctl", ReadTable(KORVATEN_EXAMPLES "/6801-vectors.ctl")},
+                                         {"6801-registers.ctl", ReadTable(KORVATEN_EXAMPLES "/6801-registers.ctl")},
+                                         {"6800-vectors.ctl", ReadTable(KORVATEN_EXAMPLES "/6800-vectors.ctl")}};
     for (const JobFile& file : beside)
         WriteWhole(root / file.Name, file.Content);
 

@@ -185,12 +185,12 @@ CASES = [
      HEAD + "LOAD E000\n" + BOM + "ENTRY E008\n",
      BANNER + warning("Unrecognized command in control file.", 4, BOM + "ENTRY E008") + summary() + LOADED +
      COMPILING + PASS1 + "LE008  LE000  \n" + end(2), True),
-    # The image named as the control file: its one line is no command, and
-    # its control bytes show as "?".
+    # The image named as the control file: one error says how to start from
+    # it, in place of a warning for each of its "lines".
     ("image-as-control-file",
      IMAGE.decode("latin-1"),
-     BANNER + warning("Unrecognized command in control file.", 1, "\x86A\xbd\xe0?~\xe0?9AB???\xe0?") +
-     "\n\n*** Error: Input and Output files MUST be specified in control file.\n", False),
+     BANNER + "\n\n*** Error: Control File JOB.CTL looks like an image, not a control file (it holds NUL "
+     "bytes); to start from an image, run: korvaten --new JOB.CTL\n", False),
 ]
 
 

@@ -1,4 +1,4 @@
-#include "pass2/CrossReferences.h"
+#include "pass1/CrossReferences.h"
 
 #include <algorithm>
 #include <string>
