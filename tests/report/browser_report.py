@@ -196,6 +196,11 @@ def decide(d, args, check):
         field.send_keys(where)
         d.find_element(By.ID, "mcode" if key == "c" else {"d": "mdata", "t": "mtext", "j": "mtable"}[key]).click()
     lines = d.find_element(By.ID, "ctl").get_attribute("value")
+    # Copy selects the lines whole for the clipboard.
+    d.find_element(By.ID, "copy").click()
+    check.equal("the lines Copy selects", d.execute_script(
+        "var t=document.getElementById('ctl');return t.value.substring(t.selectionStart,t.selectionEnd)"), lines)
+    check.equal("what Copy says", d.find_element(By.ID, "workmsg").text, "copied")
     return lines, address
 
 
