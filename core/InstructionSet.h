@@ -105,6 +105,7 @@ enum class Kind : uint8_t {
     BranchHigherOrSame, // bhs (bcc)
     BranchLower,        // blo (bcs)
     BranchLowerOrSame,  // bls
+    BranchEqual, BranchNotEqual, BranchMinus, BranchPlus,  // beq, bne, bmi, bpl
     SoftwareInterrupt,  // swi
     // A value that does not depend on the register's old one: ldaa, and tba
     // and clra too (the same for B); ldd, ldx, ldy, lds.
@@ -119,6 +120,7 @@ enum class Kind : uint8_t {
     // The register holds something new afterwards (loads, arithmetic,
     // transfers, pulls, exchanges); D is A and B.
     WritesA, WritesB, WritesX, WritesY,
+    IncrementX,                // inx
     PullX, PullY,              // pulx, puly
     StackToX, StackToY,        // tsx, tsy
     Prefixed,                  // on a prefix page: two opcode bytes

@@ -40,6 +40,7 @@ public:
         PointerHints pointers = FindPointerHints(Memory, Opcodes, traced, Kept);
         const std::size_t firstTable = Hints.Tables.size();
         TakeTables(pointers.Tables);
+        DropStartsInTables(firstNew, firstTable);
         // Words in untraced bytes may be the operands of code no path reached
         // yet: they are taken only once nothing else is.
         const bool othersFound =
@@ -115,6 +116,25 @@ private:
                 Hints.Tables.push_back(std::move(table));
             }
         }
+    }
+
+    // A start this round took inside the words of a table it took is the
+    // table's: the words that name code say more than a run that decodes.
+    void DropStartsInTables(std::size_t firstNew, std::size_t firstTable)
+    {
+        auto inTable = [&](const CodeStart& start) {
+            for (std::size_t i = firstTable; i < Hints.Tables.size(); ++i) {
+                const TableHint& table = Hints.Tables[i];
+                if (static_cast<uint16_t>(start.Address - table.Address) < 2 * table.Count)
+                    return true;
+            }
+            return false;
+        };
+        const auto first = Hints.Starts.begin() + static_cast<std::ptrdiff_t>(firstNew);
+        const auto kept = std::remove_if(first, Hints.Starts.end(), inTable);
+        for (auto dropped = kept; dropped != Hints.Starts.end(); ++dropped)
+            StartTaken.reset(dropped->Address);
+        Hints.Starts.erase(kept, Hints.Starts.end());
     }
 
     void TakePointerStarts(std::vector<CodeStart>& starts, bool othersFound)

@@ -71,7 +71,11 @@ LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced
         length += instruction.Length;
         address = instruction.Next();
         run.End = address;
-        if (instruction.Stops()) {
+        // A jump to the traced code right after it runs into that code.
+        const DecodedOperand& target = instruction.Operands[1];
+        const bool jumpsOn = instruction.Is(Kind::Jump) && target.NamesAddress && target.Address == address &&
+                             memory.IsLoaded(address) && memory.GetAttr(address) == AttrCode;
+        if (instruction.Stops() && !jumpsOn) {
             run.Verdict =
                 run.Instructions >= MinimumRunInstructions ? RunVerdict::EndsPath : RunVerdict::TooShort;
             return run;
@@ -113,6 +117,38 @@ bool ReadsAsCodeAddresses(const TargetMemory& memory, const TracedInstructions& 
     return true;
 }
 
+// Read as words from its start, the run's bytes point into the image, word
+// after word, more often than chance lets bytes of code do: at most once in
+// 256 runs by the share of the address space the image covers. A table of
+// addresses (of text, of code, of both) that decodes.
+bool ReadsAsPointers(const TargetMemory& memory, const LinearRun& run)
+{
+    constexpr int MinimumPointerWords = 3;
+    constexpr double MostChance = 1.0 / 256;
+    const int words = static_cast<uint16_t>(run.End - run.Start) / 2;
+    const double share = memory.LoadedCount() / 65536.0;
+    if (words < MinimumPointerWords || share >= 1.0)
+        return false;
+    double chance = 1.0;
+    for (int i = 0; i < words && chance > MostChance; ++i) {
+        if (!memory.IsLoaded(WordAt(memory, static_cast<uint16_t>(run.Start + 2 * i))))
+            return false;
+        chance *= share;
+    }
+    return chance <= MostChance && words >= MinimumPointerWords;
+}
+
+// Every byte of the run is printable: text that decodes.
+bool ReadsAsText(const TargetMemory& memory, const LinearRun& run)
+{
+    for (uint16_t a = run.Start; a != run.End; a = static_cast<uint16_t>(a + 1)) {
+        const uint8_t byte = memory.GetByte(a);
+        if (byte < 0x20 || byte > 0x7E)
+            return false;
+    }
+    return run.End != run.Start;
+}
+
 }  // namespace
 
 // The walk of pass 2 (pass1/LineLayout) without labels or comments: a line
@@ -150,9 +186,14 @@ LinearRun ExamineRun(const TargetMemory& memory, const TracedInstructions& trace
                      uint16_t start, const AddressSet& keptAsData)
 {
     LinearRun run = DecodeRun(memory, traced, keptAsData, start);
-    if ((run.Verdict == RunVerdict::EndsPath || run.Verdict == RunVerdict::RunsIntoCode) &&
-        ReadsAsCodeAddresses(memory, traced, run))
+    if (run.Verdict != RunVerdict::EndsPath && run.Verdict != RunVerdict::RunsIntoCode)
+        return run;
+    if (ReadsAsCodeAddresses(memory, traced, run))
         run.Verdict = RunVerdict::NamesCode;
+    else if (ReadsAsPointers(memory, run))
+        run.Verdict = RunVerdict::PointsIntoImage;
+    else if (ReadsAsText(memory, run))
+        run.Verdict = RunVerdict::Printable;
     return run;
 }
 

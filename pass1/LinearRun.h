@@ -28,6 +28,8 @@ enum class RunVerdict : uint8_t {
     Overlaps,      // an instruction overlaps traced code or a table word
     LeavesImage,   // the run leaves the loaded image, or comes round to its start
     NamesCode,     // read as words, its bytes are addresses of code: a jump table
+    PointsIntoImage,  // read as words, each points into the image, as chance would not have it
+    Printable,     // every byte printable: text
 };
 
 // The instruction that decodes at each address, decoded once: the bytes do
@@ -127,8 +129,10 @@ struct LinearRun {
 
 // Decodes linearly from the address and judges the run: taken when it ends
 // a path, a weaker hint when it runs into traced code, and otherwise refused
-// for the first reason met (a byte kept as data counts as taken). A run that would be taken either way is refused
-// when its bytes read as a table of code addresses.
+// for the first reason met (a byte kept as data counts as taken). A run that
+// would be taken either way is refused when its bytes read as a table of
+// code addresses, as a table of addresses in the image that chance would not
+// give, or as text.
 LinearRun ExamineRun(const TargetMemory& memory, const TracedInstructions& traced,
                      uint16_t start, const AddressSet& keptAsData = NoAddresses());
 

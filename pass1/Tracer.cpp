@@ -2,6 +2,7 @@
 
 #include "core/Decoder.h"
 #include "core/Messages.h"
+#include "pass1/InlineArguments.h"
 #include "pass1/InstructionEffects.h"
 
 namespace korvaten {
@@ -63,9 +64,32 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
         if (Immediates) [[unlikely]]
             LabelImmediate(instruction, *Immediates, Memory, Symbols, Log);
         address = instruction.Next();
+        if (instruction.Is(Kind::Call) && !instruction.Stops() && !AfterCall(instruction, address))
+            return address;
         if (instruction.Stops() || EndsAt(address) || !Memory.IsLoaded(address))
             return address;
     }
+}
+
+bool FlowTracer::AfterCall(const DecodedInstruction& call, uint16_t& next)
+{
+    const DecodedOperand& operand = call.Operands[1];
+    if (!operand.NamesAddress || operand.Refers != Reference::CodeTarget || !Memory.IsLoaded(operand.Address))
+        return true;
+    auto known = Routines.find(operand.Address);
+    if (known == Routines.end())
+        known = Routines.emplace(operand.Address, ReadInlineRoutine(Memory, Opcodes, operand.Address)).first;
+    InlineArguments arguments;
+    if (known->second.Kind == InlineKind::None || !ReadInlineArguments(Memory, known->second, next, arguments))
+        return true;
+    // The bytes after the call are the routine's: its table's targets are
+    // traced, and the path goes on only after a string.
+    for (uint16_t target : arguments.Targets) {
+        if (Memory.IsLoaded(target) && !KeptAsData.Contains(target))
+            MakeCodeLabel(target, Symbols, Log, Queue);
+    }
+    next = arguments.After;
+    return arguments.GoesOn;
 }
 
 void FlowTracer::ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoints,

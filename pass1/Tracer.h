@@ -3,6 +3,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/AddressSet.h"
@@ -12,6 +13,7 @@
 #include "core/Job.h"
 #include "core/Memory.h"
 #include "pass1/ImmediateAddresses.h"
+#include "pass1/InlineArguments.h"
 #include "symbols/LabelTable.h"
 
 namespace korvaten {
@@ -106,6 +108,10 @@ public:
 
 private:
     bool EntersData(const DecodedInstruction& instruction) const;
+    // After a call to a routine that takes the bytes after the call as its
+    // arguments (pass1/InlineArguments): false when the path ends at the
+    // call, else `next` is where it goes on.
+    bool AfterCall(const DecodedInstruction& call, uint16_t& next);
     // A path ends at code that begins a traced instruction, and at code of
     // which this tracer knows no more (traced before it or by another);
     // inside an instruction it traced, a new instruction stream begins.
@@ -124,6 +130,7 @@ private:
     std::bitset<0x10000> Begins;  // the first bytes of the instructions traced
     std::bitset<0x10000> Inside;  // their other bytes
     std::vector<TracedSpan> Order;
+    std::unordered_map<uint16_t, InlineRoutine> Routines;  // what each routine called does, once read
     // The queued targets before this one have been traced.
     std::size_t NextTarget = 0;
 };

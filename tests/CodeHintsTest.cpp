@@ -574,3 +574,100 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableBounds, ::testing::ValuesIn(TableBoundCases
 
 }  // namespace
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// Routines that read the bytes after their call: the trace leaves those
+// bytes as data, traces a table's targets, and goes on after a string.
+TEST_F(CodeHintsTest, TheBytesAfterACallToARoutineThatReadsThemAreNotCode)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> caller;   // at 8000: jsr 8010, then what follows the call
+        std::vector<int> routine;  // at 8010
+        const char* map;           // 8000-800F traced as code (C) or not (.)
+    };
+    // pulx; tst 1,x; beq 801D; cmpb 1,x; bcs 801D; inx; inx; bra 8011;
+    // pshb; ldab 0,x; abx; pulb; jmp 0,x: entries of an offset and a number,
+    // the last one numbered zero.
+    const std::vector<int> numbered = {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08,
+                                       0x08, 0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
+    // pulx; pshb; abx; ldab 0,x; abx; pulb; jmp 0,x: one offset an entry,
+    // chosen by B.
+    const std::vector<int> indexed = {0x38, 0x37, 0x3A, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
+    // pulx; ldaa 0,x; beq 8018; inx; bra 8011; inx; jmp 0,x: a string that a
+    // zero ends, the caller going on after it.
+    const std::vector<int> string = {0x38, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x08, 0x6E, 0x00};
+    const Case cases[] = {
+        {"a table of numbered entries", {Jsr, 0x80, 0x10, 0x06, 0x01, 0x06, 0x00, NoOpcode, NoOpcode, Nop, Rts, Nop,
+                                         Rts, NoOpcode, NoOpcode, NoOpcode},
+         numbered, "CCC......CCCC..."},
+        {"a table of entries chosen by an index", {Jsr, 0x80, 0x10, 0x03, 0x04, 0x05, Nop, Rts, Nop, Rts, Nop, Rts,
+                                                   NoOpcode, NoOpcode, NoOpcode, NoOpcode},
+         indexed, "CCC...CCCCCC...."},
+        {"a string", {Jsr, 0x80, 0x10, 'H', 'I', 0x00, Nop, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
+                      NoOpcode, NoOpcode, NoOpcode},
+         string, "CCC...CC........"},
+        // The same string routine, but it returns with rts: the bytes after
+        // the call are the caller's.
+        {"a routine that returns", {Jsr, 0x80, 0x10, Nop, Nop, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
+                                    NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode},
+         {0x38, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x08, 0x3C, 0x39}, "CCCCCC.........."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> bytes = c.caller;
+        bytes.insert(bytes.end(), c.routine.begin(), c.routine.end());
+        Image(bytes);
+        FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+        tracer.TraceFrom(0x8000);
+        tracer.TraceQueuedTargets();
+        EXPECT_EQ(CodeMap(0x8000, 0x10), c.map);
+        EXPECT_EQ(CodeMap(0x8010, static_cast<int>(c.routine.size())), std::string(c.routine.size(), 'C'));
+    }
+}
+
+// Bytes after a path's end that decode as a run ending in a return, but
+// are data: a table of addresses in the image, text, and bytes that end in
+// a branch to the traced code right after them. None is taken.
+TEST_F(CodeHintsTest, DataThatDecodesIsNotTakenForCode)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> bytes;  // at 8000, traced from there; the run begins at 8001
+        RunVerdict verdict;
+    };
+    const Case cases[] = {
+        // suba #0x20, suba #0x24, suba #0x28, rts: three words that point at
+        // the text at 8020 in a 64-byte image.
+        {"a table of addresses", {Rts, 0x80, 0x20, 0x80, 0x24, 0x80, 0x28, Rts}, RunVerdict::PointsIntoImage},
+        // inca, clra, inca, rts: "LOL9".
+        {"text", {Rts, 'L', 'O', 'L', '9'}, RunVerdict::Printable},
+        // subb 0x4300, dex, bra to the traced rts after it.
+        {"a branch to the code after it", {Rts, 0xF0, 0x43, 0x00, Inx, Bra, 0x00, Rts}, RunVerdict::RunsIntoCode},
+        // The same words in an image that fills the address space (loaded at
+        // 0x0000, the words pointing at bytes that are no code) could be
+        // code's bytes by chance.
+        {"the words of a whole address space", {Rts, 0x80, 0x20, 0x80, 0x24, 0x80, 0x28, Rts}, RunVerdict::EndsPath},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> bytes = c.bytes;
+        const bool whole = std::string(c.what).find("whole") != std::string::npos;
+        bytes.resize(whole ? 0x10000 : 0x40, NoOpcode);
+        for (int i = 0; i < 12; ++i)
+            bytes[static_cast<std::size_t>(0x20 + i)] = 'T';
+        Image(bytes, whole ? 0x0000 : 0x8000);
+        const uint16_t base = whole ? 0x0000 : 0x8000;
+        Trace(base);
+        if (c.verdict == RunVerdict::RunsIntoCode)
+            Trace(static_cast<uint16_t>(base + 7));
+        EXPECT_EQ(static_cast<int>(Examine(static_cast<uint16_t>(base + 1)).Verdict), static_cast<int>(c.verdict));
+        for (const CodeStart& start : FindCodeStarts(Memory, Opcodes))
+            EXPECT_TRUE(start.Weaker || c.verdict == RunVerdict::EndsPath) << HexString(start.Address, 4);
+    }
+}
+
+}  // namespace
+}  // namespace korvaten::test

@@ -11,7 +11,9 @@ LOAD    0800                ; a guess: 5 more of its jumps, calls and pointers l
 ; LOAD is where its code's jumps and calls land best. Check it against the
 ; chip's or board's memory map; ENTRY lines say where else its code starts.
 INCLUDE hc11-registers.ctl  ; the register block at 0x1000, named
-ASCII                       ; printable data bytes written as text
+STRINGS                     ; text only where data reads as text; pointer words by name
+POINTERS                    ; ldx #NAME: immediates that are addresses by name
+XREF                        ; above each label, the places that refer to it
 HINTS   MON.hnt             ; where the search for unreached code writes
 SYMBOLS MON.sym             ; every label as a LABEL line, to rename
 ; The source for GNU as (m68hc11-as, Debian's binutils-m68hc1x package);
