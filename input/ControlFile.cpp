@@ -138,7 +138,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"COMMENT", "address text", "a comment line before the line at the address",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             const std::optional<uint16_t> address = reader.NextNeededAddress("COMMENT");
+             const std::optional<uint16_t> address = reader.NextNeededAddress();
              if (!address)
                  return;
              const std::string& rest = reader.LineAsWritten.Text;
@@ -147,17 +147,17 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"WORD", "address [count [stride]]", "pointers to data: .word lines, targets labelled",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddTable("WORD", job.WordTables, job.WordTableLines);
+             reader.AddTable(job.WordTables, job.WordTableLines);
          }},
         {"DATA", "address [count]", "bytes that stay data: no traced path enters them",
-         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange("DATA", job.DataRanges, job.DataRangeLines, 1); }},
+         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange(job.DataRanges, job.DataRangeLines, 1); }},
         {"SYMBOLS", "file", "write every label to the file as LABEL lines",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeNeededFileName("SYMBOLS", job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
+             reader.TakeNeededFileName(job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
          }},
         {"CODE", "address [name]", "code starts here (beside the entry points)",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             const std::optional<uint16_t> address = reader.NextNeededAddress("CODE");
+             const std::optional<uint16_t> address = reader.NextNeededAddress();
              if (!address)
                  return;
              const std::string name = reader.NextName();
@@ -168,11 +168,11 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"HINTS", "file", "write suggested code starts and traced fill",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeNeededFileName("HINTS", job.Settings.HintsFileName, job.Settings.HintsFileOpenName);
+             reader.TakeNeededFileName(job.Settings.HintsFileName, job.Settings.HintsFileOpenName);
          }},
         {"REPORT", "file", "write a page for a browser: listing, map, call graph",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeNeededFileName("REPORT", job.Settings.ReportFileName, job.Settings.ReportFileOpenName);
+             reader.TakeNeededFileName(job.Settings.ReportFileName, job.Settings.ReportFileOpenName);
          }},
         {"WINDOW", "offset size", "read only this part of the image, placed at LOAD",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -204,17 +204,17 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"JUMPTABLE", "address count [stride]", "pointers to code: each target named and traced",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddTable("JUMPTABLE", job.JumpTables, job.JumpTableLines);
+             reader.AddTable(job.JumpTables, job.JumpTableLines);
          }},
         {"POINTERS", "", "immediates of ldx, ldy, lds, cpx, cpy written as names",
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.PointersFlag = true; }},
         {"ADDRESS", "address [count]", "instructions here: 16-bit immediates are addresses",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddRange("ADDRESS", job.AddressRanges, job.AddressRangeLines, 1);
+             reader.AddRange(job.AddressRanges, job.AddressRangeLines, 1);
          }},
         {"CONSTANT", "address [count]", "instructions here: 16-bit immediates stay numbers",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddRange("CONSTANT", job.ConstantRanges, job.ConstantRangeLines, 1);
+             reader.AddRange(job.ConstantRanges, job.ConstantRangeLines, 1);
          }},
         {"XREF", "", "list above each label the places that refer to it",
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.XrefFlag = true; }},
@@ -367,11 +367,11 @@ void ControlFileReader::TakeFileName(std::string& shownName, std::string& openNa
     openName = LastTokenAsWritten;
 }
 
-void ControlFileReader::TakeNeededFileName(const char* keyword, std::string& shownName, std::string& openName)
+void ControlFileReader::TakeNeededFileName(std::string& shownName, std::string& openName)
 {
     const std::string name = NextFileName();
     if (name.empty()) {
-        WarnOfLine(std::string(keyword) + " needs a file name.");
+        WarnOfLine(std::string(Keyword) + " needs a file name.");
         return;
     }
     AssignText(shownName, name);
@@ -418,27 +418,26 @@ void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
     Indirected.set(record.Address);
 }
 
-void ControlFileReader::AddRange(const char* keyword, std::vector<AddressRange>& ranges,
-                                 std::vector<ControlLinePlace>& lines, uint32_t unit)
+void ControlFileReader::AddRange(std::vector<AddressRange>& ranges, std::vector<ControlLinePlace>& lines,
+                                 uint32_t unit)
 {
-    const std::optional<uint16_t> address = NextNeededAddress(keyword);
+    const std::optional<uint16_t> address = NextNeededAddress();
     if (!address)
         return;
     const std::optional<uint32_t> count = NextNumber();
     if (!count)
         return;
     AddressRange range{*address, *count == 0 ? 1 : *count};
-    KeepBelowTop(keyword, range.Address, range.Count, unit);
+    KeepBelowTop(range.Address, range.Count, unit);
     if (range.Count > 0) {
         ranges.push_back(range);
         lines.push_back(Place);
     }
 }
 
-void ControlFileReader::AddTable(const char* keyword, std::vector<WordTable>& tables,
-                                 std::vector<ControlLinePlace>& lines)
+void ControlFileReader::AddTable(std::vector<WordTable>& tables, std::vector<ControlLinePlace>& lines)
 {
-    const std::optional<uint16_t> address = NextNeededAddress(keyword);
+    const std::optional<uint16_t> address = NextNeededAddress();
     if (!address)
         return;
     const std::optional<uint32_t> count = NextNumber();
@@ -451,7 +450,7 @@ void ControlFileReader::AddTable(const char* keyword, std::vector<WordTable>& ta
     // The last word's second byte is the table's last address.
     const uint64_t last = uint64_t{table.Address} + uint64_t{table.Count - 1} * table.Stride + 1;
     if (last > 0xFFFF) {
-        WarnOfLine(std::string(keyword) + " range runs past 0xFFFF, cut there.");
+        WarnOfLine(std::string(Keyword) + " range runs past 0xFFFF, cut there.");
         table.Count = table.Address == 0xFFFF ? 0 : (0xFFFFu - 1 - table.Address) / table.Stride + 1;
     }
     if (table.Count > 0) {
@@ -473,11 +472,11 @@ std::optional<uint32_t> ControlFileReader::NextNumber()
     return count;
 }
 
-void ControlFileReader::KeepBelowTop(const char* keyword, uint16_t address, uint32_t& count, uint32_t unit)
+void ControlFileReader::KeepBelowTop(uint16_t address, uint32_t& count, uint32_t unit)
 {
     if (address + count * unit <= 0x10000)
         return;
-    WarnOfLine(std::string(keyword) + " range runs past 0xFFFF, cut there.");
+    WarnOfLine(std::string(Keyword) + " range runs past 0xFFFF, cut there.");
     count = (0x10000 - address) / unit;
 }
 
@@ -503,10 +502,10 @@ std::optional<uint16_t> ControlFileReader::NextAddress()
     return address;
 }
 
-std::optional<uint16_t> ControlFileReader::NextNeededAddress(const char* keyword)
+std::optional<uint16_t> ControlFileReader::NextNeededAddress()
 {
     if (Line.Text.find_first_not_of(" \t") == std::string::npos) {
-        WarnOfLine(std::string(keyword) + " needs an address.");
+        WarnOfLine(std::string(Keyword) + " needs an address.");
         return std::nullopt;
     }
     return NextAddress();
@@ -540,6 +539,7 @@ void ControlFileReader::ParseControlLine(const std::string& line, Job& job, cons
         return;
     for (const ControlFileCommand& command : Commands()) {
         if (keyword == command.Keyword) {
+            Keyword = command.Keyword;
             command.Interpret(*this, job, file);
             return;
         }

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/AddressSet.h"
@@ -59,7 +60,7 @@ private:
     void TakeFileName(std::string& shownName, std::string& openName);
     // As TakeFileName, for a command that needs a name: without one, a
     // warning, and the names stay as they were.
-    void TakeNeededFileName(const char* keyword, std::string& shownName, std::string& openName);
+    void TakeNeededFileName(std::string& shownName, std::string& openName);
     // The label, unless its address has one already (a warning) or the job
     // holds as many as it may (another warning). A name that is empty, that
     // an assembler cannot read or that names another address draws a
@@ -70,16 +71,15 @@ private:
     void AddIndirect(Job& job, const NamedAddress& record);
     // An address and a count for DATA, ADDRESS or CONSTANT: `unit` bytes
     // each; `lines` gets the line's place for each range kept.
-    void AddRange(const char* keyword, std::vector<AddressRange>& ranges, std::vector<ControlLinePlace>& lines,
-                  uint32_t unit);
+    void AddRange(std::vector<AddressRange>& ranges, std::vector<ControlLinePlace>& lines, uint32_t unit);
     // An address, a count of words and the stride between them (missing
     // or zero: 2) for WORD or JUMPTABLE.
-    void AddTable(const char* keyword, std::vector<WordTable>& tables, std::vector<ControlLinePlace>& lines);
+    void AddTable(std::vector<WordTable>& tables, std::vector<ControlLinePlace>& lines);
     // The hexadecimal count or stride after an address, 0 when it is
     // missing; none, after a warning, when it is not a count.
     std::optional<uint32_t> NextNumber();
     // Cuts a range that would run past 0xFFFF, with a warning.
-    void KeepBelowTop(const char* keyword, uint16_t address, uint32_t& count, uint32_t unit);
+    void KeepBelowTop(uint16_t address, uint32_t& count, uint32_t unit);
     // The next token of the upper-cased line; the token at the same place of
     // the line as written is left in LastTokenAsWritten.
     std::string NextToken();
@@ -90,7 +90,7 @@ private:
     // one (an empty token included).
     std::optional<uint16_t> NextAddress();
     // The same for a command whose missing address has a warning of its own.
-    std::optional<uint16_t> NextNeededAddress(const char* keyword);
+    std::optional<uint16_t> NextNeededAddress();
     // The next token as a label name, cut to its length.
     std::string NextName();
     // A warning about the line being read, and where it is.
@@ -100,6 +100,9 @@ private:
     void PrintSummary(const Job& job, bool recordFile);
 
     std::ostream& Console;
+    // The keyword of the command being read, from its row of the command
+    // table: the warnings about its line name it.
+    std::string_view Keyword;
     std::filesystem::path DataDirectory;
     std::vector<std::filesystem::path> OpenFiles;  // the top file, then each include
     std::vector<std::string> OpenNames;  // the same, as written from the current directory
