@@ -186,6 +186,23 @@ void AddVectorTargets(const TargetMemory& memory, int count, std::vector<uint16_
     }
 }
 
+// The table whose trace meets the fewest bytes it cannot decode, of those
+// of processors with `needed` vectors at least, in the order of preference;
+// of processors that decode the code alike, the 68HC11 where the code reads
+// and writes its register block at 0x1000 (`registers` then says so).
+std::optional<std::size_t> PickTable(const std::array<std::optional<CpuTrace>, 4>& traces, bool trap, int needed,
+                                     bool& registers)
+{
+    std::optional<std::size_t> chosen;
+    for (const std::size_t i : Preference(trap)) {
+        if (traces[i] && VectorLayouts[i].Count >= needed && (!chosen || traces[i]->Unknown < traces[*chosen]->Unknown))
+            chosen = i;
+    }
+    registers = chosen && traces[Index6811] && *chosen != Index6811 && *chosen != 0 &&
+                traces[Index6811]->Unknown == traces[*chosen]->Unknown && traces[Index6811]->RegisterBlock >= 2;
+    return registers ? Index6811 : chosen;
+}
+
 // Why the trace chose the table: what it traced, and which tables lost.
 std::string TraceReason(const std::array<std::optional<CpuTrace>, 4>& traces, std::size_t chosen, int fewest)
 {
@@ -235,19 +252,8 @@ CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, con
         if (fewest < 0 || traces[i]->Unknown < fewest)
             fewest = traces[i]->Unknown;
     }
-    std::optional<std::size_t> chosen;
-    for (const std::size_t i : Preference(choice.Trap)) {
-        if (traces[i] && VectorLayouts[i].Count >= needed && (!chosen || traces[i]->Unknown < traces[*chosen]->Unknown))
-            chosen = i;
-    }
-    // Of processors that decode the code alike, the one whose registers it
-    // reads and writes: the 68HC11's block at 0x1000.
     bool registers = false;
-    if (chosen && traces[Index6811] && *chosen != Index6811 && *chosen != 0 &&
-        traces[Index6811]->Unknown == traces[*chosen]->Unknown && traces[Index6811]->RegisterBlock >= 2) {
-        chosen = Index6811;
-        registers = true;
-    }
+    const std::optional<std::size_t> chosen = PickTable(traces, choice.Trap, needed, registers);
     if (!chosen) {
         choice.Reason = "none of the processors' tables could be read";
         return choice;
@@ -364,8 +370,8 @@ bool TextStart(const std::vector<uint8_t>& bytes, uint32_t offset)
 // from its first byte, through the jumps and calls that land on a path start;
 // then each jump or call into the image counts one for landing on an
 // instruction path that no other traced instruction overlaps (one against
-// where it does not), and each 16-bit immediate into it one for naming an
-// instruction path or a text (one against where it names the middle of a
+// where it does not), and each 16-bit immediate value into it one for naming
+// a traced instruction or a text (one against where it names the middle of a
 // traced instruction).
 int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vector<uint8_t>& paths,
                  const std::vector<uint8_t>& bytes, uint32_t load)
@@ -396,6 +402,7 @@ int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vecto
             queue.push_back(offset + here.Length);
     }
     auto instruction = [&](uint32_t target) { return traced[target] == Start && paths[target]; };
+    std::vector<uint8_t> named(size, 0);  // by an immediate counted already
     int score = 0;
     for (const uint32_t offset : instructions) {
         const OffsetInstruction& here = decoded[offset];
@@ -403,8 +410,11 @@ int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vecto
             const uint32_t target = static_cast<uint32_t>(here.Absolute) - load;
             score += instruction(target) ? 1 : -1;
         }
-        if (inImage(here.Pointer)) {
+        // Each value once: a constant the code loads again and again is no
+        // more likely an address for it.
+        if (inImage(here.Pointer) && !named[static_cast<uint32_t>(here.Pointer) - load]) {
             const uint32_t target = static_cast<uint32_t>(here.Pointer) - load;
+            named[target] = 1;
             if (traced[target] & Inside)
                 --score;
             else if (traced[target] == Start || TextStart(bytes, target))

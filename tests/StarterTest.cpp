@@ -98,6 +98,20 @@ std::string LowMonitor()
     return image;
 }
 
+// Straight code from the first byte, 6801 instructions only (ldd, std),
+// then erased bytes: `registers` makes its stores those of the 68HC11's
+// register block (TOC5, TMSK1) in place of RAM.
+std::string StraightCode(bool registers)
+{
+    const int high = registers ? 0x10 : 0x00;
+    std::string code;
+    for (int i = 0; i < 8; ++i)
+        code += Bytes({0xCC, 0x12, 0x34, 0xFD, high, 0x1E, 0x86, 0x80, 0xB7, high, 0x22});
+    code += Bytes({0x39});
+    code.resize(0x200, '\xFF');
+    return code;
+}
+
 std::string RandomBytes()
 {
     std::string image(0x1000, '\0');
@@ -198,6 +212,16 @@ INSTANTIATE_TEST_SUITE_P(
         StarterCase{"Rom6811", Rom6811, "6811", false, "FF00", false, "hc11-vectors.ctl", true},
         StarterCase{"LowMonitorPlacedByItsJumps", LowMonitor, "6811", true, "0800", true, "", false},
         StarterCase{"RandomBytesStayAGuess", RandomBytes, "", true, "0000", false, "", false},
+        // Code that decodes alike under the 6801's, the HD6301's and the
+        // 68HC11's tables: the smallest set, unless it writes the 68HC11's
+        // registers.
+        StarterCase{"CodeOfThe6801", [] { return StraightCode(false); }, "6801", true, "0000", false, "", false},
+        StarterCase{"CodeThatWritesThe68HC11sRegisters", [] { return StraightCode(true); }, "6811", true, "0000",
+                    false, "", false},
+        // Every word at 0xFFD6-0xFFFF is 0x0101, and every byte a nop: a fill
+        // pattern, not vectors, though its paths decode.
+        StarterCase{"AFillPatternIsNoVectors", [] { return std::string(0x10000, '\x01'); }, "", true, "0000", false,
+                    "", false},
         // The reset vector points outside the image: no vectors, no place.
         StarterCase{"ResetVectorOutsideTheImage",
                     [] {
