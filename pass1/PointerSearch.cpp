@@ -25,7 +25,7 @@ class PointerFinder {
 public:
     PointerFinder(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
                   const AddressSet& keptAsData)
-        : Memory(memory), Opcodes(opcodes), Kept(keptAsData), Traced(traced), Verdicts(0x10000, -1)
+        : Memory(memory), Kept(keptAsData), Traced(traced), Verdicts(0x10000, -1)
     {
         for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
             const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
@@ -302,7 +302,6 @@ private:
     }
 
     const TargetMemory& Memory;
-    const OpcodeTable& Opcodes;
     const AddressSet& Kept;
     const TracedInstructions& Traced;
     std::bitset<256> SlotOpcodes;  // the one-byte opcodes of jmp and jsr with an extended operand
@@ -316,7 +315,7 @@ PointerHints FindPointerHints(const TargetMemory& memory, const OpcodeTable& opc
                               const TracedInstructions& traced, const AddressSet& keptAsData)
 {
     PointerHints hints;
-    hints.Tables = FindTableHints(memory, opcodes, traced, keptAsData);
+    hints.Tables = FindTableHints(memory, traced, keptAsData);
     hints.Starts = PointerFinder(memory, opcodes, traced, keptAsData).Find();
     return hints;
 }

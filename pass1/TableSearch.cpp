@@ -18,9 +18,8 @@ constexpr int MostSkippedWords = 4;
 
 class TableFinder {
 public:
-    TableFinder(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
-                const AddressSet& keptAsData)
-        : Memory(memory), Opcodes(opcodes), Traced(traced), Kept(keptAsData)
+    TableFinder(const TargetMemory& memory, const TracedInstructions& traced, const AddressSet& keptAsData)
+        : Memory(memory), Traced(traced), Kept(keptAsData)
     {
         for (int k = 0; k < traced.Count(); ++k) {
             const DecodedInstruction& i = traced.At(k);
@@ -192,7 +191,6 @@ private:
     }
 
     const TargetMemory& Memory;
-    const OpcodeTable& Opcodes;
     const TracedInstructions& Traced;
     const AddressSet& Kept;
     std::bitset<0x10000> Bases;  // the immediates of ldx, ldy and ldd: addresses tables begin at
@@ -200,10 +198,10 @@ private:
 
 }  // namespace
 
-std::vector<TableHint> FindTableHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+std::vector<TableHint> FindTableHints(const TargetMemory& memory,
                                       const TracedInstructions& traced, const AddressSet& keptAsData)
 {
-    return TableFinder(memory, opcodes, traced, keptAsData).Find();
+    return TableFinder(memory, traced, keptAsData).Find();
 }
 
 }  // namespace korvaten

@@ -38,7 +38,7 @@ struct TableHint {
 };
 
 // The tables that traced code indexes, in address order.
-std::vector<TableHint> FindTableHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+std::vector<TableHint> FindTableHints(const TargetMemory& memory,
                                       const TracedInstructions& traced, const AddressSet& keptAsData = NoAddresses());
 
 }  // namespace korvaten
