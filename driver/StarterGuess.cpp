@@ -29,6 +29,14 @@ bool AllLoaded(const TargetMemory& memory, const DecodedInstruction& instruction
     return true;
 }
 
+// stx 0xFFFF read from erased memory (FF FF FF): no path of code goes
+// through it, whichever CPU's table decodes it.
+bool ErasedStore(const DecodedInstruction& instruction)
+{
+    return instruction.Length == 3 && instruction.Bytes[0] == 0xFF && instruction.Bytes[1] == 0xFF &&
+           instruction.Bytes[2] == 0xFF;
+}
+
 // The instruction hands control to an address it names: a branch, call or jump.
 bool Transfers(const DecodedInstruction& instruction)
 {
@@ -71,6 +79,10 @@ bool DecodesAsPath(const TargetMemory& memory, const OpcodeTable& table, uint16_
         const DecodedInstruction instruction = DecodeInstruction(memory, table, address);
         if (!instruction.Matched() || !AllLoaded(memory, instruction))
             return false;
+        // Erased memory where the path begins is no code; a path that runs
+        // into it is code that reaches fill, which the search takes as DATA.
+        if (ErasedStore(instruction))
+            return i > 0;
         if (instruction.Stops() || Transfers(instruction))
             return true;
         address = instruction.Next();
@@ -130,7 +142,7 @@ CpuTrace TraceUnder(const TargetMemory& memory, const OpcodeTable& table, const 
             ++trace.Unknown;
             continue;
         }
-        if (!AllLoaded(memory, instruction))
+        if (!AllLoaded(memory, instruction) || ErasedStore(instruction))
             continue;
         ++trace.Instructions;
         for (const DecodedOperand& operand : instruction.Operands) {

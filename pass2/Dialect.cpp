@@ -55,6 +55,15 @@ constexpr AsxxxxAssembler AsxxxxFor(Cpu cpu)
     return {"as6811", "", ""};
 }
 
+}  // namespace
+
+std::string_view AsxxxxAssemblerName(Cpu cpu)
+{
+    return AsxxxxFor(cpu).Name;
+}
+
+namespace {
+
 // What an assembler matches a line's instruction by: its mnemonic and operand
 // forms, and the opcode it gives them.
 using InstructionKey = std::tuple<std::string, OperandForm, OperandForm, int16_t, uint8_t, uint8_t>;

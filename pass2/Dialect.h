@@ -24,6 +24,9 @@
 
 namespace korvaten {
 
+// The ASxxxx assembler of the CPU's source: as6811, as6801 or as6800.
+std::string_view AsxxxxAssemblerName(Cpu cpu);
+
 // How a relative branch gives its target.
 enum class BranchOperand {
     Target,        // the target's label, or its address as a number

@@ -8,6 +8,7 @@
 #include "core/Cpu.h"
 #include "core/Messages.h"
 #include "core/Text.h"
+#include "pass2/Dialect.h"
 #include "pass2/ReportParts.h"
 
 namespace korvaten::report {
@@ -59,7 +60,10 @@ void AppendFiles(std::string& out, const ReportInput& input)
     }
     AppendRow(out, "Loaded", segments.empty() ? "nothing" : segments, "loaded");
     AppendRow(out, "CPU", Escaped(CpuTitle(settings.Processor)));
-    AppendRow(out, "Dialect", settings.Syntax == SourceSyntax::Gnu ? "GNU as" : "ASxxxx (as6811)");
+    AppendRow(out, "Dialect",
+              settings.Syntax == SourceSyntax::Gnu
+                  ? "GNU as"
+                  : "ASxxxx (" + std::string(AsxxxxAssemblerName(settings.Processor)) + ")");
 }
 
 // The console's own lines: its closing summary, and with HINTS what the

@@ -423,11 +423,35 @@ std::string ImageAtTheTop(const std::string& code, uint16_t reset, uint16_t othe
     return image + Bytes({reset >> 8, reset & 0xFF});
 }
 
+// The image as S-records, one of up to 32 bytes a line, from 0x10000 minus
+// its size; no start record.
+std::string SRecordsAtTheTop(const std::string& image)
+{
+    std::string text;
+    char hex[16];
+    for (std::size_t at = 0; at < image.size(); at += 32) {
+        const std::string part = image.substr(at, 32);
+        const unsigned address = static_cast<unsigned>(0x10000 - image.size() + at);
+        unsigned sum = static_cast<unsigned>(part.size() + 3) + (address >> 8) + (address & 0xFF);
+        std::snprintf(hex, sizeof hex, "S1%02X%04X", static_cast<unsigned>(part.size() + 3), address);
+        text += hex;
+        for (char byte : part) {
+            sum += static_cast<uint8_t>(byte);
+            std::snprintf(hex, sizeof hex, "%02X", static_cast<uint8_t>(byte));
+            text += hex;
+        }
+        std::snprintf(hex, sizeof hex, "%02X\n", ~sum & 0xFF);
+        text += hex;
+    }
+    return text;
+}
+
 struct StarterCase {
     const char* Name;
     std::string Image;
     std::vector<std::string> Holds;  // lines of the starter, each whole
     std::vector<std::string> Lacks;  // text that must not be in it
+    const char* FileName = "rom.bin";
 };
 
 void PrintTo(const StarterCase& c, std::ostream* out)
@@ -443,8 +467,8 @@ TEST_P(Starters, HoldTheLinesTheImageCallsFor)
     const StarterCase& c = GetParam();
     ScratchDirectory dir;
     WriteExamples(dir, {"hc11-vectors.ctl", "hc11-registers.ctl"});
-    dir.Write("rom.bin", c.Image);
-    const RunResult starter = RunTool(dir, {"--new", "rom.bin"});
+    dir.Write(c.FileName, c.Image);
+    const RunResult starter = RunTool(dir, {"--new", c.FileName});
     EXPECT_EQ(starter.Status, ExitComplete) << starter.Console;
     const std::string text = dir.Read("rom.ctl");
     for (const std::string& line : c.Holds)
@@ -466,12 +490,13 @@ const StarterCase StarterCases[] = {
                "INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named",
                "DATA    FFC4 0F             ; traced as 5 times stx 0xFFFF, after the staa at FFC2"},
      .Lacks = {"\nCODE "}},
-    // Every vector but reset leads into the image: without its reset the
-    // image is not believed to end at 0xFFFF.
-    {.Name = "AResetVectorOutsideTheImage",
-     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10, 0x39}), 0x1234),
-     .Holds = {"LOAD    0000                ; the address of the image's first byte: choose it"},
-     .Lacks = {"INCLUDE hc11-vectors.ctl    ;", "\nCODE ", "\nDATA "}},
+    // Records without a start record but with vectors: the vectors lead
+    // into the code, so no ENTRY for the first loaded byte.
+    {.Name = "RecordsWithVectorsAndNoStart",
+     .Image = SRecordsAtTheTop(ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10, 0x39}), 0xFFC0)),
+     .Holds = {"INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named"},
+     .Lacks = {"\nENTRY ", "\nLOAD "},
+     .FileName = "rom.s19"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Starters, ::testing::ValuesIn(StarterCases),
@@ -581,6 +606,27 @@ TEST(Driver, TheReportsCallGraphCountsBsrAndDrawsTheMostCalled)
     EXPECT_LE(nodes, ReportGraphCapacity);
     EXPECT_NE(page.find("; the rest are listed below it."), std::string::npos);
     EXPECT_NE(page.find("<p class=\"rest\">", to), std::string::npos);
+}
+
+// The report names the assembler of the job's CPU, as the source's header
+// does.
+TEST(Driver, TheReportNamesTheCpusAssembler)
+{
+    ScratchDirectory dir;
+    dir.Write("6800.op", ReadFile(std::filesystem::path(KORVATEN_SOURCE_DIR) / "data" / "6800.op"));
+    dir.Write("rom.bin", Bytes({0x86, 0x01, 0x39}));
+    for (const auto& [cpu, assembler] : {std::pair{"6800", "as6800"}, std::pair{"6811", "as6811"}}) {
+        if (std::string(cpu) == "6811")
+            dir.Write("KORVATEN.OP", ShippedOpcodeTable());
+        dir.Write("rom.ctl", "CPU " + std::string(cpu) + "\nINPUT rom.bin\nOUTPUT rom.asm\nLOAD E000\nREPORT rom.html\n");
+        const RunResult run = RunTool(dir, {"rom.ctl"});
+        ASSERT_EQ(run.Status, ExitComplete) << run.Console;
+        EXPECT_NE(dir.Read("rom.html").find("<tr><th>Dialect</th><td>ASxxxx (" + std::string(assembler) + ")</td></tr>"),
+                  std::string::npos)
+            << cpu;
+        EXPECT_NE(dir.Read("rom.asm").find("Written for " + std::string(assembler) + " (ASxxxx)"), std::string::npos)
+            << cpu;
+    }
 }
 
 // The loop the symbols file is for: write it, rename a label in it, include

@@ -110,5 +110,16 @@ TEST_F(LabelTableTest, TheSymbolsFileOfLongNamesAsksForThem)
               "; LABEL E000 PRINTSTRING\n");
 }
 
+// The bound itself: six characters stand without LONGNAMES, seven need it
+// (an automatic name with two suffixes, LE000__, among them).
+TEST_F(LabelTableTest, LongNamesBeginAtSevenCharacters)
+{
+    Symbols().AddLabel({"PRINTS", 0xE000, LabelOrigin::ControlFile});
+    EXPECT_EQ(SymbolsFileText(Symbols(), "JOB.CTL").find("LONGNAMES"), std::string::npos);
+    Symbols().AddLabel({"LE000__", 0xE002});
+    EXPECT_NE(SymbolsFileText(Symbols(), "JOB.CTL").find("\nLONGNAMES\n; LABEL E000 PRINTS\nLABEL E002 LE000__\n"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvaten::test

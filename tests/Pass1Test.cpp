@@ -6,6 +6,7 @@
 #include "input/OpcodeFile.h"
 #include "core/Decoder.h"
 #include "pass1/AsciiMarker.h"
+#include "pass1/DataWords.h"
 #include "pass1/InstructionEffects.h"
 #include "pass1/Layout.h"
 #include "pass1/Tracer.h"
@@ -319,6 +320,40 @@ TEST_F(Pass1Test, TextMarking)
     Memory.LoadRange(0xFFFC, 0x10000);
     MarkAscii(Memory, Job.Settings.AsciiFlag);
     EXPECT_EQ(Attrs(0x0008, 1), "A");
+}
+
+// STRINGS: a run without a terminator after it is text from eight
+// characters on; one character fewer stays data, unless a terminator
+// follows it.
+TEST_F(Pass1Test, UnterminatedTextNeedsEightCharacters)
+{
+    Image(0xE000, "PRINTERS" + Bytes({0xFF}) + "PRINTER" + Bytes({0xFF}) + "PRINTER" + Bytes({0x00}));
+    MarkStrings(Memory, 4);
+    EXPECT_EQ(Attrs(0xE000, 8), "AAAAAAAA");
+    EXPECT_EQ(Attrs(0xE009, 7), "DDDDDDD");
+    EXPECT_EQ(Attrs(0xE011, 7), "AAAAAAA");
+}
+
+// Words that point at labelled traced instructions are pointers three in a
+// row; two such words stay data, and so do three whose targets have no
+// label.
+TEST_F(Pass1Test, PointerWordsComeThreeInARow)
+{
+    Image(0xE000, Bytes({0xE0, 0x10, 0xE0, 0x11, 0xE0, 0x12, 0xFF, 0xFF,   // three words, then none
+                         0xE0, 0x10, 0xE0, 0x11, 0xFF, 0xFF, 0xFF, 0xFF,   // two words
+                         0x39, 0x39, 0x39, 0x39, 0x39, 0x39, 0xFF, 0xFF,   // E010: six rts
+                         0xE0, 0x13, 0xE0, 0x14, 0xE0, 0x15, 0xFF, 0xFF}));  // three words to unlabelled code
+    std::bitset<0x10000> starts;
+    for (uint16_t target = 0xE010; target < 0xE016; ++target) {
+        starts.set(target);
+        Memory.SetAttr(target, AttrCode);
+        if (target < 0xE013)
+            Symbols.AddLabel({"L" + HexString(target, 4), target});
+    }
+    MarkPointerRuns(Memory, Symbols, Log, starts);
+    EXPECT_EQ(Attrs(0xE000, 8), "IIIIIIDD");
+    EXPECT_EQ(Attrs(0xE008, 8), "DDDDDDDD");
+    EXPECT_EQ(Attrs(0xE018, 8), "DDDDDDDD");
 }
 
 TEST_F(Pass1Test, TheLayoutStepDecodesWherePassOneDidNotAndLabelsWhatItNames)

@@ -112,6 +112,21 @@ std::string StraightCode(bool registers)
     return code;
 }
 
+// A 256-byte image of jsr instructions and an rts, erased after them:
+// `here` of them call instructions of the image when it is loaded at 0x0800,
+// `there` when it is at 0x0900 (each place sees only its own as landing).
+std::string Landings(int here, int there)
+{
+    std::string image;
+    for (int i = 0; i < here + there; ++i) {
+        const int target = (i < here ? 0x0800 : 0x0900) + 3 * (i < here ? i : i - here);
+        image += Bytes({0xBD, target >> 8, target & 0xFF});
+    }
+    image += Bytes({0x39});
+    image.resize(0x100, '\xFF');
+    return image;
+}
+
 std::string RandomBytes()
 {
     std::string image(0x1000, '\0');
@@ -205,6 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StarterCase{"ErasedVectorArea", [] { return Bytes({0x7E, 0x00, 0x00}) + std::string(0x800 - 3, '\xFF'); },
                     "6811", true, "0000", false, "", false},
+        // Erased memory decodes as stx 0xFFFF on every CPU: no path of code,
+        // so neither the erased image nor vectors that point into it decide.
+        StarterCase{"ErasedImage", [] { return std::string(0x2000, '\xFF'); }, "6811", true, "0000", false, "", false},
+        StarterCase{"VectorsIntoErasedMemory",
+                    [] { return TopImage(0x2000, {{0xFFF8, Vectors(4, 0xE000, 0xE000)}}); }, "", true, "0000", false,
+                    "", false},
         StarterCase{"Rom6800WithItsFourVectors", Rom6800, "6800", false, "FF00", false, "6800-vectors.ctl", true},
         StarterCase{"Rom6801", Rom6801, "6801", false, "FF00", false, "6801-vectors.ctl", true},
         StarterCase{"Rom6301WithAimAndOimOnItsResetPath", Rom6301, "6301", false, "FF00", false, "6801-vectors.ctl",
@@ -222,6 +243,12 @@ INSTANTIATE_TEST_SUITE_P(
         // pattern, not vectors, though its paths decode.
         StarterCase{"AFillPatternIsNoVectors", [] { return std::string(0x10000, '\x01'); }, "", true, "0000", false,
                     "", false},
+        // A place is believed with three landings at least, twice the next
+        // best place's: each side of both bounds.
+        StarterCase{"ThreeLandingsPlaceIt", [] { return Landings(3, 0); }, "", true, "0800", true, "", false},
+        StarterCase{"TwoLandingsDoNot", [] { return Landings(2, 0); }, "", true, "0000", false, "", false},
+        StarterCase{"SixLandingsAgainstThreePlaceIt", [] { return Landings(6, 3); }, "", true, "0800", true, "", false},
+        StarterCase{"FiveLandingsAgainstThreeDoNot", [] { return Landings(5, 3); }, "", true, "0000", false, "", false},
         // The reset vector points outside the image: no vectors, no place.
         StarterCase{"ResetVectorOutsideTheImage",
                     [] {

@@ -118,6 +118,7 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
         {{"--help="}, "", noJob + "--HELP= (No such file or directory), tried as --help=\n", ExitFatal},
         {{}, "", usage, ExitUsage},
         {{"--new"}, "", usage, ExitUsage},
+        {{"-q", "--new"}, "", usage, ExitUsage},
     };
     for (const Case& c : cases) {
         ScratchDirectory dir;
