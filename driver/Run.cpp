@@ -96,7 +96,9 @@ int Run::Execute(const std::vector<std::string>& arguments)
     // "./--quiet" does. What --help and --version print is all they do:
     // it is shown, quiet or not.
     const bool option = arguments.size() >= 2 && (arguments[0] == "--quiet" || arguments[0] == "-q");
-    const bool quiet = option && arguments[1] != "--help" && arguments[1] != "--version";
+    // So is the usage of a --new without its image.
+    const bool usage = arguments.size() == 2 && arguments[1] == "--new";
+    const bool quiet = option && arguments[1] != "--help" && arguments[1] != "--version" && !usage;
     std::optional<QuietConsole> quietConsole;
     if (quiet)
         quietConsole.emplace(Console);

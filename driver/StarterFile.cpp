@@ -72,21 +72,12 @@ std::string StarterFileName(const std::string& imageName)
     return std::filesystem::path(imageName).replace_extension(".ctl").string();
 }
 
-std::string StarterControlText(const StarterImage& image, const std::string& controlName,
-                               const std::vector<HintLine>& found, bool more)
+namespace {
+
+// The LOAD line of a raw image, and what the user is to do about it.
+std::string LoadLines(const StarterImage& image)
 {
-    const std::string stem = Stem(image.FileName);
-    std::string text = "; A starter control file for " + image.FileName + ", written by korvaten --new.\n"
-                       "; Run it with: korvaten " + Quoted(controlName) + "\n"
-                       "; Then read the hints file, INCLUDE what you keep, and name what you learn\n"
-                       "; (LABEL, COMMENT, INDIRECT or JUMPTABLE, WORD, DATA): see man korvaten.\n\n";
-    text += Line("INPUT   " + Quoted(image.FileName),
-                 image.Records ? "the image: its records place the bytes, so no LOAD"
-                               : "the image: " + std::to_string(image.Size) + " bytes");
-    text += Line("OUTPUT  " + Quoted(stem + ".asm"), "the assembler source written");
-    const CpuFiles& files = FilesOf(image.Processor.Processor);
-    text += Line("CPU     " + std::string(files.Command),
-                 (image.Processor.Guessed ? "a guess: " : "") + image.Processor.Reason);
+    std::string text;
     if (!image.Records && image.Load && image.Place) {
         text += Line("LOAD    " + HexString(*image.Load, 4), "a guess: " + PlaceEvidence(*image.Place));
         text += "; The image does not end in vectors that point into it when it ends at 0xFFFF;\n"
@@ -114,6 +105,27 @@ std::string StarterControlText(const StarterImage& image, const std::string& con
                 "; a 6801 or 6800, CPU 6801 and 6801-vectors.ctl, CPU 6800 and 6800-vectors.ctl),\n"
                 "; or ENTRY lines for where its code starts.\n";
     }
+    return text;
+}
+
+}  // namespace
+
+std::string StarterControlText(const StarterImage& image, const std::string& controlName,
+                               const std::vector<HintLine>& found, bool more)
+{
+    const std::string stem = Stem(image.FileName);
+    std::string text = "; A starter control file for " + image.FileName + ", written by korvaten --new.\n"
+                       "; Run it with: korvaten " + Quoted(controlName) + "\n"
+                       "; Then read the hints file, INCLUDE what you keep, and name what you learn\n"
+                       "; (LABEL, COMMENT, INDIRECT or JUMPTABLE, WORD, DATA): see man korvaten.\n\n";
+    text += Line("INPUT   " + Quoted(image.FileName),
+                 image.Records ? "the image: its records place the bytes, so no LOAD"
+                               : "the image: " + std::to_string(image.Size) + " bytes");
+    text += Line("OUTPUT  " + Quoted(stem + ".asm"), "the assembler source written");
+    const CpuFiles& files = FilesOf(image.Processor.Processor);
+    text += Line("CPU     " + std::string(files.Command),
+                 (image.Processor.Guessed ? "a guess: " : "") + image.Processor.Reason);
+    text += LoadLines(image);
     if (image.FirstRecordAddress)
         text += Line("ENTRY   " + HexString(*image.FirstRecordAddress, 4),
                      "the first loaded byte: the records give no start, nor vectors");

@@ -29,6 +29,14 @@ bool AllLoaded(const TargetMemory& memory, const DecodedInstruction& instruction
     return true;
 }
 
+// stx 0xFFFF read from erased memory (FF FF FF): no path of code goes
+// through it, whichever CPU's table decodes it.
+bool ErasedStore(const DecodedInstruction& instruction)
+{
+    return instruction.Length == 3 && instruction.Bytes[0] == 0xFF && instruction.Bytes[1] == 0xFF &&
+           instruction.Bytes[2] == 0xFF;
+}
+
 // The instruction hands control to an address it names: a branch, call or jump.
 bool Transfers(const DecodedInstruction& instruction)
 {
@@ -71,6 +79,10 @@ bool DecodesAsPath(const TargetMemory& memory, const OpcodeTable& table, uint16_
         const DecodedInstruction instruction = DecodeInstruction(memory, table, address);
         if (!instruction.Matched() || !AllLoaded(memory, instruction))
             return false;
+        // Erased memory where the path begins is no code; a path that runs
+        // into it is code that reaches fill, which the search takes as DATA.
+        if (ErasedStore(instruction))
+            return i > 0;
         if (instruction.Stops() || Transfers(instruction))
             return true;
         address = instruction.Next();
@@ -130,7 +142,7 @@ CpuTrace TraceUnder(const TargetMemory& memory, const OpcodeTable& table, const 
             ++trace.Unknown;
             continue;
         }
-        if (!AllLoaded(memory, instruction))
+        if (!AllLoaded(memory, instruction) || ErasedStore(instruction))
             continue;
         ++trace.Instructions;
         for (const DecodedOperand& operand : instruction.Operands) {
@@ -186,6 +198,23 @@ void AddVectorTargets(const TargetMemory& memory, int count, std::vector<uint16_
     }
 }
 
+// The table whose trace meets the fewest bytes it cannot decode, of those
+// of processors with `needed` vectors at least, in the order of preference;
+// of processors that decode the code alike, the 68HC11 where the code reads
+// and writes its register block at 0x1000 (`registers` then says so).
+std::optional<std::size_t> PickTable(const std::array<std::optional<CpuTrace>, 4>& traces, bool trap, int needed,
+                                     bool& registers)
+{
+    std::optional<std::size_t> chosen;
+    for (const std::size_t i : Preference(trap)) {
+        if (traces[i] && VectorLayouts[i].Count >= needed && (!chosen || traces[i]->Unknown < traces[*chosen]->Unknown))
+            chosen = i;
+    }
+    registers = chosen && traces[Index6811] && *chosen != Index6811 && *chosen != 0 &&
+                traces[Index6811]->Unknown == traces[*chosen]->Unknown && traces[Index6811]->RegisterBlock >= 2;
+    return registers ? Index6811 : chosen;
+}
+
 // Why the trace chose the table: what it traced, and which tables lost.
 std::string TraceReason(const std::array<std::optional<CpuTrace>, 4>& traces, std::size_t chosen, int fewest)
 {
@@ -235,19 +264,8 @@ CpuChoice ChooseCpu(const TargetMemory& memory, const StarterTables& tables, con
         if (fewest < 0 || traces[i]->Unknown < fewest)
             fewest = traces[i]->Unknown;
     }
-    std::optional<std::size_t> chosen;
-    for (const std::size_t i : Preference(choice.Trap)) {
-        if (traces[i] && VectorLayouts[i].Count >= needed && (!chosen || traces[i]->Unknown < traces[*chosen]->Unknown))
-            chosen = i;
-    }
-    // Of processors that decode the code alike, the one whose registers it
-    // reads and writes: the 68HC11's block at 0x1000.
     bool registers = false;
-    if (chosen && traces[Index6811] && *chosen != Index6811 && *chosen != 0 &&
-        traces[Index6811]->Unknown == traces[*chosen]->Unknown && traces[Index6811]->RegisterBlock >= 2) {
-        chosen = Index6811;
-        registers = true;
-    }
+    const std::optional<std::size_t> chosen = PickTable(traces, choice.Trap, needed, registers);
     if (!chosen) {
         choice.Reason = "none of the processors' tables could be read";
         return choice;
@@ -364,8 +382,8 @@ bool TextStart(const std::vector<uint8_t>& bytes, uint32_t offset)
 // from its first byte, through the jumps and calls that land on a path start;
 // then each jump or call into the image counts one for landing on an
 // instruction path that no other traced instruction overlaps (one against
-// where it does not), and each 16-bit immediate into it one for naming an
-// instruction path or a text (one against where it names the middle of a
+// where it does not), and each 16-bit immediate value into it one for naming
+// a traced instruction or a text (one against where it names the middle of a
 // traced instruction).
 int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vector<uint8_t>& paths,
                  const std::vector<uint8_t>& bytes, uint32_t load)
@@ -396,6 +414,7 @@ int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vecto
             queue.push_back(offset + here.Length);
     }
     auto instruction = [&](uint32_t target) { return traced[target] == Start && paths[target]; };
+    std::vector<uint8_t> named(size, 0);  // by an immediate counted already
     int score = 0;
     for (const uint32_t offset : instructions) {
         const OffsetInstruction& here = decoded[offset];
@@ -403,8 +422,11 @@ int LandingScore(const std::vector<OffsetInstruction>& decoded, const std::vecto
             const uint32_t target = static_cast<uint32_t>(here.Absolute) - load;
             score += instruction(target) ? 1 : -1;
         }
-        if (inImage(here.Pointer)) {
+        // Each value once: a constant the code loads again and again is no
+        // more likely an address for it.
+        if (inImage(here.Pointer) && !named[static_cast<uint32_t>(here.Pointer) - load]) {
             const uint32_t target = static_cast<uint32_t>(here.Pointer) - load;
+            named[target] = 1;
             if (traced[target] & Inside)
                 --score;
             else if (traced[target] == Start || TextStart(bytes, target))

@@ -121,7 +121,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
         {"STRINGS", "[count]", "text only where it reads as text; pointers by name",
          [](ControlFileReader& reader, Job& job, const Path&) {
              const std::string token = reader.NextToken();
-             const std::optional<uint32_t> count = token.empty() ? std::optional<uint32_t>(4) : ParseHexNumber(token);
+             const std::optional<uint32_t> count = token.empty() ? std::optional<uint32_t>(4) : ParseCount(token);
              if (!count || *count < 2 || *count > 0xFF) {
                  reader.WarnOfLine("STRINGS needs a count of 2 to FF (hexadecimal) or none, line ignored.");
                  return;

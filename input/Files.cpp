@@ -58,15 +58,12 @@ std::optional<std::string_view> ImageLikeContent(const std::filesystem::path& pa
     return std::nullopt;
 }
 
-std::string OpeningNote(const std::filesystem::path& path, const std::string& tried, int error,
-                        const std::filesystem::path& beside, const std::string& besideShown)
+std::string ElsewhereNote(const std::filesystem::path& path, const std::string& tried, int error,
+                          const std::filesystem::path& beside, const std::string& besideShown)
 {
     namespace fs = std::filesystem;
-    if (tried.empty())
-        return {};  // a name that names no file
-    std::string note = ", tried as " + tried;
     if (error != ENOENT)
-        return note;
+        return {};
     // The smallest such name, so that the message does not depend on the
     // order the directory lists its files in.
     const std::string wanted = UpperCase(path.filename().string());
@@ -79,13 +76,20 @@ std::string OpeningNote(const std::filesystem::path& path, const std::string& tr
             other = name;
     }
     if (!other.empty())
-        return note + "; " + (fs::path(tried).parent_path() / other).string() +
-               " exists: write the name in its letter case";
+        return "; " + (fs::path(tried).parent_path() / other).string() + " exists, in another letter case";
     if (!beside.empty() && fs::exists(beside, failed))
-        return note + "; " + besideShown +
+        return "; " + besideShown +
                " exists beside the control file, and names are taken from the current directory: run korvaten in " +
                fs::path(besideShown).parent_path().string();
-    return note;
+    return {};
+}
+
+std::string OpeningNote(const std::filesystem::path& path, const std::string& tried, int error,
+                        const std::filesystem::path& beside, const std::string& besideShown)
+{
+    if (tried.empty())
+        return {};  // a name that names no file
+    return ", tried as " + tried + ElsewhereNote(path, tried, error, beside, besideShown);
 }
 
 }  // namespace korvaten

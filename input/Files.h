@@ -22,6 +22,9 @@ std::FILE* OpenInputFile(const std::filesystem::path& path);
 // name taken from the current directory), a note that says so and what to do.
 std::string OpeningNote(const std::filesystem::path& path, const std::string& tried, int error,
                         const std::filesystem::path& beside = {}, const std::string& besideShown = {});
+// The note alone: "; NAME exists: ...", or nothing.
+std::string ElsewhereNote(const std::filesystem::path& path, const std::string& tried, int error,
+                          const std::filesystem::path& beside = {}, const std::string& besideShown = {});
 
 // Why the file's first 64 KB look like a program image rather than text: a
 // NUL byte, or fewer than half of them text (printable characters, tabs,

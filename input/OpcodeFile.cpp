@@ -138,8 +138,10 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
         const int error = errno;
         const std::string text = "Opening Opcodes File: " + name;
         if (error == ENOENT && !installedDirectory.empty())
-            InputError(Console, text + " (not in the current directory, nor in " + installedDirectory.string() + ")");
-        InputFileError(Console, text, error);
+            InputError(Console, text + " (not in the current directory, nor in " + installedDirectory.string() + ")" +
+                                    ElsewhereNote(path, name, error));
+        // The name shown is the name tried; another letter case is worth a word.
+        InputFileError(Console, text, error, ElsewhereNote(path, name, error));
     }
     ReadError = 0;
 

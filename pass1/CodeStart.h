@@ -43,6 +43,7 @@ struct CodeStart {
     uint16_t UseAt = 0;
     std::string UseMnemonic;
     bool UseJumps = false;  // jumped through, not stored
+    bool UseCalls = false;  // by the routine that the instruction at UseAt calls
     // DataWord: the word, and how many words of its table point at starts.
     uint16_t Word = 0;
     int TableWords = 0;

@@ -25,7 +25,7 @@ class PointerFinder {
 public:
     PointerFinder(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
                   const AddressSet& keptAsData)
-        : Memory(memory), Opcodes(opcodes), Kept(keptAsData), Traced(traced), Verdicts(0x10000, -1)
+        : Memory(memory), Kept(keptAsData), Traced(traced), Verdicts(0x10000, -1)
     {
         for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
             const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
@@ -62,6 +62,15 @@ private:
         if (verdict < 0)
             verdict = ExamineRun(Memory, Traced, address, Kept).Verdict == RunVerdict::EndsPath ? 1 : 0;
         return verdict == 1;
+    }
+
+    // A run too short for the rule alone, that a pointer used as one vouches
+    // for: it ends a path, or runs into traced code, within fewer
+    // instructions than the rule asks.
+    bool AcceptedShort(uint16_t address) const
+    {
+        const LinearRun run = ExamineRun(Memory, Traced, address, Kept);
+        return run.Verdict == RunVerdict::TooShort && run.Instructions > 0;
     }
 
     void Suggest(CodeStart start)
@@ -130,17 +139,49 @@ private:
         }
     }
 
+    // What the routine at the address does first with R: true when it
+    // jumps through it or stores it (set `jumps` to which) before it
+    // writes R otherwise or returns.
+    bool RoutineUses(uint16_t routine, Register r, bool& jumps) const
+    {
+        uint16_t address = routine;
+        for (int steps = 0; steps < PatternWindow && Memory.IsLoaded(address); ++steps) {
+            const DecodedInstruction& i = Traced.Decode(address);
+            if (!i.Matched() || WritesRegister(i, r))
+                return false;
+            if (StoresRegister(i, r) || JumpsThrough(i, r)) {
+                jumps = JumpsThrough(i, r);
+                return true;
+            }
+            const DecodedOperand& target = i.Operands[1];
+            if (i.Is(Kind::Jump) && target.NamesAddress)
+                address = target.Address;
+            else if (i.Stops())
+                return false;
+            else
+                address = i.Next();
+        }
+        return false;
+    }
+
     // The instruction within a few after the load at k that stores the
-    // register loaded or jumps through it; -1 when the register changes
-    // first.
-    int UseOfLoad(int k, int reg) const
+    // register loaded or jumps through it, or calls a routine that does
+    // (`viaCall`); -1 when the register changes first.
+    int UseOfLoad(int k, int reg, bool& jumps, bool& viaCall) const
     {
         const Register r = reg == 1 ? Register::Y : Register::X;
         int m = Traced.Following(k);
         for (int steps = 0; m >= 0 && steps < PatternWindow / 2; m = Traced.Following(m), ++steps) {
             const DecodedInstruction& i = Traced.At(m);
-            if (reg == 2 ? i.Is(Kind::StoreD) : StoresRegister(i, r) || JumpsThrough(i, r))
+            if (reg == 2 ? i.Is(Kind::StoreD) : StoresRegister(i, r) || JumpsThrough(i, r)) {
+                jumps = reg != 2 && JumpsThrough(i, r);
                 return m;
+            }
+            const DecodedOperand& target = i.Operands[1];
+            if (reg != 2 && i.Is(Kind::Call) && target.NamesAddress && RoutineUses(target.Address, r, jumps)) {
+                viaCall = true;
+                return m;
+            }
             if (reg == 2 ? LoadsB(i) || ExchangesD(i, Register::X) : WritesRegister(i, r))
                 return -1;
         }
@@ -148,7 +189,8 @@ private:
     }
 
     // ldx, ldy or ldd of an immediate that is a code start, stored or
-    // jumped through by the instructions after it.
+    // jumped through by the instructions after it or by the routine they
+    // call. A start so used may be as short as one instruction.
     void Immediates()
     {
         for (int k = 0; k < Traced.Count(); ++k) {
@@ -161,9 +203,12 @@ private:
                 reg = 1;
             else if (LoadsImmediateD(load, value))
                 reg = 2;
-            if (reg < 0 || !Accepted(value))
+            if (reg < 0 || !Free(value))
                 continue;
-            const int use = UseOfLoad(k, reg);
+            bool jumps = false, viaCall = false;
+            const int use = UseOfLoad(k, reg, jumps, viaCall);
+            if (!Accepted(value) && (use < 0 || !AcceptedShort(value)))
+                continue;
             CodeStart start = Start(value, StartReason::Immediate, use < 0);
             start.LoadAt = load.Address;
             start.LoadMnemonic = load.Record->Mnemonic;
@@ -172,7 +217,8 @@ private:
                 start.Used = true;
                 start.UseAt = used.Address;
                 start.UseMnemonic = used.Record->Mnemonic;
-                start.UseJumps = JumpsThrough(used, reg == 1 ? Register::Y : Register::X);
+                start.UseJumps = jumps;
+                start.UseCalls = viaCall;
             }
             Suggest(std::move(start));
         }
@@ -205,11 +251,32 @@ private:
         return pointers;
     }
 
+    // The record of a count, that many bytes and the word at `word` stands
+    // beside a record whose word is the address of traced code: the last
+    // untraced command of a table whose others are traced.
+    bool BesideTracedRecord(uint16_t word) const
+    {
+        auto tracedWord = [&](uint16_t at) {
+            return Free(at) && Free(static_cast<uint16_t>(at + 1)) && Traced.Begins(WordAt(Memory, at));
+        };
+        const uint8_t after = Memory.GetByte(static_cast<uint16_t>(word + 2));
+        if (after != 0 && after <= MostWordDistance && tracedWord(static_cast<uint16_t>(word + 3 + after)))
+            return true;
+        for (int count = 1; count <= MostWordDistance; ++count) {
+            const auto start = static_cast<uint16_t>(word - count - 1);
+            if (Memory.GetByte(start) == count && tracedWord(static_cast<uint16_t>(start - 2)))
+                return true;
+        }
+        return false;
+    }
+
     // A chain of records: count, that many bytes, the word.
     void ConfirmRecords(const std::vector<Pointer>& pointers, const std::bitset<0x10000>& pointing,
                         std::vector<int>& confirmed) const
     {
         for (std::size_t i = 0; i < pointers.size(); ++i) {
+            if (BesideTracedRecord(pointers[i].Word))
+                confirmed[i] = 1;
             const uint16_t count = Memory.GetByte(static_cast<uint16_t>(pointers[i].Word + 2));
             const uint16_t next = static_cast<uint16_t>(pointers[i].Word + 3 + count);
             if (count == 0 || count > MostWordDistance || !pointing[next])
@@ -302,7 +369,6 @@ private:
     }
 
     const TargetMemory& Memory;
-    const OpcodeTable& Opcodes;
     const AddressSet& Kept;
     const TracedInstructions& Traced;
     std::bitset<256> SlotOpcodes;  // the one-byte opcodes of jmp and jsr with an extended operand
@@ -316,7 +382,7 @@ PointerHints FindPointerHints(const TargetMemory& memory, const OpcodeTable& opc
                               const TracedInstructions& traced, const AddressSet& keptAsData)
 {
     PointerHints hints;
-    hints.Tables = FindTableHints(memory, opcodes, traced, keptAsData);
+    hints.Tables = FindTableHints(memory, traced, keptAsData);
     hints.Starts = PointerFinder(memory, opcodes, traced, keptAsData).Find();
     return hints;
 }

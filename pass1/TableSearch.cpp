@@ -18,9 +18,8 @@ constexpr int MostSkippedWords = 4;
 
 class TableFinder {
 public:
-    TableFinder(const TargetMemory& memory, const OpcodeTable& opcodes, const TracedInstructions& traced,
-                const AddressSet& keptAsData)
-        : Memory(memory), Opcodes(opcodes), Traced(traced), Kept(keptAsData)
+    TableFinder(const TargetMemory& memory, const TracedInstructions& traced, const AddressSet& keptAsData)
+        : Memory(memory), Traced(traced), Kept(keptAsData)
     {
         for (int k = 0; k < traced.Count(); ++k) {
             const DecodedInstruction& i = traced.At(k);
@@ -28,7 +27,11 @@ public:
             if (LoadsImmediate(i, Register::X, value) || LoadsImmediate(i, Register::Y, value) ||
                 LoadsImmediateD(i, value))
                 Bases[value] = true;
+            const DecodedOperand& target = i.Operands[1];
+            if ((i.Is(Kind::ConditionalBranch) || i.Is(Kind::Jump)) && target.NamesAddress)
+                Sources.emplace_back(target.Address, k);
         }
+        std::sort(Sources.begin(), Sources.end());
     }
 
     std::vector<TableHint> Find()
@@ -38,11 +41,8 @@ public:
             const DecodedInstruction& i = At(k);
             if (!i.Is(Kind::LoadX) && !i.Is(Kind::LoadY) && !i.Is(Kind::LoadD))
                 continue;
-            for (Register r : {Register::X, Register::Y}) {
-                TableHint table;
-                if (Dispatch(k, r, table))
-                    tables.push_back(std::move(table));
-            }
+            for (Register r : {Register::X, Register::Y})
+                Dispatch(k, r, tables);
         }
         std::sort(tables.begin(), tables.end(),
                   [](const TableHint& a, const TableHint& b) { return a.Address < b.Address; });
@@ -90,16 +90,23 @@ private:
     // The index: scaled, compared or masked before it is added. Seen from
     // the add backwards, a bound met before the scaling bounds the offset,
     // one met after it the index. 0 when nothing bounds it.
-    uint32_t Bound(int add, TableHint& table) const
+    uint32_t Bound(int add, TableHint& table) const { return BoundFrom(Traced.Previous(add), false, table); }
+
+    // The same from the place m back, the index scaled already or not.
+    // An index counted down or up between its bound and its scaling moves
+    // the words it reaches by as much: the change is applied to the count.
+    uint32_t BoundFrom(int m, bool scaled, TableHint& table) const
     {
-        bool scaled = false;
-        int m = Traced.Previous(add);
+        int change = 0;
         for (int steps = 0; m >= 0 && steps < PatternWindow; m = Traced.Previous(m), ++steps) {
             const DecodedInstruction& i = At(m);
             uint8_t operand = 0;
             uint32_t bound = 0;
             if (i.Is(Kind::ShiftLeftB) || i.Is(Kind::ShiftLeftD)) {
                 scaled = true;
+            } else if ((i.Is(Kind::DecrementB) || i.Is(Kind::IncrementB)) && scaled) {
+                change += i.Is(Kind::IncrementB) ? 1 : -1;
+                continue;
             } else if (i.Is(Kind::CompareB) && Immediate8(i, operand)) {
                 const int after = Traced.Following(m);
                 const bool higher = after >= 0 && At(after).Is(Kind::BranchHigher);
@@ -115,7 +122,7 @@ private:
             if (bound != 0) {
                 table.BoundAt = i.Address;
                 table.BoundMnemonic = i.Record->Mnemonic;
-                return bound;
+                return static_cast<uint32_t>(std::max(1, static_cast<int>(bound) + change));
             }
             if (LoadsB(i))
                 break;
@@ -154,25 +161,10 @@ private:
         return true;
     }
 
-    // A load of a word through R at k, the table's address loaded and the
-    // index added before it: the table it reads, its count and whether the
-    // word is jumped through.
-    bool Dispatch(int k, Register r, TableHint& table) const
+    // The table at the address loaded, its count from the bound: the index
+    // may start past words that are traced code.
+    bool TableAt(uint16_t address, uint32_t bound, TableHint& table) const
     {
-        bool jumped = false;
-        int dispatch = k;
-        if (!ReadsWord(k, r, jumped, dispatch))
-            return false;
-        const int add = Back(k, r, [r](const DecodedInstruction& i) { return AddsIndex(i, r); });
-        if (add < 0)
-            return false;
-        uint16_t address = 0;
-        const int base =
-            Back(add, r, [r, &address](const DecodedInstruction& i) { return LoadsImmediate(i, r, address); });
-        if (base < 0)
-            return false;
-        uint32_t bound = Bound(add, table);
-        // The index may start past words that are traced code.
         int skipped = 0;
         while (skipped < MostSkippedWords && Memory.IsLoaded(address) && Memory.GetAttr(address) == AttrCode) {
             address = static_cast<uint16_t>(address + 2);
@@ -182,28 +174,117 @@ private:
             return false;
         if (bound != 0)
             bound = bound > static_cast<uint32_t>(skipped) ? bound - static_cast<uint32_t>(skipped) : 0;
-        if (!CountWords(address, bound, table))
-            return false;
-        table.Jumped = jumped;
-        table.Dispatch = At(dispatch).Address;
-        table.DispatchMnemonic = At(dispatch).Record->Mnemonic;
+        return CountWords(address, bound, table);
+    }
+
+    // From k (itself first) back, the load of the table's address into R.
+    int LoadBefore(int k, Register r, uint16_t& address) const
+    {
+        if (LoadsImmediate(At(k), r, address))
+            return k;
+        if (WritesRegister(At(k), r))
+            return -1;
+        return Back(k, r, [r, &address](const DecodedInstruction& i) { return LoadsImmediate(i, r, address); });
+    }
+
+    // The bound a path that joins the dispatch by a branch at s gives: a
+    // compare right before a branch taken when lower lets in its value, as
+    // an index when the index is scaled after the join.
+    uint32_t JoinBound(int s, bool scaledAfter, TableHint& table) const
+    {
+        const int m = Traced.Previous(s);
+        uint8_t operand = 0;
+        if (m < 0 || !At(s).Is(Kind::BranchLower) || !At(m).Is(Kind::CompareB) || !Immediate8(At(m), operand))
+            return 0;
+        table.Bound = TableBound::Compare;
+        table.BoundAt = At(m).Address;
+        table.BoundMnemonic = At(m).Record->Mnemonic;
+        return scaledAfter ? operand : (operand + 1u) / 2;
+    }
+
+    // Loads of a table's address on the paths that join the straight line
+    // before the add at `add` by a branch: each is a table of the same
+    // dispatch.
+    void Joined(int add, Register r, int straight, const TableHint& model, std::vector<TableHint>& tables) const
+    {
+        bool scaled = false;
+        std::vector<int> joined;  // the loads found
+        int m = add;
+        for (int steps = 0; m >= 0 && steps < PatternWindow && m != straight; m = Traced.Previous(m), ++steps) {
+            if (m != add && (At(m).Is(Kind::ShiftLeftB) || At(m).Is(Kind::ShiftLeftD)))
+                scaled = true;
+            const auto sources = std::equal_range(Sources.begin(), Sources.end(), std::pair{At(m).Address, -1},
+                                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (auto it = sources.first; it != sources.second; ++it) {
+                uint16_t address = 0;
+                const int base = LoadBefore(it->second, r, address);
+                if (base < 0)
+                    continue;
+                TableHint table = model;
+                table.Bound = TableBound::Word;
+                if (base == straight || std::find(joined.begin(), joined.end(), base) != joined.end())
+                    continue;
+                joined.push_back(base);
+                uint32_t bound = JoinBound(it->second, scaled, table);
+                if (bound == 0)
+                    bound = BoundFrom(it->second, scaled, table);
+                if (!TableAt(address, bound, table))
+                    continue;
+                table.Base = At(base).Address;
+                table.JoinsAt = At(it->second).Address;
+                table.JoinMnemonic = At(it->second).Record->Mnemonic;
+                tables.push_back(std::move(table));
+            }
+            if (m != add && WritesRegister(At(m), r))
+                break;
+        }
+    }
+
+    // A load of a word through R at k, the table's address loaded and the
+    // index added before it: the tables it reads, their counts and whether
+    // the word is jumped through.
+    void Dispatch(int k, Register r, std::vector<TableHint>& tables) const
+    {
+        bool jumped = false;
+        int dispatch = k;
+        if (!ReadsWord(k, r, jumped, dispatch))
+            return;
+        const int add = Back(k, r, [r](const DecodedInstruction& i) { return AddsIndex(i, r); });
+        if (add < 0)
+            return;
+        TableHint model;
+        model.Jumped = jumped;
+        model.Dispatch = At(dispatch).Address;
+        model.DispatchMnemonic = At(dispatch).Record->Mnemonic;
+        uint16_t address = 0;
+        const int base =
+            Back(add, r, [r, &address](const DecodedInstruction& i) { return LoadsImmediate(i, r, address); });
+        Joined(add, r, base, model, tables);
+        if (base < 0)
+            return;
+        TableHint table = model;
+        const uint32_t bound = Bound(add, table);
+        if (!TableAt(address, bound, table))
+            return;
         table.Base = At(base).Address;
-        return true;
+        tables.push_back(std::move(table));
     }
 
     const TargetMemory& Memory;
-    const OpcodeTable& Opcodes;
     const TracedInstructions& Traced;
     const AddressSet& Kept;
     std::bitset<0x10000> Bases;  // the immediates of ldx, ldy and ldd: addresses tables begin at
+    // The branches and jumps of the traced code, by their targets: where
+    // paths join.
+    std::vector<std::pair<uint16_t, int>> Sources;
 };
 
 }  // namespace
 
-std::vector<TableHint> FindTableHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+std::vector<TableHint> FindTableHints(const TargetMemory& memory,
                                       const TracedInstructions& traced, const AddressSet& keptAsData)
 {
-    return TableFinder(memory, opcodes, traced, keptAsData).Find();
+    return TableFinder(memory, traced, keptAsData).Find();
 }
 
 }  // namespace korvaten

@@ -34,11 +34,14 @@ struct TableHint {
     uint16_t BoundAt = 0;  // the compare or mask
     std::string BoundMnemonic;
     bool Jumped = true;  // false: a word is read and not jumped through
+    // A table whose path joins the dispatch by a branch: the branch.
+    uint16_t JoinsAt = 0;
+    std::string JoinMnemonic;
     bool Weaker() const { return !Jumped || Bound == TableBound::Word; }
 };
 
 // The tables that traced code indexes, in address order.
-std::vector<TableHint> FindTableHints(const TargetMemory& memory, const OpcodeTable& opcodes,
+std::vector<TableHint> FindTableHints(const TargetMemory& memory,
                                       const TracedInstructions& traced, const AddressSet& keptAsData = NoAddresses());
 
 }  // namespace korvaten

@@ -36,8 +36,8 @@ std::string Reason(const CodeStart& start)
             return "loaded by the " + start.LoadMnemonic + " at " + Hex4(start.LoadAt) +
                    ", never stored or jumped through";
         return "loaded by the " + start.LoadMnemonic + " at " + Hex4(start.LoadAt) + " and " +
-               (start.UseJumps ? "jumped through" : "stored") + " by the " +
-               start.UseMnemonic + " at " + Hex4(start.UseAt);
+               (start.UseJumps ? "jumped through" : "stored") + " by the " + (start.UseCalls ? "routine the " : "") +
+               start.UseMnemonic + " at " + Hex4(start.UseAt) + (start.UseCalls ? " calls" : "");
     case StartReason::DataWord:
         if (start.TableWords > 1)
             return "pointed to by the word at " + Hex4(start.Word) + ", one of " + std::to_string(start.TableWords) +
@@ -85,6 +85,8 @@ std::string Reason(const TableHint& table)
 {
     std::string reason = (table.Jumped ? "indexed by the " : "read by the ") + table.DispatchMnemonic + " at " +
                          Hex4(table.Dispatch) + " from the address loaded at " + Hex4(table.Base);
+    if (!table.JoinMnemonic.empty())
+        reason += ", joining it by the " + table.JoinMnemonic + " at " + Hex4(table.JoinsAt);
     if (!table.Jumped)
         reason += ", not jumped through";
     switch (table.Bound) {

@@ -698,3 +698,244 @@ TEST_F(CodeHintsTest, DataThatDecodesIsNotTakenForCode)
 
 }  // namespace
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// Tables whose load is not in one straight line with the dispatch: a
+// second table joining a shared dispatch by a branch after a compare, and a
+// table whose load reaches the dispatch only through branches.
+TEST_F(CodeHintsTest, TablesOnPathsThatJoinTheDispatchAreFound)
+{
+    struct Table {
+        uint16_t address;
+        uint32_t count;
+        TableBound bound;
+        uint16_t joinsAt;  // 0: in one line with the dispatch
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> code;          // at 8000
+        std::vector<uint16_t> entries;  // traced from
+        std::vector<Table> tables;
+    };
+    const Case cases[] = {
+        // ldx #8040; andb #1; lslb; L: abx; ldx 0,x; jmp 0,x; and from 800B
+        // ldx #8050; cmpb #3; bcs L; rts.
+        {"a second table joining the dispatch",
+         {LdxImm, 0x80, 0x40, 0xC4, 0x01, 0x58, 0x3A, 0xEE, 0x00, 0x6E, 0x00, LdxImm, 0x80, 0x50, 0xC1, 0x03, 0x25,
+          0xF4, Rts},
+         {0x8000, 0x800B},
+         {{0x8040, 2, TableBound::Mask, 0}, {0x8050, 2, TableBound::Compare, 0x8010}}},
+        // ldx #8040; andb #3; beq 800A; nop; bra 800B; nop; lslb; abx;
+        // ldx 0,x; jmp 0,x: both paths from the load reach the dispatch.
+        {"branches between the load and the dispatch",
+         {LdxImm, 0x80, 0x40, 0xC4, 0x03, 0x27, 0x03, Nop, Bra, 0x01, Nop, 0x58, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+         {0x8000},
+         {{0x8040, 4, TableBound::Mask, 0x8008}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> bytes(0x80, NoOpcode);
+        std::copy(c.code.begin(), c.code.end(), bytes.begin());
+        // The words of the tables at 8040 and 8050, and a handler at each
+        // address they name.
+        for (int w = 0; w < 4; ++w) {
+            for (int t = 0; t < 2; ++t) {
+                const int handler = 0x60 + 8 * t + 2 * w;
+                bytes[static_cast<std::size_t>(0x40 + 0x10 * t + 2 * w)] = 0x80;
+                bytes[static_cast<std::size_t>(0x41 + 0x10 * t + 2 * w)] = handler;
+                bytes[static_cast<std::size_t>(handler)] = Nop;
+                bytes[static_cast<std::size_t>(handler + 1)] = Rts;
+            }
+        }
+        Image(bytes);
+        FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+        for (uint16_t entry : c.entries)
+            tracer.TraceFrom(entry);
+        tracer.TraceQueuedTargets();
+        const std::vector<TableHint> tables = FindTableHints(Memory, TracedInstructions(Memory, Opcodes));
+        ASSERT_EQ(tables.size(), c.tables.size());
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            EXPECT_EQ(tables[i].Address, c.tables[i].address);
+            EXPECT_EQ(tables[i].Count, c.tables[i].count);
+            EXPECT_EQ(static_cast<int>(tables[i].Bound), static_cast<int>(c.tables[i].bound));
+            EXPECT_EQ(tables[i].JoinsAt, c.tables[i].joinsAt);
+            EXPECT_FALSE(tables[i].Weaker());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// andb #7; decb; lslb; ldx #8040; abx; ldx 0,x; jmp 0,x: the mask bounds
+// the index before it is counted down, so the table holds seven words, and
+// the eighth, which names no code, does not make the count a guess.
+TEST_F(CodeHintsTest, AnIndexCountedBetweenItsBoundAndItsScalingKeepsItsBound)
+{
+    for (const int change : {0x5A, 0x5C}) {  // decb, incb
+        SCOPED_TRACE(change == 0x5A ? "decb" : "incb");
+        std::vector<int> bytes(0x80, NoOpcode);
+        const std::vector<int> code = {0xC4, 0x07, change, 0x58, LdxImm, 0x80, 0x40, 0x3A, 0xEE, 0x00, 0x6E, 0x00};
+        std::copy(code.begin(), code.end(), bytes.begin());
+        const int words = change == 0x5A ? 7 : 9;
+        for (int w = 0; w < words; ++w) {
+            bytes[static_cast<std::size_t>(0x40 + 2 * w)] = 0x80;
+            bytes[static_cast<std::size_t>(0x41 + 2 * w)] = 0x60 + 2 * w;
+            bytes[static_cast<std::size_t>(0x60 + 2 * w)] = Nop;
+            bytes[static_cast<std::size_t>(0x61 + 2 * w)] = Rts;
+        }
+        Image(bytes);
+        Trace(0x8000);
+        const std::vector<TableHint> tables = FindTableHints(Memory, TracedInstructions(Memory, Opcodes));
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].Address, 0x8040);
+        EXPECT_EQ(tables[0].Count, change == 0x5A ? 7u : 9u);
+        EXPECT_EQ(tables[0].Bound, TableBound::Mask);
+        EXPECT_EQ(tables[0].BoundAt, 0x8000);
+        EXPECT_FALSE(tables[0].Weaker());
+    }
+}
+
+}  // namespace
+}  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// A handler handed over in a register to a routine that jumps through it,
+// and a handler of one instruction whose address is stored: both are taken.
+// One as short that is only loaded is not suggested.
+TEST_F(CodeHintsTest, CodePointersUsedByARoutineOrShortAreTaken)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> code;  // at 8000, traced from there
+        uint16_t handler;
+        bool taken;  // else not suggested at all
+        bool viaCall;
+    };
+    const Case cases[] = {
+        // ldy #8020; jsr 8010; rts; ... 8010: jmp 0,y; 8020: nop, nop, rts.
+        {"a register jumped through by the routine called",
+         {0x18, 0xCE, 0x80, 0x20, Jsr, 0x80, 0x10, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
+          NoOpcode, NoOpcode, 0x18, 0x6E, 0x00},
+         0x8020, true, true},
+        // ldx #8020; stx 0x0100; rts; ... 8020: rts.
+        {"a stored pointer to a lone rts", {LdxImm, 0x80, 0x20, StxExt, 0x01, 0x00, Rts}, 0x8020, true, false},
+        // ldx #8020; rts; ... 8020: rts.
+        {"a pointer to a lone rts only loaded", {LdxImm, 0x80, 0x20, Rts}, 0x8020, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> bytes(0x30, NoOpcode);
+        std::copy(c.code.begin(), c.code.end(), bytes.begin());
+        if (c.viaCall)
+            bytes[0x20] = bytes[0x21] = Nop, bytes[0x22] = Rts;
+        else
+            bytes[0x20] = Rts;
+        Image(bytes);
+        FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+        tracer.TraceFrom(0x8000);
+        tracer.TraceQueuedTargets();
+        const PointerHints hints = FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        const CodeStart* found = nullptr;
+        for (const CodeStart& start : hints.Starts) {
+            if (start.Address == c.handler && start.Reason == StartReason::Immediate)
+                found = &start;
+        }
+        ASSERT_EQ(found != nullptr, c.taken);
+        if (found) {
+            EXPECT_FALSE(found->Weaker);
+            EXPECT_EQ(found->UseCalls, c.viaCall);
+            EXPECT_EQ(found->UseJumps, c.viaCall);
+            EXPECT_EQ(found->UseAt, c.viaCall ? 0x8004 : 0x8003);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// The reasons of the rules that look past one straight line: a table whose
+// load joins the dispatch by a branch, and a pointer that a called routine
+// jumps through.
+TEST_F(CodeHintsTest, TheHintsFileSaysWhereAPathJoins)
+{
+    CodeHints hints;
+    CodeStart start;
+    start.Address = 0x8020;
+    start.Reason = StartReason::Immediate;
+    start.LoadAt = 0x8000;
+    start.LoadMnemonic = "ldy";
+    start.Used = true;
+    start.UseAt = 0x8004;
+    start.UseMnemonic = "jsr";
+    start.UseJumps = true;
+    start.UseCalls = true;
+    hints.Starts.push_back(start);
+    TableHint table;
+    table.Address = 0x8050;
+    table.Count = 2;
+    table.Dispatch = 0x8009;
+    table.DispatchMnemonic = "jmp";
+    table.Base = 0x800B;
+    table.Bound = TableBound::Compare;
+    table.BoundAt = 0x800E;
+    table.BoundMnemonic = "cmpb";
+    table.JoinsAt = 0x8010;
+    table.JoinMnemonic = "bcs";
+    hints.Tables.push_back(table);
+    const std::string text = FormatHintsFile("JOB.CTL", hints);
+    EXPECT_NE(text.find("\nCODE 8020 ; loaded by the ldy at 8000 and jumped through by the routine the jsr at 8004 "
+                        "calls\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nJUMPTABLE 8050 02 ; indexed by the jmp at 8009 from the address loaded at 800B, joining it "
+                        "by the bcs at 8010, as many words as the cmpb at 800E lets in\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// A command table of records (a count, that many bytes, the handler's
+// address) whose other handlers are traced: the last one's word is taken
+// beside them. Alone, with no record beside it, it is only weaker.
+TEST_F(CodeHintsTest, ARecordBesideATracedOneIsTaken)
+{
+    for (const bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "beside a traced record" : "alone");
+        std::vector<int> bytes(0x40, NoOpcode);
+        const std::vector<int> records = {0x02, 'A', 'B', 0x80, beside ? 0x30 : 0x3C, 0x02, 'C', 'D', 0x80, 0x34, 0xFF};
+        std::copy(records.begin(), records.end(), bytes.begin() + 0x10);
+        for (int handler : {0x30, 0x34}) {
+            bytes[static_cast<std::size_t>(handler)] = Nop;
+            bytes[static_cast<std::size_t>(handler + 1)] = Nop;
+            bytes[static_cast<std::size_t>(handler + 2)] = Rts;
+        }
+        Image(bytes);
+        Trace(0x8030);
+        const PointerHints hints = FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        const auto found = std::find_if(hints.Starts.begin(), hints.Starts.end(), [](const CodeStart& s) {
+            return s.Address == 0x8034 && s.Reason == StartReason::DataWord;
+        });
+        ASSERT_NE(found, hints.Starts.end());
+        EXPECT_EQ(found->Weaker, !beside);
+        EXPECT_EQ(found->Word, 0x8018);
+    }
+}
+
+}  // namespace
+}  // namespace korvaten::test

@@ -334,6 +334,26 @@ TEST_F(ControlFileTest, ACountThatIsNotANumberDropsItsLine)
                                  "        1 Word Tables\n        1 Data Ranges\n");
 }
 
+// STRINGS takes its count as every other count is written ($ and 0X too),
+// 2 to FF; any other drops the line, so the count before it stands.
+TEST_F(ControlFileTest, StringsTakesACountWrittenAsCountsAreAndRefusesOneOutOfItsRange)
+{
+    const std::string warning = "STRINGS needs a count of 2 to FF (hexadecimal) or none, line ignored.";
+    struct Case {
+        const char* Line;
+        uint32_t Minimum;  // after "STRINGS 6" and the line
+        bool Warned;
+    };
+    for (const Case& c : {Case{"STRINGS", 4, false}, Case{"STRINGS 10", 0x10, false}, Case{"STRINGS $10", 0x10, false},
+                          Case{"STRINGS 0X2", 2, false}, Case{"STRINGS 0FF", 0xFF, false},
+                          Case{"STRINGS 1", 6, true}, Case{"STRINGS 0", 6, true}, Case{"STRINGS 100", 6, true},
+                          Case{"STRINGS $", 6, true}, Case{"STRINGS ON", 6, true}}) {
+        EXPECT_FALSE(Read(std::string("INPUT a\nOUTPUT b\nSTRINGS 6\n") + c.Line + "\n")) << c.Line;
+        EXPECT_EQ(Job.Settings.StringsMinimum, c.Minimum) << c.Line;
+        EXPECT_EQ(TakeConsole().find(warning) != std::string::npos, c.Warned) << c.Line;
+    }
+}
+
 // The entry points are kept in the order given, repeats too, as many as
 // there are lines.
 TEST_F(ControlFileTest, EveryEntryIsKeptRepeatsToo)

@@ -148,8 +148,8 @@ TEST(Driver, AFileErrorNamesTheFileAsTriedAndTheOneThatIsThere)
         {"the image in another letter case",
          {"job.ctl"},
          {{"job.ctl", job}, {"ROM.BIN", "\x39"}},
-         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin; ROM.BIN exists: "
-         "write the name in its letter case\n"},
+         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin; ROM.BIN exists, in "
+         "another letter case\n"},
         {"the image beside the control file",
          {"sub/job.ctl"},
          {{"sub/job.ctl", job}, {"sub/rom.bin", "\x39"}},
@@ -163,24 +163,30 @@ TEST(Driver, AFileErrorNamesTheFileAsTriedAndTheOneThatIsThere)
          {"sub/job.ctl"},
          {{"sub/job.ctl", job + "INCLUDE vec.ctl\n"}, {"sub/Vec.ctl", "; vectors\n"}},
          "*** Error: Opening Include File: VEC.CTL (No such file or directory), tried as sub/vec.ctl; sub/Vec.ctl "
-         "exists: write the name in its letter case\n"},
+         "exists, in another letter case\n"},
         {"the control file in another letter case",
          {"Job.ctl"},
          {{"job.ctl", job}},
-         "*** Error: Opening Control File: JOB.CTL (No such file or directory), tried as Job.ctl; job.ctl exists: "
-         "write the name in its letter case\n"},
+         "*** Error: Opening Control File: JOB.CTL (No such file or directory), tried as Job.ctl; job.ctl exists, in "
+         "another letter case\n"},
+        {"the opcode table in another letter case",
+         {"job.ctl"},
+         {{"job.ctl", job}, {"rom.bin", "\x39"}, {"korvaten.op", TinyTable}},
+         "*** Error: Opening Opcodes File: KORVATEN.OP (No such file or directory); korvaten.op exists, in another "
+         "letter case\n"},
         {"the image of --new in another letter case",
          {"--new", "rom.bin"},
          {{"ROM.BIN", "\x39"}},
-         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin; ROM.BIN exists: "
-         "write the name in its letter case\n"},
+         "*** Error: Opening Source File: ROM.BIN (No such file or directory), tried as rom.bin; ROM.BIN exists, in "
+         "another letter case\n"},
     };
     for (const Case& c : cases) {
         ScratchDirectory dir;
         std::filesystem::create_directory(dir.Path() / "sub");
-        dir.Write("KORVATEN.OP", TinyTable);
         for (const auto& [name, content] : c.Files)
             dir.Write(name, content);
+        if (!dir.Exists("korvaten.op"))
+            dir.Write("KORVATEN.OP", TinyTable);
         const RunResult result = RunTool(dir, c.Arguments);
         EXPECT_EQ(result.Status, ExitFatal) << c.What;
         EXPECT_TRUE(result.Console.ends_with("\n\n" + c.Error)) << c.What << "\n" << result.Console;

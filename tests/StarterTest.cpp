@@ -98,6 +98,20 @@ std::string LowMonitor()
     return image;
 }
 
+// Straight code from the first byte, 6801 instructions only (ldd, std),
+// then erased bytes: `registers` makes its stores those of the 68HC11's
+// register block (TOC5, TMSK1) in place of RAM.
+std::string StraightCode(bool registers)
+{
+    const int high = registers ? 0x10 : 0x00;
+    std::string code;
+    for (int i = 0; i < 8; ++i)
+        code += Bytes({0xCC, 0x12, 0x34, 0xFD, high, 0x1E, 0x86, 0x80, 0xB7, high, 0x22});
+    code += Bytes({0x39});
+    code.resize(0x200, '\xFF');
+    return code;
+}
+
 // A 256-byte image of jsr instructions and an rts, erased after them:
 // `here` of them call instructions of the image when it is loaded at 0x0800,
 // `there` when it is at 0x0900 (each place sees only its own as landing).
@@ -206,6 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StarterCase{"ErasedVectorArea", [] { return Bytes({0x7E, 0x00, 0x00}) + std::string(0x800 - 3, '\xFF'); },
                     "6811", true, "0000", false, "", false},
+        // Erased memory decodes as stx 0xFFFF on every CPU: no path of code,
+        // so neither the erased image nor vectors that point into it decide.
+        StarterCase{"ErasedImage", [] { return std::string(0x2000, '\xFF'); }, "6811", true, "0000", false, "", false},
+        StarterCase{"VectorsIntoErasedMemory",
+                    [] { return TopImage(0x2000, {{0xFFF8, Vectors(4, 0xE000, 0xE000)}}); }, "", true, "0000", false,
+                    "", false},
         StarterCase{"Rom6800WithItsFourVectors", Rom6800, "6800", false, "FF00", false, "6800-vectors.ctl", true},
         StarterCase{"Rom6801", Rom6801, "6801", false, "FF00", false, "6801-vectors.ctl", true},
         StarterCase{"Rom6301WithAimAndOimOnItsResetPath", Rom6301, "6301", false, "FF00", false, "6801-vectors.ctl",
@@ -213,6 +233,16 @@ INSTANTIATE_TEST_SUITE_P(
         StarterCase{"Rom6811", Rom6811, "6811", false, "FF00", false, "hc11-vectors.ctl", true},
         StarterCase{"LowMonitorPlacedByItsJumps", LowMonitor, "6811", true, "0800", true, "", false},
         StarterCase{"RandomBytesStayAGuess", RandomBytes, "", true, "0000", false, "", false},
+        // Code that decodes alike under the 6801's, the HD6301's and the
+        // 68HC11's tables: the smallest set, unless it writes the 68HC11's
+        // registers.
+        StarterCase{"CodeOfThe6801", [] { return StraightCode(false); }, "6801", true, "0000", false, "", false},
+        StarterCase{"CodeThatWritesThe68HC11sRegisters", [] { return StraightCode(true); }, "6811", true, "0000",
+                    false, "", false},
+        // Every word at 0xFFD6-0xFFFF is 0x0101, and every byte a nop: a fill
+        // pattern, not vectors, though its paths decode.
+        StarterCase{"AFillPatternIsNoVectors", [] { return std::string(0x10000, '\x01'); }, "", true, "0000", false,
+                    "", false},
         // A place is believed with three landings at least, twice the next
         // best place's: each side of both bounds.
         StarterCase{"ThreeLandingsPlaceIt", [] { return Landings(3, 0); }, "", true, "0800", true, "", false},

@@ -112,13 +112,13 @@ TEST(Usage, OnlyALoneOptionAsksAboutTheProgram)
         {{"--version", "-q", "more"}, "", ignored("-q more") + readJob, ExitFatal},
         // A name that is a file's in another letter case: the error says so.
         {{"--HELP"}, "",
-         noJob + "--HELP (No such file or directory), tried as --HELP; --help exists: write the name in its letter "
-                 "case\n",
+         noJob + "--HELP (No such file or directory), tried as --HELP; --help exists, in another letter case\n",
          ExitFatal},
         {{"-h"}, "", noJob + "-H (No such file or directory), tried as -h\n", ExitFatal},
         {{"--help="}, "", noJob + "--HELP= (No such file or directory), tried as --help=\n", ExitFatal},
         {{}, "", usage, ExitUsage},
         {{"--new"}, "", usage, ExitUsage},
+        {{"-q", "--new"}, "", usage, ExitUsage},
     };
     for (const Case& c : cases) {
         ScratchDirectory dir;

@@ -32,8 +32,13 @@ CPU (the part's: HD6303 is CPU 6301, the others 6811) must be the image's,
 and LOAD the image's or left to choose (LOAD 0000 with "choose it"), never
 another address, whether certain or marked as a guess.
 
+DX97 (HD6303, no control file) starts from CPU 6301, LOAD C000 and its
+vectors (FFEE-FFFE); it is measured once more with a CODE line at each
+code range of its listing, the trace and the search's round.
+
 With --check the targets are held: 95 % of the code of BUFFALO, KBUG,
-MINIBOOT and UHR, no data or fill byte traced as code, for SBEC9302 a recall
+MINIBOOT, UHR and DX97, no data or fill byte traced as code (for DX97 with
+a CODE line per range too), for SBEC9302 a recall
 of 90 % with no wrong word, and from a placing starter 90 % of the code with
 no data or fill byte traced as code (from MINIBOOT's, which has no vectors,
 95 %; a starter whose LOAD is a guess takes no lines from the search, so the
@@ -54,7 +59,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from measure import NOT_LOADED, STATED_DATA, addresses, code_set, percent, probe, ranges_text, read_code_map  # noqa: E402
 
 VECTORS = range(0xFFD6, 0x10000, 2)
-MEASURED = ("BUFFALO", "KBUG", "MINIBOOT", "UHR")
+MEASURED = ("BUFFALO", "KBUG", "MINIBOOT", "UHR", "DX97")
 # The images of another CPU, without a control file: their CPU line, opcode
 # table, load address and vectors (the HD6301's, with its TRAP at FFEE).
 OTHER_CPU = {"DX97": {"cpu": "6301", "table": "6301.op", "load": 0xC000, "vectors": range(0xFFEE, 0x10000, 2)}}
@@ -333,7 +338,11 @@ def check(reports):
                 failures.append(f"{r['name']}: {percent(m['recall'], m['code']).strip()} of the code found")
             if m["false"] or m["fill"]:
                 failures.append(f"{r['name']}: {m['false']} data and {m['fill']} fill bytes traced as code")
-        if "starter" in r and r["name"] not in OTHER_CPU and not r.get("measured_only"):
+        for label, m in r.get("declared", {}).items():
+            if m["false_at"]:
+                failures.append(f"{r['name']}: with a CODE line per range, the {label} traces "
+                                f"{len(m['false_at'])} data bytes as code")
+        if "starter" in r and not r.get("measured_only"):
             m = r["starter"]
             if r["name"] == "MINIBOOT" and m["recall"] < 0.95 * m["code"]:
                 failures.append(f"MINIBOOT: the starter finds {percent(m['recall'], m['code']).strip()} of the code")

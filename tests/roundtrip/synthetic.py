@@ -28,6 +28,9 @@ is easily wrong:
             instructions that the 68HC11's table does not have (the HD6301's
             bit instructions, xgdx and slp), which the GNU form writes as bytes
   data      bytes no path reaches: text, zeros, anything
+  texts     in half the cases, texts of words ended as programs end them, words
+            side by side that point at them, records of a count, a name and a
+            word that points at code (what STRINGS reads)
 
 and the image is loaded high, in page 0, or across 0xFFFF (it wraps: then
 direct operands also name its part past 0xFFFF, which is page 0), with LABEL
@@ -62,7 +65,9 @@ a gap or outside the window.
 
 Each case also makes the SYMBOLS round trip in both dialects: the run writes
 its symbols file, every name the run made is renamed there, and a run that
-INCLUDEs the renamed file must write the same source but for the names.
+INCLUDEs the renamed file must write the same source but for the names (as
+the run that INCLUDEs the file as written, which in half the cases also
+writes the hints file and the report: they must not change the source).
 
 A case passes when korvaten completes and both forms pass every check.
 
@@ -238,6 +243,11 @@ class Case:
             if rng.random() < 0.4:
                 pieces.append(DataPiece(self, rng.randint(1, 10)))
             pieces.append(PIECES[kind](self))
+        # Text as a program holds it, from a stream of its own so that the
+        # other pieces stay what the seed made them: what STRINGS reads.
+        texts = random.Random("%d/%d/texts" % (self.seed, self.number))
+        if texts.random() < 0.5:
+            pieces.insert(texts.randint(0, len(pieces)), TextPiece(self, texts))
         pieces.append(DataPiece(self, rng.randint(5, 10)))   # nothing runs past the end
         self.pieces = pieces
         self.size = sum(p.size for p in pieces)
@@ -553,6 +563,57 @@ class DataPiece(Piece):
         if kind == "zeros":
             return [0] * self.size
         return [rng.randrange(256) for _ in range(self.size)]
+
+
+class TextPiece(Piece):
+    """Texts of words ended as programs end them (0x00, 0x04, CR, LF, a last
+    character with bit 7 set, or nothing), with quotes, backslashes,
+    semicolons and apostrophes among them; three or more words side by side
+    that point at the texts' starts (or at an address inside one); and
+    records of a count byte, a name and a word that points at a traced
+    code start (a command table). No path reaches them."""
+
+    WORDS = ("READY", "Error", "tape", "load", "can't", 'say "go"', "a\\b", "x;y", "PASS", "done",
+             "Memory", "test", "OK", "to", "  ", "ABORTED", "it's")
+    ENDS = (b"\x00", b"\x04", b"\r", b"\n", b"\r\n\x00", "bit7", b"")
+
+    def __init__(self, case, rng):
+        super().__init__(case)
+        self.rng = rng
+        self.texts = []
+        for _ in range(rng.randint(2, 4)):
+            text = " ".join(rng.choice(self.WORDS) for _ in range(rng.randint(1, 4))).encode("latin-1")
+            end = rng.choice(self.ENDS)
+            self.texts.append(text[:-1] + bytes([text[-1] | 0x80]) if end == "bit7" else text + end)
+        self.pointers = rng.choice([0, 3, 4])
+        self.inside_pointer = self.pointers and rng.random() < 0.3
+        self.records = [("".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZ") for _ in range(rng.randint(1, 6))))
+                        for _ in range(rng.choice([0, 0, 3, 4, 5]))]
+        self.pointers_first = rng.random() < 0.5
+        case.constructs.append("texts-%d-pointers-%d-records-%d" % (len(self.texts), self.pointers,
+                                                                     len(self.records)))
+        self.size = (sum(len(t) for t in self.texts) + 2 * self.pointers +
+                     sum(len(name) + 3 for name in self.records))
+
+    def emit(self):
+        rng, case = self.rng, self.case
+        at = self.address + (2 * self.pointers if self.pointers_first else 0)
+        starts, texts = [], []
+        for text in self.texts:
+            starts.append(at & 0xFFFF)
+            texts += list(text)
+            at += len(text)
+        pointers = []
+        for i in range(self.pointers):
+            target = starts[i % len(starts)]
+            if self.inside_pointer and i == self.pointers - 1:
+                target = (target + 1) & 0xFFFF
+            pointers += word(target)
+        records = []
+        for name in self.records:
+            target = rng.choice(case.code_targets) if case.code_targets else starts[0]
+            records += [len(name)] + [ord(c) for c in name] + word(target)
+        return (pointers + texts if self.pointers_first else texts + pointers) + records
 
 
 class SkipPiece(Piece):
@@ -957,7 +1018,11 @@ def check_symbols_round_trip(case, job, args, work, outcome):
     """Write the symbols file, rename every name the run made, INCLUDE it and
     run again: the source must be the same but for the names as with the
     symbols file INCLUDEd as written (where the control file names a value,
-    POINTERS may name an immediate that the first run kept a number)."""
+    POINTERS may name an immediate that the first run kept a number). In
+    half the cases that last run also writes the hints file and the report,
+    which search and draw on copies: its source must not change for them."""
+    watched = random.Random("%d/%d/hints" % (case.seed, case.number)).random() < 0.5
+    besides = "HINTS CASE.HNT\nREPORT CASE.HTM\n" if watched else ""
     for dialect, extra in (("asxxxx", ""), ("gnu", "SYNTAX GNU\n")):
         first = os.path.join(work, "symbols-" + dialect)
         second = os.path.join(work, "renamed-" + dialect)
@@ -987,8 +1052,8 @@ def check_symbols_round_trip(case, job, args, work, outcome):
             continue
         with open(os.path.join(third, "CASE.SYM"), "w", encoding="latin-1") as f:
             f.write("\n".join(symbols) + "\n")
-        status, _, written = run_korvaten(args.tool, third, case.control(False) + extra + "INCLUDE CASE.SYM\n",
-                                          args.timeout)
+        status, _, written = run_korvaten(args.tool, third,
+                                          case.control(False) + extra + "INCLUDE CASE.SYM\n" + besides, args.timeout)
         if status != 0 or written is None:
             outcome.add("symbols", "%s: the run with the symbols file ended with exit status %d" % (dialect, status))
             continue
