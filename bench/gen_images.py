@@ -4,6 +4,8 @@
 Writes into OUTDIR, deterministically from the seed:
 
   dense4k.bin  dense16k.bin  dense32k.bin  dense64k.bin   (+ .ctl each)
+  starter64k.bin   dense64k's image, with the commands of the starter that
+                   korvaten --new writes for reading (STRINGS, POINTERS, XREF)
   random64k.bin                                             (+ .ctl)
   slots64k.bin  text64k.bin                                 (+ .ctl each)
 
@@ -804,7 +806,7 @@ def data_refs(g):
     return r
 
 
-def write_dense_ctl(path, name, g):
+def write_dense_ctl(path, name, g, more=()):
     main = g.subs[0]
     lines = [
         "; korvaten benchmark: %s, %d KB of dense 68HC11 code" % (name, g.size // 1024),
@@ -818,7 +820,7 @@ def write_dense_ctl(path, name, g):
         lines.append("label    %04x %s" % (a, n))
     for va, n, target in g.vectors:
         lines.append("indirect %04x %s" % (va, n))
-    lines += ["opcodes", "addresses", "ascii", ""]
+    lines += ["opcodes", "addresses", "ascii"] + list(more) + [""]
     with open(path, "w") as f:
         f.write("\n".join(lines))
 
@@ -1038,6 +1040,12 @@ def main(argv):
         with open(path, "wb") as f:
             f.write(img)
         write_dense_ctl(os.path.join(args.outdir, name + ".ctl"), name, g)
+        if name == "dense64k":
+            # The same image with the commands korvaten --new writes for reading.
+            with open(os.path.join(args.outdir, "starter64k.bin"), "wb") as f:
+                f.write(img)
+            write_dense_ctl(os.path.join(args.outdir, "starter64k.ctl"), "starter64k", g,
+                            ["strings", "pointers", "xref"])
         ct = code_targets(g)
         dr = data_refs(g)
         ninstr = sum(len(b.body) + 1 for s in g.subs for b in s.blocks)

@@ -37,7 +37,7 @@
 #   WARMUP    warm-up runs of each command per round     (default 2)
 #   MEMRUNS   /usr/bin/time -v runs of each command      (default 3)
 #   SEED      seed of the image generator                (default: the build's)
-#   IMAGES    images to measure   (default "dense4k dense16k dense32k dense64k random64k")
+#   IMAGES    images to measure   (default "dense4k dense16k dense32k dense64k starter64k random64k")
 
 set -euo pipefail
 
@@ -45,7 +45,7 @@ ROUNDS=${ROUNDS:-10}
 RUNS=${RUNS:-5}
 WARMUP=${WARMUP:-2}
 MEMRUNS=${MEMRUNS:-3}
-IMAGES=${IMAGES:-"dense4k dense16k dense32k dense64k random64k"}
+IMAGES=${IMAGES:-"dense4k dense16k dense32k dense64k starter64k random64k"}
 
 SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${1:-$SRC/build-bench}
@@ -214,6 +214,9 @@ if "dense64k" in rows:
 if "dense64k" in rows and "dense4k" in rows:
     g = rows["dense64k"]["kt"] / rows["dense4k"]["kt"]
     goal("64 KB dense: korvaten cost <= 20 x the 4 KB one", "%.2f x" % g, g <= 20.0)
+if "dense64k" in rows and "starter64k" in rows:
+    s = rows["starter64k"]["kt"] / rows["dense64k"]["kt"]
+    goal("64 KB dense, the starter's commands: <= 1.5 x", "%.2f x" % s, s <= 1.5)
 peak = max(rows[i]["km"] for i in images)
 worst = max(images, key=lambda i: rows[i]["km"])
 goal("korvaten peak memory <= 8 MiB (all images)", "%.2f MiB (%s)" % (peak / 1024.0, worst), peak <= 8192)

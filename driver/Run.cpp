@@ -163,7 +163,7 @@ JobRun::Outcome JobRun::Disassemble(const std::string& controlFileName, Passes p
     for (const AddressRange& range : Described.DataRanges)
         keptAsData.Add(range.Address, range.Count);
     // Only a job that asks for them pays for immediates taken as addresses.
-    const ImmediateAddresses immediates(Described, Opcodes, Memory, Symbols);
+    ImmediateAddresses immediates(Described, Opcodes, Memory, Symbols);
     const ImmediateAddresses* addresses = immediates.Any() ? &immediates : nullptr;
     FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData, addresses);
     MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Described.IndirectWords);
@@ -174,9 +174,12 @@ JobRun::Outcome JobRun::Disassemble(const std::string& controlFileName, Passes p
     Outcome outcome;
     outcome.Hints = FindCode(tracer, keptAsData);
     if (passes == Passes::Both) {
+        // What X and Y hold: tracked once pass 2 has laid out its lines.
+        IndexRegisters registers;
+        immediates.TrackIndexRegisters(registers);
         Console << "\nPass 2 - Disassembling to Output File...\n";
         Console.flush();
-        WriteFiles(inputs, outcome.Hints, tracer, addresses);
+        WriteFiles(inputs, outcome.Hints, tracer, addresses, Described.Settings.PointersFlag ? &registers : nullptr);
     }
     outcome.Counts = CountLoadedAttributes(Memory);
     outcome.Loaded = Memory.LoadedCount();
@@ -194,11 +197,10 @@ std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& control
 {
     const std::filesystem::path controlPath = ResolvePath(controlFileName);
     ControlFileReader reader(Console, Environment.DataDirectory);
-    Described = reader.ReadJob(controlFileName, controlPath);
-    const std::filesystem::path imagePath = ResolvePath(Described.Settings.ImageFileOpenName);
     // What the job means by LOAD, and its default entry point, depend on
-    // the form of the image.
-    reader.CompleteJob(Described, ImageFileFormat(imagePath) != ImageFormat::Raw);
+    // the form of the image, which the reader looks at where the run reads it.
+    Described = reader.ReadJob(controlFileName, controlPath, Environment.Directory);
+    const std::filesystem::path imagePath = ResolvePath(Described.Settings.ImageFileOpenName);
     SeedLabelTable(Described, Symbols);
     const JobSettings& settings = Described.Settings;
 
@@ -275,7 +277,7 @@ std::optional<CodeHints> JobRun::FindCode(FlowTracer& tracer, const AddressSet& 
 }
 
 void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
-                     FlowTracer& tracer, const ImmediateAddresses* immediates)
+                        FlowTracer& tracer, const ImmediateAddresses* immediates, IndexRegisters* registers)
 {
     const JobSettings& settings = Described.Settings;
     const std::filesystem::path outputPath = ResolvePath(settings.OutputFileOpenName);
@@ -315,7 +317,7 @@ void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const 
     // The report shows the references whether or not the source does.
     const Layout layout = SettleLayout({Memory, Symbols, Log, tracer.Targets(), Opcodes, Described, immediates,
                                         tracer.InstructionStarts(), writer.SplitsAtTop(),
-                                        settings.XrefFlag || reportFile.has_value()});
+                                        settings.XrefFlag || reportFile.has_value(), registers});
     writer.Write(layout);
     if (Quiet)
         Quiet->PassEverything(false);

@@ -15,6 +15,7 @@
 #include "core/Memory.h"
 #include "driver/StarterFile.h"
 #include "pass1/CodeHintSearch.h"
+#include "pass1/IndexRegisters.h"
 #include "pass1/Tracer.h"
 #include "symbols/LabelTable.h"
 
@@ -78,9 +79,10 @@ private:
     // the control file asks for hints.
     std::optional<CodeHints> FindCode(FlowTracer& tracer, const AddressSet& keptAsData);
     // Pass 2: the source file, then the symbols and hints files asked for.
-    // `immediates`: the 16-bit immediates taken as addresses, if any.
+    // `immediates`: the 16-bit immediates taken as addresses, if any;
+    // `registers`, when given, tracks X and Y along the source's lines.
     void WriteFiles(const std::vector<std::filesystem::path>& inputs, const std::optional<CodeHints>& hints,
-                    FlowTracer& tracer, const ImmediateAddresses* immediates);
+                    FlowTracer& tracer, const ImmediateAddresses* immediates, IndexRegisters* registers);
     // A file name from the control file, as opened. An empty name names no
     // file.
     std::filesystem::path ResolvePath(const std::string& name) const;

@@ -12,6 +12,7 @@
 #include "core/Messages.h"
 #include "core/Text.h"
 #include "input/Files.h"
+#include "input/ImageFile.h"
 
 namespace korvaten {
 
@@ -150,7 +151,9 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              reader.AddTable(job.WordTables, job.WordTableLines);
          }},
         {"DATA", "address [count]", "bytes that stay data: no traced path enters them",
-         [](ControlFileReader& reader, Job& job, const Path&) { reader.AddRange(job.DataRanges, job.DataRangeLines, 1); }},
+         [](ControlFileReader& reader, Job& job, const Path&) {
+             reader.AddRange(job.DataRanges, job.DataRangeLines, 1);
+         }},
         {"SYMBOLS", "file", "write every label to the file as LABEL lines",
          [](ControlFileReader& reader, Job& job, const Path&) {
              reader.TakeNeededFileName(job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
@@ -232,12 +235,22 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
 
 Job ControlFileReader::ReadControlFile(const std::string& name, const std::filesystem::path& path)
 {
-    Job job = ReadJob(name, path);
+    Job job = ReadLinesOfJob(name, path);
     CompleteJob(job, false);
     return job;
 }
 
-Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::path& path)
+Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::path& path,
+                               const std::filesystem::path& directory)
+{
+    Job job = ReadLinesOfJob(name, path);
+    const std::filesystem::path image(job.Settings.ImageFileOpenName);
+    const bool relative = !image.empty() && !image.is_absolute() && !directory.empty();
+    CompleteJob(job, ImageFileFormat(relative ? directory / image : image) != ImageFormat::Raw);
+    return job;
+}
+
+Job ControlFileReader::ReadLinesOfJob(const std::string& name, const std::filesystem::path& path)
 {
     Job job;
     AssignText(job.Settings.ControlFileName, UpperCase(name));

@@ -32,11 +32,11 @@ public:
     // and returns the job it describes, for a raw image. Ends the run when
     // the file cannot be read or names no input or output.
     Job ReadControlFile(const std::string& name, const std::filesystem::path& path);
-    // The same in two steps, for a run that looks at the image between them:
-    // the lines, then what depends on the form of the image (the default
-    // entry point, LOAD's meaning) and the summary.
-    Job ReadJob(const std::string& name, const std::filesystem::path& path);
-    void CompleteJob(Job& job, bool recordFile);
+    // The same for a run, which reads the image the job names: a relative
+    // name of it is in `directory` (where it is not empty). What depends on
+    // the form of the image, the default entry point and LOAD's meaning, is
+    // settled for the image as it is there.
+    Job ReadJob(const std::string& name, const std::filesystem::path& path, const std::filesystem::path& directory);
     // Interprets one more line as written, of the file at the path, for the
     // job that this reader has read or is reading. A line of no file being
     // read has no location line under its warnings.
@@ -47,6 +47,9 @@ public:
 
 private:
     friend std::span<const ControlFileCommand> ControlFileCommands();
+    // The lines, then what depends on the form of the image and the summary.
+    Job ReadLinesOfJob(const std::string& name, const std::filesystem::path& path);
+    void CompleteJob(Job& job, bool recordFile);
     static std::span<const ControlFileCommand> Commands();
 
     // Reads the lines of one file, which the first `depth` files of

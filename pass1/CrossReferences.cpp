@@ -9,14 +9,29 @@ namespace korvaten {
 
 CrossReferences::CrossReferences(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable& symbols,
                                  const ImmediateAddresses* immediates, const std::vector<uint16_t>& instructions,
-                                 const std::vector<uint16_t>& tableWords)
+                                 const std::vector<uint16_t>& tableWords, const std::vector<DecodedInstruction>& decoded)
 {
+    // The instructions decoded already (those of the lines), put in address
+    // order and taken in step with the ascending addresses; the others are
+    // decoded here.
+    std::vector<const DecodedInstruction*> known;
+    known.reserve(decoded.size());
+    for (const DecodedInstruction& instruction : decoded)
+        known.push_back(&instruction);
+    auto byAddress = [](const DecodedInstruction* a, const DecodedInstruction* b) { return a->Address < b->Address; };
+    if (!std::is_sorted(known.begin(), known.end(), byAddress))
+        std::sort(known.begin(), known.end(), byAddress);
+    std::size_t next = 0;
     auto refer = [&](uint16_t to, uint16_t from, std::string_view mnemonic, const OpcodeRecord* record) {
         if (symbols.FindLabel(to))
             Entries.push_back({to, from, mnemonic, record});
     };
     for (uint16_t address : instructions) {
-        const DecodedInstruction instruction = DecodeInstruction(memory, opcodes, address);
+        while (next < known.size() && known[next]->Address < address)
+            ++next;
+        const DecodedInstruction instruction = next < known.size() && known[next]->Address == address
+                                                   ? *known[next]
+                                                   : DecodeInstruction(memory, opcodes, address);
         if (!instruction.Matched())
             continue;
         const std::string_view mnemonic = instruction.Record->Mnemonic;
@@ -27,6 +42,8 @@ CrossReferences::CrossReferences(const TargetMemory& memory, const OpcodeTable& 
         uint16_t value = 0;
         if (immediates && immediates->UseOf(instruction, value) != ImmediateUse::Constant)
             refer(value, address, mnemonic, instruction.Record);
+        if (const std::optional<NamedOffset> names = immediates ? immediates->OffsetNames(instruction) : std::nullopt)
+            refer(names->Register->Address, address, mnemonic, instruction.Record);
     }
     for (uint16_t address : tableWords) {
         const uint16_t word = static_cast<uint16_t>(memory.GetByte(address) << 8 |

@@ -22,10 +22,11 @@ public:
 
     // `instructions`: the first address of every instruction the run decoded,
     // in pass 1 or in pass 2; `tableWords`: that of every table word line.
-    // Each in ascending order, once.
+    // Each in ascending order, once. `decoded`: those of them decoded
+    // already, which are not decoded again.
     CrossReferences(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable& symbols,
                     const ImmediateAddresses* immediates, const std::vector<uint16_t>& instructions,
-                    const std::vector<uint16_t>& tableWords);
+                    const std::vector<uint16_t>& tableWords, const std::vector<DecodedInstruction>& decoded = {});
 
     // Appends "<- E012 jsr, E0A4 bne, FFFE .word" for the label at the
     // address: each referring address once, in ascending order, and after

@@ -13,12 +13,6 @@ namespace korvaten {
 
 namespace {
 
-bool IsAddOrSubtractD(const OpcodeRecord& record)
-{
-    const std::string mnemonic = UpperCase(record.Mnemonic);
-    return mnemonic == "ADDD" || mnemonic == "SUBD";
-}
-
 // How many instructions after a load of X or Y are searched for its use.
 constexpr int IndexUseReach = 16;
 
@@ -37,8 +31,13 @@ bool ImmediateWord(const DecodedInstruction& instruction, uint16_t& value)
 
 ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcodes, const TargetMemory& memory,
                                        const LabelTable& symbols)
-    : Pointers(job.Settings.PointersFlag), Opcodes(opcodes), Memory(memory), Symbols(symbols)
+    : Pointers(job.Settings.PointersFlag), AddsToD(static_cast<std::size_t>(opcodes.OpcodeCount) + 1),
+      Opcodes(opcodes), Memory(memory), Symbols(symbols)
 {
+    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
+        const std::string mnemonic = UpperCase(opcodes.Records[static_cast<std::size_t>(r)].Mnemonic);
+        AddsToD[static_cast<std::size_t>(r)] = mnemonic == "ADDD" || mnemonic == "SUBD";
+    }
     for (const AddressRange& range : job.AddressRanges)
         AddressRanges.Add(range.Address, range.Count);
     for (const AddressRange& range : job.ConstantRanges)
@@ -62,7 +61,7 @@ ImmediateUse ImmediateAddresses::UseOf(const DecodedInstruction& instruction, ui
 ImmediateUse ImmediateAddresses::PointerUse(const DecodedInstruction& instruction, uint16_t value) const
 {
     const OpcodeRecord& record = *instruction.Record;
-    if (record.Is(Kind::LoadD) || record.Is(Kind::CompareD) || IsAddOrSubtractD(record)) {
+    if (record.Is(Kind::LoadD) || record.Is(Kind::CompareD) || AddsToD[static_cast<std::size_t>(instruction.RecordIndex)]) {
         // A sum or a count as often as an address: only a pointer at what
         // the image holds at its place.
         const bool textStart = Memory.GetAttr(value) == AttrAscii &&
@@ -140,6 +139,31 @@ ImmediateAddresses::IndexUse ImmediateAddresses::IndexUseFrom(uint16_t address, 
         address = next.Next();
     }
     return IndexUse::Lost;
+}
+
+std::optional<NamedOffset> ImmediateAddresses::OffsetNames(const DecodedInstruction& instruction) const
+{
+    if (!Registers || !instruction.Matched())
+        return std::nullopt;
+    for (const DecodedOperand& operand : instruction.Operands) {
+        const OperandForm form = operand.Form;
+        const bool y = form == OperandForm::IndexedY || form == OperandForm::IndexedYMask;
+        if (!y && form != OperandForm::IndexedX && form != OperandForm::IndexedXMask && form != OperandForm::MaskIndexedX)
+            continue;
+        const uint8_t offset = form == OperandForm::MaskIndexedX ? operand.B2 : operand.B1;
+        const std::optional<uint16_t> base = Registers->Before(instruction.Address, y);
+        if (!base || offset == 0)
+            return std::nullopt;
+        auto named = [&](uint16_t address) {
+            const LabelRecord* label = Symbols.FindLabel(address);
+            return label && label->Origin == LabelOrigin::ControlFile ? label : nullptr;
+        };
+        NamedOffset names{named(static_cast<uint16_t>(*base + offset)), named(*base)};
+        if (names.Register && names.Base)
+            return names;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void WarnOfRangesWithoutImmediates(const Job& job, const std::vector<uint16_t>& starts, const TargetMemory& memory,

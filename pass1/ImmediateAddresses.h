@@ -18,9 +18,17 @@
 #include "core/InstructionSet.h"
 #include "core/Job.h"
 #include "core/Memory.h"
+#include "pass1/IndexRegisters.h"
 #include "symbols/LabelTable.h"
 
 namespace korvaten {
+
+// The register an indexed operand reaches and the base the index register
+// holds, both named by the job: written NAME-BASE,x.
+struct NamedOffset {
+    const LabelRecord* Register = nullptr;
+    const LabelRecord* Base = nullptr;
+};
 
 enum class ImmediateUse : uint8_t {
     Constant,  // a number
@@ -41,6 +49,17 @@ public:
     // for an instruction without one.
     ImmediateUse UseOf(const DecodedInstruction& instruction, uint16_t& value) const;
 
+    // With POINTERS, what X and Y hold along the traced paths (read as each
+    // offset is judged), and the names of an indexed operand's offset: the
+    // register the job names at the index register's value plus the offset,
+    // the base the job names at the value (a register block).
+    void TrackIndexRegisters(const IndexRegisters& registers)
+    {
+        if (Pointers)
+            Registers = &registers;
+    }
+    std::optional<NamedOffset> OffsetNames(const DecodedInstruction& instruction) const;
+
 private:
     // What POINTERS makes of an instruction's immediate.
     ImmediateUse PointerUse(const DecodedInstruction& instruction, uint16_t value) const;
@@ -54,9 +73,11 @@ private:
     bool Pointers;
     AddressSet AddressRanges;
     AddressSet ConstantRanges;
+    std::vector<bool> AddsToD;  // by record: addd, subd
     const OpcodeTable& Opcodes;
     const TargetMemory& Memory;
     const LabelTable& Symbols;
+    const IndexRegisters* Registers = nullptr;
 };
 
 // Warns of each ADDRESS and CONSTANT range in which none of the instructions

@@ -33,11 +33,14 @@ Layout SettleLayout(const LayoutInputs& inputs)
         while (walk.Next(line)) {
             layout.Lines.push_back({line.Start, line.End, line.Kind, line.Cut, line.AfterWrap, line.BeginsSegment,
                                     static_cast<uint16_t>(line.Segment)});
-            if (line.Kind == LineKind::TableWord && inputs.WantsReferences)
+            if (line.Kind == LineKind::TableWord && (inputs.WantsReferences || inputs.Registers))
                 tableWords.push_back(line.Start);
         }
         layout.End = walk.Address();
     }
+    // What X and Y hold, before the references and the lines name offsets.
+    if (inputs.Registers)
+        inputs.Registers->Track(memory, inputs.Opcodes, layout.Instructions, tableWords, job, inputs.Symbols);
     if (inputs.WantsReferences || !job.AddressRanges.empty() || !job.ConstantRanges.empty()) {
         // Every instruction of the run: those pass 1 traced, and those of
         // the lines, which may begin where pass 1 did not decode.
@@ -51,7 +54,8 @@ Layout SettleLayout(const LayoutInputs& inputs)
         }
         WarnOfRangesWithoutImmediates(job, starts, memory, inputs.Opcodes, inputs.Log);
         if (inputs.WantsReferences)
-            layout.References.emplace(memory, inputs.Opcodes, inputs.Symbols, inputs.Immediates, starts, tableWords);
+            layout.References.emplace(memory, inputs.Opcodes, inputs.Symbols, inputs.Immediates, starts, tableWords,
+                                      layout.Instructions);
     }
     return layout;
 }

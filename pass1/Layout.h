@@ -18,6 +18,7 @@
 #include "core/Memory.h"
 #include "pass1/CrossReferences.h"
 #include "pass1/ImmediateAddresses.h"
+#include "pass1/IndexRegisters.h"
 #include "pass1/LineLayout.h"
 #include "pass1/Tracer.h"
 #include "symbols/LabelTable.h"
@@ -65,6 +66,8 @@ struct LayoutInputs {
     // No line crosses 0xFFFF (see LineWalk).
     bool SplitsAtTop = false;
     bool WantsReferences = false;
+    // With POINTERS: tracks what X and Y hold along the lines' instructions.
+    IndexRegisters* Registers = nullptr;
 };
 
 // Settles the body's lines, as the passes left memory and labels.

@@ -33,8 +33,22 @@ void AppendDisplacement(FixedText& line, const DecodedOperand& operand)
     line.append(std::to_string(displacement < 0 ? -displacement : displacement));
 }
 
+// An indexed operand's offset: by the names of the register it reaches and
+// of the base the index register holds, or as a number.
+void AppendOffset(FixedText& line, const Dialect& dialect, uint8_t offset, const NamedOffset* names)
+{
+    if (names) {
+        dialect.AppendName(line, *names->Register);
+        line.push_back('-');
+        dialect.AppendName(line, *names->Base);
+        return;
+    }
+    line.append("0x");
+    line.AppendHex(offset, 2);
+}
+
 void AppendOperand(FixedText& line, const LabelTable& symbols, const Dialect& dialect, const DecodedOperand& operand,
-                   BranchOperand branch, bool namedImmediate)
+                   BranchOperand branch, bool namedImmediate, const NamedOffset* offsetNames)
 {
     const uint8_t b1 = operand.B1;
     const uint8_t b2 = operand.B2;
@@ -74,8 +88,7 @@ void AppendOperand(FixedText& line, const LabelTable& symbols, const Dialect& di
         break;
     case OperandForm::IndexedXMask:
     case OperandForm::IndexedYMask:
-        line.append("0x");
-        line.AppendHex(b1, 2);
+        AppendOffset(line, dialect, b1, offsetNames);
         line.append(operand.Form == OperandForm::IndexedXMask ? ",x,#0x" : ",y,#0x");
         line.AppendHex(b2, 2);
         break;
@@ -88,14 +101,13 @@ void AppendOperand(FixedText& line, const LabelTable& symbols, const Dialect& di
     case OperandForm::MaskIndexedX:
         line.append("#0x");
         line.AppendHex(b1, 2);
-        line.append(",0x");
-        line.AppendHex(b2, 2);
+        line.push_back(',');
+        AppendOffset(line, dialect, b2, offsetNames);
         line.append(",x");
         break;
     case OperandForm::IndexedX:
     case OperandForm::IndexedY:
-        line.append("0x");
-        line.AppendHex(b1, 2);
+        AppendOffset(line, dialect, b1, offsetNames);
         line.append(operand.Form == OperandForm::IndexedX ? ",x" : ",y");
         break;
     case OperandForm::None:
@@ -113,14 +125,16 @@ void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, c
     const DecodedOperand& second = instruction.Operands[1];
     uint16_t value = 0;
     const bool named = immediates && immediates->UseOf(instruction, value) != ImmediateUse::Constant;
+    const std::optional<NamedOffset> offsetNames = immediates ? immediates->OffsetNames(instruction) : std::nullopt;
+    const NamedOffset* offset = offsetNames ? &*offsetNames : nullptr;
     line.append(record.Mnemonic);
     line.push_back('\t');
     if (first.Form != OperandForm::None) {
-        AppendOperand(line, symbols, dialect, first, branch, named);
+        AppendOperand(line, symbols, dialect, first, branch, named, offset);
         line.push_back(',');
     }
     if (second.Form != OperandForm::None)
-        AppendOperand(line, symbols, dialect, second, branch, named);
+        AppendOperand(line, symbols, dialect, second, branch, named, offset);
     if (AsksForComment(first))
         line.append(UndeterminedBranch);
     if (AsksForComment(second))

@@ -25,7 +25,7 @@ struct Routine {
     std::set<uint16_t> Callees;
     std::size_t References = 0;  // the calls and words that reach it
     bool Root = false;
-    bool Entry = false;          // an entry point, or an INDIRECT word's target
+    bool Entry = false;          // an entry point, or a vector's target
     int Depth = 0;               // the longest call chain from a root
     int Distance = -1;           // the fewest calls from an entry point
 };
@@ -57,7 +57,7 @@ Graph BuildGraph(const ReportInput& input)
         routine.Root = routine.Root || word;
     }
     const EntryPoints entries = EntryPointsOf(input);
-    for (const std::set<uint16_t>* list : {&entries.Given, &entries.Indirect}) {
+    for (const std::set<uint16_t>* list : {&entries.Given, &entries.Vectored}) {
         for (uint16_t entry : *list) {
             if (isCode(entry)) {
                 graph.Routines[entry].Root = true;

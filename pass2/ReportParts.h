@@ -55,10 +55,13 @@ public:
 };
 
 // The entry points the run traced from: the job's (ENTRY, or the image's
-// own start), and the code the INDIRECT words (the vectors) point to.
+// own start), and the code the vectors point to: the INDIRECT words of the
+// vector area, whose last 64 bytes hold the vectors of every CPU of the
+// family.
+constexpr uint16_t VectorArea = 0xFFC0;
 struct EntryPoints {
     std::set<uint16_t> Given;
-    std::set<uint16_t> Indirect;  // those not given too
+    std::set<uint16_t> Vectored;  // those not given too
 };
 EntryPoints EntryPointsOf(const ReportInput& input);
 

@@ -113,6 +113,11 @@ if(t==='INPUT'||t==='TEXTAREA'||e.ctrlKey||e.metaKey||e.altKey)return;
 var act={n:function(){$('newname').focus();$('newname').select();},';':function(){$('newcomment').focus();},
 c:function(){mark('code');},d:function(){mark('data');},t:function(){mark('text');},j:function(){mark('table');},
 x:forget}[e.key];if(act){e.preventDefault();act();}});
+// What the page already shows (the run that included the lines) is done.
+Object.keys(D.labels).forEach(function(h){var d=$('L'+h);if(d&&d.textContent===D.labels[h])delete D.labels[h];});
+Object.keys(D.comments).forEach(function(h){var s=$('a'+h);
+if(s&&s.textContent.indexOf('; '+D.comments[h]+'\n')>=0)delete D.comments[h];});
+save();
 Object.keys(D.labels).forEach(function(h){showName(h,D.labels[h]);});
 Object.keys(D.comments).forEach(function(h){showComment(h,D.comments[h]);});
 showMarks();render();

@@ -100,12 +100,12 @@ EntryPoints EntryPointsOf(const ReportInput& input)
     EntryPoints entries;
     entries.Given.insert(job.EntryPoints.begin(), job.EntryPoints.end());
     for (const NamedAddress& word : job.IndirectWords) {
-        if (!input.Memory.IsLoadedWord(word.Address))
+        if (word.Address < VectorArea || !input.Memory.IsLoadedWord(word.Address))
             continue;
         const uint16_t target = static_cast<uint16_t>(input.Memory.GetByte(word.Address) << 8 |
                                                       input.Memory.GetByte(static_cast<uint16_t>(word.Address + 1)));
         if (input.Memory.IsLoaded(target) && input.Memory.GetAttr(target) == AttrCode && !entries.Given.count(target))
-            entries.Indirect.insert(target);
+            entries.Vectored.insert(target);
     }
     return entries;
 }
@@ -116,12 +116,12 @@ void AppendEntryPoints(std::string& out, const ReportInput& input, const Listing
 {
     const EntryPoints all = EntryPointsOf(input);
     const std::set<uint16_t>& entries = all.Given;
-    const std::set<uint16_t>& targets = all.Indirect;
+    const std::set<uint16_t>& targets = all.Vectored;
     std::string text = "<span data-f=\"entries\">" + std::to_string(entries.size() + targets.size()) + "</span>:";
     for (uint16_t entry : entries)
         text += " " + Place(listing, entry);
     if (!targets.empty()) {
-        text += "; through the INDIRECT words:";
+        text += "; through the vectors (INDIRECT words from " + Hex4(VectorArea) + "):";
         for (uint16_t target : targets)
             text += " " + Place(listing, target);
     }

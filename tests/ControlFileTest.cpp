@@ -175,6 +175,37 @@ TEST_F(ControlFileTest, SyntaxChoosesTheDialectAndAnUnknownNameLeavesItAsItWas)
     }
 }
 
+TEST_F(ControlFileTest, StringsTakeAFewestCountOrFourAndABadCountDropsItsLine)
+{
+    const std::string warning =
+        "\n\n*** Warning: STRINGS needs a count of 2 to FF (hexadecimal) or none, line ignored.\n";
+    struct Case {
+        const char* lines;
+        uint32_t minimum;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {"", 0, ""},
+        {"STRINGS\n", 4, ""},
+        {"strings 10 ; sixteen\n", 16, ""},
+        {"STRINGS 2\nSTRINGS FF\n", 255, ""},
+        {"STRINGS 1\n", 0, warning + "        in JOB.CTL, line 3: STRINGS 1\n"},
+        {"STRINGS 6\nSTRINGS 100\nSTRINGS SIX\n", 6,
+         warning + "        in JOB.CTL, line 4: STRINGS 100\n" + warning + "        in JOB.CTL, line 5: STRINGS SIX\n"},
+    };
+    const std::string summary =
+        "\n        Load Address: 0x0000\n        1 Entry Points: \n                0x0000\n"
+        "        Source File: A\n        Destination File: B\n        0 Labels Defined:\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Job.Settings.StringsMinimum = 9;  // no default for the next run
+        EXPECT_FALSE(Read(std::string("INPUT a\nOUTPUT b\n") + c.lines));
+        EXPECT_EQ(Job.Settings.StringsMinimum, c.minimum);
+        EXPECT_FALSE(Job.Settings.AsciiFlag);  // ASCII keeps its meaning, apart
+        EXPECT_EQ(TakeConsole(), "Reading Control File..." + c.warnings + summary);
+    }
+}
+
 TEST_F(ControlFileTest, CpuChoosesTheProcessorAndAnUnknownNameSaysWhereItIs)
 {
     const std::string warning = "\n\n*** Warning: Unrecognized CPU in control file (6800, 6801, 6301 or 6811): ";

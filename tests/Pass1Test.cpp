@@ -396,3 +396,65 @@ TEST_F(Pass1Test, TheLayoutStepDecodesWherePassOneDidNotAndLabelsWhatItNames)
 
 }  // namespace
 }  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// STRINGS on one run of bytes each, laid out as the case gives them, with
+// 0x01 around them: which bytes become text ('A'), which stay data ('D').
+struct StringCase {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    const char* Attrs;
+};
+
+std::vector<uint8_t> Text(const std::string& text, std::vector<uint8_t> after = {})
+{
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    return bytes;
+}
+
+class Strings : public PhaseFixture, public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(Strings, MarkOnlyWhatReadsAsText)
+{
+    const StringCase& c = GetParam();
+    std::vector<uint8_t> image{0x01};
+    image.insert(image.end(), c.Bytes.begin(), c.Bytes.end());
+    image.push_back(0x01);
+    Memory.PutBytes(0xE000, image.data(), image.size());
+    Memory.LoadRange(0xE000, static_cast<uint32_t>(image.size()));
+    MarkStrings(Memory, 4);
+    std::string attrs;
+    for (std::size_t i = 0; i < c.Bytes.size(); ++i)
+        attrs += "DACI"[Memory.GetAttr(static_cast<uint16_t>(0xE001 + i))];
+    EXPECT_EQ(attrs, c.Attrs);
+}
+
+const StringCase StringCases[] = {
+    {"ALongTextUnended", Text("PRESS ANY KEY"), "AAAAAAAAAAAAA"},
+    {"FourLettersBeforeEot", Text("HELP", {0x04}), "AAAAD"},
+    {"FourLettersUnended", Text("HELP"), "DDDD"},  // a short text needs its end
+    {"ALastCharacterWithBitSeven", Text("READY", {'!' | 0x80}), "AAAAAD"},
+    {"AFillOfOneCharacter", Text("????????", {0x00}), "DDDDDDDDD"},
+    {"NumbersOfATable", Text("88DZXH8  88LZXP<"), "DDDDDDDDDDDDDDDD"},
+    {"CapitalsOfATable", Text("OOHD:rsssNND@_qsssNNB>YpsssXXWR"), "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD"},
+    {"ThreeCharactersBeforeAnEndNoOtherTextHas", Text("ABC", {0x04}), "DDDD"},
+    // A two-character text before the terminator of a longer one.
+    {"ShortBeforeTheSameEnd", Text("HELLO WORLD", {0x04, 'O', 'K', 0x04}), "AAAAAAAAAAADAAD"},
+    // A menu's line beside a text, apart from it by CR LF alone; one of
+    // numbers there stays bytes.
+    {"ALineBesideAText", Text("MAIN MENU", {0x0D, 0x0A, '1', ' ', 'R', 'U', 'N', 0x04}), "AAAAAAAAADDAAAAAD"},
+    {"NumbersBesideAText", Text("MAIN MENU", {0x0D, 0x0A, '1', ',', ' ', '2', 0x04}), "AAAAAAAAADDDDDDD"},
+    // Four names in records of six bytes, each with two bytes of its own.
+    {"NamesOfRecordsOfOneSize", Text("ABA ", {0x1B, 0x05, 'A', 'B', 'X', ' ', 0x3A, 0x05, 'C', 'L', 'R', 'A', 0x4F,
+                                              0x05, 'D', 'E', 'C', 'A', 0x4A, 0x05}),
+     "AAAADDAAAADDAAAADDAAAADD"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Strings, ::testing::ValuesIn(StringCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace korvaten::test

@@ -20,7 +20,13 @@ word:
   * no immediate the source writes as a number written as an automatic
     label's name (L and four hex digits).
 
+With --binary FROM-TO instead of --source, the image is one whose data is
+mostly binary (an engine controller) and FROM-TO (hex) its calibration
+tables: the source its starter gives must have no .ascii line of fewer than
+4 characters and no text in those tables; the text lines are printed.
+
 Usage: measure.py --tool KORVATEN --source buf34.asm --image BUFFALO.BIN [--check]
+       measure.py --tool KORVATEN --binary FROM-TO --image SBEC9302.BIN
 --check holds the targets; without it the figures are printed only.
 Exit status: 0 (targets held, or no --check), 1 otherwise, 77 capstone is missing.
 """
@@ -334,14 +340,49 @@ def run_starter(tool, image_path, work):
         return f.read()
 
 
+def check_binary(tool, image_path, calibration):
+    """The text lines of a mostly binary image's starter source: none short,
+    none in its calibration tables."""
+    first, last = (int(t, 16) for t in calibration.split("-"))
+    work = tempfile.mkdtemp(prefix="korvaten-readable-")
+    try:
+        text = run_starter(os.path.abspath(tool), image_path, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    lines, text_bytes = written_lines(text)
+    texts = [(a, operands) for a, (op, operands) in sorted(lines.items()) if op == ".ascii"]
+    faults = []
+    for address, operands in texts:
+        count = len(re.sub(r"\\(x[0-9A-Fa-f]{2}|[0-7]{1,3}|.)", "_", operands[1:-1]))
+        if count < 4:
+            faults.append("a text line of %d characters at %04X: %s" % (count, address, operands))
+    inside = sorted(a for a in text_bytes if first <= a <= last)
+    if inside:
+        faults.append("%d text bytes in the calibration tables %04X-%04X, the first at %04X" %
+                      (len(inside), first, last, inside[0]))
+    print("%s: %d text lines, %d text bytes, %d of them in %04X-%04X" % (
+        os.path.basename(image_path), len(texts), len(text_bytes), len(inside), first, last))
+    for address, operands in texts:
+        print("    %04X %s" % (address, operands))
+    for fault in faults:
+        print("FAULT: " + fault)
+    print("FAILED" if faults else "PASSED")
+    return 1 if faults else 0
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tool", required=True)
-    parser.add_argument("--source", required=True)
+    parser.add_argument("--source")
+    parser.add_argument("--binary", metavar="FROM-TO", help="a mostly binary image, and its calibration tables")
     parser.add_argument("--image", required=True)
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--misses", action="store_true", help="list every operand not named")
     args = parser.parse_args(argv)
+    if args.binary:
+        return check_binary(args.tool, args.image, args.binary)
+    if not args.source:
+        parser.error("--source or --binary is needed")
     with open(args.image, "rb") as f:
         image = f.read()
     with open(args.source, encoding="latin-1") as f:

@@ -11,9 +11,10 @@ Runs korvaten on a job with a REPORT line, opens the page and:
     a jump table; reads the panel's control-file lines;
   - reopens the page: the decisions are kept;
   - writes the panel's lines into a file, INCLUDEs it at the top of the
-    control file, runs korvaten again, and opens the new page (in a new
-    browser, whose storage is empty): it shows the same names, the comment,
-    and each marked range as the kind it was marked.
+    control file, runs korvaten again, and opens the new page: in the same
+    browser its panel keeps only the lines the page does not show yet; in a
+    new browser, whose storage is empty, it shows the same names, the
+    comment, and each marked range as the kind it was marked.
 
   browser_report.py --korvaten BIN --work DIR --control NAME --file PATH...
                     [--line TEXT...] --rename OLD NEW [--code ADDR]
@@ -195,6 +196,11 @@ def decide(d, args, check):
         field.send_keys(where)
         d.find_element(By.ID, "mcode" if key == "c" else {"d": "mdata", "t": "mtext", "j": "mtable"}[key]).click()
     lines = d.find_element(By.ID, "ctl").get_attribute("value")
+    # Copy selects the lines whole for the clipboard.
+    d.find_element(By.ID, "copy").click()
+    check.equal("the lines Copy selects", d.execute_script(
+        "var t=document.getElementById('ctl');return t.value.substring(t.selectionStart,t.selectionEnd)"), lines)
+    check.equal("what Copy says", d.find_element(By.ID, "workmsg").text, "copied")
     return lines, address
 
 
@@ -275,16 +281,23 @@ def main():
         check.equal("the decisions after the page is opened again", shown_names(d, address)["def"], args.rename[1])
         check.equal("the panel's lines after the page is opened again",
                     d.find_element(By.ID, "ctl").get_attribute("value"), lines)
+        # The lines in an include file, read before the control file's own.
+        with open(os.path.join(args.work, "decided.ctl"), "w") as out:
+            out.write(lines)
+        original = open(control).read()
+        with open(control, "w") as out:
+            out.write("INCLUDE decided.ctl\n" + original)
+        run_korvaten(args, args.control)
+        # The same browser: what the new page shows leaves the panel.
+        d.get(page)
+        # (ASCII, once the job has it, is no line to add either.)
+        left = "".join(line + "\n" for line in lines.splitlines()
+                       if not line.startswith(("LABEL ", "COMMENT ")) and line != "ASCII")
+        check.equal("the panel once the page shows the names and comment", d.find_element(By.ID, "ctl")
+                    .get_attribute("value"), left)
     finally:
         browser.close()
 
-    # The lines in an include file, read before the control file's own.
-    with open(os.path.join(args.work, "decided.ctl"), "w") as out:
-        out.write(lines)
-    original = open(control).read()
-    with open(control, "w") as out:
-        out.write("INCLUDE decided.ctl\n" + original)
-    run_korvaten(args, args.control)
     browser = Browser()
     try:
         d = browser.driver

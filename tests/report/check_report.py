@@ -61,8 +61,11 @@ class Page(html.parser.HTMLParser):
         self.figures = {}
         self.legend = None
         self.legend_text = {}
+        self.entry_html = ""
         self.legend_kinds = set()
         self.graph_nodes = 0
+        self.graph_layers = 0
+        self.in_layer = False
         self.graph_links = 0
         self.in_graph_link = False
 
@@ -100,6 +103,8 @@ class Page(html.parser.HTMLParser):
                 if m and int(m.group(1)) == KINDS["notloaded"][0]:
                     self.scaled_unloaded += 1
         if self.svg == "graphsvg":
+            if tag == "text" and a.get("class") == "layer":
+                self.graph_layers += 1
             if tag == "a":
                 self.in_graph_link = True
                 self.graph_links += 1
@@ -235,6 +240,10 @@ def compare_figures(page, console, failures):
         want = f"{expected[name]} {unit}" if expected[name] != "0" else None
         if (shown and shown.split(": ")[-1]) != want:
             failures.append(f"legend {name}: {shown!r}, the console {want!r}")
+    # An entry point shows its address, then its name where it has one.
+    doubled = re.search(r">([0-9A-F]{4}) \1<", page.entry_html)
+    if doubled:
+        failures.append(f"an entry point shows its address for its name: {doubled.group(0)}")
     # The entry points include the code the vectors point to.
     indirect = len(re.findall(r"^   \[0x[0-9A-F]{4}\] -> ", console, re.M))
     entries = int(page.figures.get("entries", "0"))
@@ -311,6 +320,8 @@ def main():
     dom = chromium(args.chromium, "--dump-dom", "file://" + page_path).decode("utf-8", "replace")
     page = Page()
     page.feed(dom)
+    entries = re.search(r"<th>Entry points</th><td>(.*?)</td>", dom)
+    page.entry_html = entries.group(1) if entries else ""
     failures = []
     missing = sorted({h for h in page.hrefs if h not in page.ids})
     if missing:
@@ -335,6 +346,9 @@ def main():
         failures.append(f"the map lacks cells of kinds {sorted(expected - page.map_kinds)}")
     if page.graph_nodes == 0 or page.graph_nodes != page.graph_links:
         failures.append(f"call graph: {page.graph_nodes} nodes, {page.graph_links} links")
+    # A program of more than a handful of routines calls some from others.
+    if page.graph_nodes >= 10 and page.graph_layers < 3:
+        failures.append(f"call graph: {page.graph_nodes} routines in {page.graph_layers} rows of layers")
 
     shot = args.screenshot or os.path.join(args.work, "page.png")
     chromium(args.chromium, "--window-size=1000,3000", "--screenshot=" + os.path.abspath(shot),

@@ -273,6 +273,10 @@ def encode(statement, values, table):
         token = token.strip()
         if NUMBER.match(token):
             return parse_number(token)
+        if "-" in token[1:]:
+            # an offset written as the difference of two names: NAME-BASE
+            name, base = token.split("-", 1)
+            return (value(name) - value(base)) & 0xFFFF
         if token not in values:
             raise ValueError("line %d: %s is defined nowhere" % (statement.number, token))
         return values[token]

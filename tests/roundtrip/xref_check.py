@@ -23,7 +23,8 @@ direct, extended or relative operand; a 16-bit immediate of ldx, ldy, lds,
 cpx, cpy, ldd, addd, subd or cpd under POINTERS where the source writes it
 as a name (for an instruction that has no line, where its value lies in the
 image), of any instruction starting in an ADDRESS range, of none starting in
-a CONSTANT range; a table word. Each list must be, entry
+a CONSTANT range; an indexed operand's offset written NAME-BASE (the
+register it reaches, by POINTERS's tracking of X and Y): NAME; a table word. Each list must be, entry
 for entry, "<- ADDR mnemonic, ..." in address order, each address once, the
 first eight and then ", +N more"; a label that nothing refers to must have
 no list.
@@ -56,6 +57,7 @@ BASE = 0x4000
 POINTER_MNEMONICS = {"ldx", "ldy", "lds", "cpx", "cpy"}
 WORD_ARITHMETIC = {"ldd", "addd", "subd", "cpd"}
 IMMEDIATE = re.compile(r"#([^,\s]+)")
+NAMED_OFFSET = re.compile(r"(?:^|,)([^,#\s-]+)-[^,\s]+,[xy]\b")
 STOPS = {"bra", "jmp", "rts", "rti"}
 # capstone's spelling -> the opcode table's, for the same opcode
 SPELLING = {"asld": "lsld", "asla": "lsla", "aslb": "lslb", "asl": "lsl"}
@@ -199,7 +201,7 @@ def recompute(text, table, image, commands):
     names = {}
     for name, value in values.items():
         names.setdefault(value, name)
-    instructions, words, line_starts, covered, immediates = {}, [], set(), {}, {}
+    instructions, words, line_starts, covered, immediates, offsets = {}, [], set(), {}, {}, {}
     for s in result.statements:
         address = s.address & 0xFFFF
         line_starts.add(address)
@@ -217,6 +219,7 @@ def recompute(text, table, image, commands):
         shown = s.operands if s.op not in (".byte", ".ascii", "???") else s.text.split("; ", 1)[-1]
         written = IMMEDIATE.search(shown)
         immediates[address] = written.group(1) if written else None
+        offsets[address] = [m.group(1) for m in NAMED_OFFSET.finditer(shown)]
         for i in range(1, decoded.size):
             covered[(address + i) & 0xFFFF] = address
     # paths inside instruction lines, which the source shows no line of
@@ -243,6 +246,8 @@ def recompute(text, table, image, commands):
         targets = list(decoded.addresses)
         if commands.immediate_is_address(decoded, immediates.get(address), image, names):
             targets.append(decoded.immediate16)
+        # an offset written NAME-BASE,x: the register it reaches refers to NAME
+        targets += [values[name] for name in offsets.get(address, []) if name in values]
         for target in targets:
             if target in names:
                 places.setdefault(names[target], {}).setdefault(address, decoded.mnemonic)

@@ -18,7 +18,7 @@ L0041	=	0x0041	; <- E024 clr
 FLAGS	=	0x0042	; <- E01E clr, E044 bset, E1C7 brclr, E302 brclr, E3D3 bset, E3EB bset
 NRESET	=	0x0043	; <- E000 clr, E005 inc, E04E ldaa
 ADDR	=	0x0044	; <- E09E std, E0A0 ldy, E0EE sty, E158 ldy, E17C ldx, E197 ldx, E278 std, E283 ldy
-ENDAD	=	0x0046	; <- E27F std
+ENDAD	=	0x0046	; <- E163 cpx, E19A cpy, E27F std, E287 ldd
 VALUE	=	0x0048	; <- E128 staa, E132 oraa, E156 stab, E15F ldaa, E29B clr, E2B3 inc, E2BB tst
 CRC	=	0x004A	; <- E17A std, E182 ldaa, E195 std, E1AC ldd
 L004B	=	0x004B	; <- E18E ldaa
@@ -40,19 +40,19 @@ PORTE	=	0x100A
 CFORC	=	0x100B
 OC1M	=	0x100C
 OC1D	=	0x100D
-TCNT	=	0x100E
+TCNT	=	0x100E	; <- E036 ldd
 TIC1	=	0x1010
 TIC2	=	0x1012
 TIC3	=	0x1014
 TOC1	=	0x1016
-TOC2	=	0x1018
+TOC2	=	0x1018	; <- E03B std, E3C4 ldd, E3C9 std
 TOC3	=	0x101A
 TOC4	=	0x101C
 TI4O5	=	0x101E
-TCTL1	=	0x1020
+TCTL1	=	0x1020	; <- E034 clr
 TCTL2	=	0x1021
-TMSK1	=	0x1022
-TFLG1	=	0x1023
+TMSK1	=	0x1022	; <- E041 bset
+TFLG1	=	0x1023	; <- E03F staa, E3CB bclr
 TMSK2	=	0x1024	; <- E012 clr
 TFLG2	=	0x1025
 PACTL	=	0x1026
@@ -60,11 +60,11 @@ PACNT	=	0x1027
 SPCR	=	0x1028
 SPSR	=	0x1029
 SPDR	=	0x102A
-BAUD	=	0x102B
-SCCR1	=	0x102C
-SCCR2	=	0x102D
-SCSR	=	0x102E
-SCDR	=	0x102F
+BAUD	=	0x102B	; <- E029 staa
+SCCR1	=	0x102C	; <- E02B clr
+SCCR2	=	0x102D	; <- E02F staa
+SCSR	=	0x102E	; <- E329 brclr, E3A0 brclr, E3B6 brset
+SCDR	=	0x102F	; <- E32D ldaa, E3A5 staa, E3BD ldaa
 ADCTL	=	0x1030
 ADR1	=	0x1031
 ADR2	=	0x1032
@@ -72,7 +72,7 @@ ADR3	=	0x1033
 ADR4	=	0x1034
 BPROT	=	0x1035	; <- E015 clr
 OPTION	=	0x1039	; <- E00F staa
-COPRST	=	0x103A
+COPRST	=	0x103A	; <- E3B1 stab, E3B4 stab
 PPROG	=	0x103B
 HPRIO	=	0x103C
 INIT	=	0x103D	; <- E00A staa
@@ -101,18 +101,18 @@ SETUP:	ldaa	#0x01
 	clr	TICKS
 	clr	L0041
 	ldaa	#0x30
-	staa	0x2B,x
-	clr	0x2C,x
+	staa	BAUD-PORTA,x
+	clr	SCCR1-PORTA,x
 	ldaa	#0x0C
-	staa	0x2D,x
+	staa	SCCR2-PORTA,x
 	bclr	0x00,x,#0x40
-	clr	0x20,x
-	ldd	0x0E,x
+	clr	TCTL1-PORTA,x
+	ldd	TCNT-PORTA,x
 	addd	#0x4E20
-	std	0x18,x
+	std	TOC2-PORTA,x
 	ldaa	#0x40
-	staa	0x23,x
-	bset	0x22,x,#0x40
+	staa	TFLG1-PORTA,x
+	bset	TMSK1-PORTA,x,#0x40
 	bset	*FLAGS,#0x01
 	cli	
 	ldx	#BANNER
@@ -256,7 +256,7 @@ FILL:	jsr	GETRNG
 ; <- E169 bra
 LE15F:	ldaa	*VALUE
 	staa	0x00,x
-	cpx	0x02,y
+	cpx	ENDAD-ADDR,y
 	beq	LE16B
 	inx	
 	bra	LE15F
@@ -286,7 +286,7 @@ LE182:	ldaa	*CRC
 	eorb	0x01,x
 	std	*CRC
 	ldx	#ADDR
-	cpy	0x02,x
+	cpy	ENDAD-ADDR,x
 	beq	LE1A3
 	iny	
 	bra	LE182
@@ -384,7 +384,7 @@ GETRNG:	jsr	GETHEX
 	std	*ENDAD
 	pshy	
 	ldy	#ADDR
-	ldd	0x02,y
+	ldd	ENDAD-ADDR,y
 	cpd	0x00,y
 	puly	
 	bcs	LE293
@@ -478,8 +478,8 @@ LE31B:	clr	0x00,y
 	rts	
 ; <- E0E5 jsr
 CHKESC:	ldx	#PORTA
-	brclr	0x2E,x,#0x20,LE335
-	ldaa	0x2F,x
+	brclr	SCSR-PORTA,x,#0x20,LE335
+	ldaa	SCDR-PORTA,x
 	cmpa	#0x1B
 	bne	LE335
 	sec	
@@ -556,8 +556,8 @@ LE399:	rts
 PUTCH:	pshy	
 	ldy	#PORTA
 ; <- E3A0 brclr
-LE3A0:	brclr	0x2E,y,#0x80,LE3A0
-	staa	0x2F,y
+LE3A0:	brclr	SCSR-PORTA,y,#0x80,LE3A0
+	staa	SCDR-PORTA,y
 	puly	
 	rts	
 ; <- E114 jsr, E12A jsr, E2EC jsr
@@ -565,22 +565,22 @@ GETCH:	pshx
 	ldx	#PORTA
 ; <- E3BB bra
 LE3AF:	ldab	#0x55
-	stab	0x3A,x
+	stab	COPRST-PORTA,x
 	comb	
-	stab	0x3A,x
-	brset	0x2E,x,#0x20,LE3BD
+	stab	COPRST-PORTA,x
+	brset	SCSR-PORTA,x,#0x20,LE3BD
 	wai	
 	bra	LE3AF
 ; <- E3B6 brset
-LE3BD:	ldaa	0x2F,x
+LE3BD:	ldaa	SCDR-PORTA,x
 	pulx	
 	rts	
 ; <- FFE6 .word
 TICKIN:	ldx	#PORTA
-	ldd	0x18,x
+	ldd	TOC2-PORTA,x
 	addd	#0x4E20
-	std	0x18,x
-	bclr	0x23,x,#0xBF
+	std	TOC2-PORTA,x
+	bclr	TFLG1-PORTA,x,#0xBF
 	ldx	*TICKS
 	inx	
 	stx	*TICKS
