@@ -456,6 +456,45 @@ TEST_F(CodeHintsTest, TablesSlotsAndCodePointersAreFound)
     EXPECT_TRUE(stored);
 }
 
+// A slot of a jsr would return into the slot after it, so only a run of
+// jmp is a block of slots: three jsr in a row no path reaches (as in the
+// middle of a routine the trace has not reached) are not slots, and a jsr
+// breaks a run of jmp.
+TEST_F(CodeHintsTest, OnlyJmpInstructionsAreJumpSlots)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> opcodes;  // of the four instructions from 8010
+        std::vector<uint16_t> slots;
+    };
+    const Case cases[] = {
+        {"three jsr", {Jsr, Jsr, Jsr, NoOpcode}, {}},
+        {"jmp, jsr, jmp, jmp", {Jmp, Jsr, Jmp, Jmp}, {}},
+        {"jsr before three jmp", {Jsr, Jmp, Jmp, Jmp}, {0x8013, 0x8016, 0x8019}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> bytes(0x40, NoOpcode);
+        bytes[0] = Rts;
+        for (std::size_t i = 0; i < c.opcodes.size(); ++i) {
+            bytes[0x10 + 3 * i] = c.opcodes[i];
+            bytes[0x11 + 3 * i] = 0x80;
+            bytes[0x12 + 3 * i] = static_cast<int>(0x30 + 4 * i);
+        }
+        for (int handler = 0x30; handler < 0x40; handler += 4)
+            for (int k = 0; k < 3; ++k)
+                bytes[static_cast<std::size_t>(handler + k)] = k == 2 ? Rts : Nop;
+        Image(bytes);
+        Trace(0x8000);
+
+        std::vector<uint16_t> slots;
+        for (const CodeStart& start : FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes)).Starts)
+            if (start.Reason == StartReason::JumpSlot)
+                slots.push_back(start.Address);
+        EXPECT_EQ(slots, c.slots);
+    }
+}
+
 }  // namespace
 }  // namespace korvaten::test
 
