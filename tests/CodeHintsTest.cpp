@@ -245,6 +245,36 @@ TEST_F(CodeHintsTest, TheSearchOnACopyLeavesTheRunAsItWas)
     EXPECT_FALSE(SearchCodeHints(Memory, Opcodes, three).has_value());
 }
 
+// Text that STRINGS writes after the search ("ILLOP" and its terminator,
+// which decode as six instructions running into traced code) is no start,
+// not even a weaker one; a start beside it still is, and the run's own
+// image keeps no mark of the text the search was told of.
+TEST_F(CodeHintsTest, NoStartIsSuggestedInTheTextTheRunWrites)
+{
+    for (const uint32_t strings : {0u, 4u}) {
+        SCOPED_TRACE(strings ? "STRINGS 4" : "no STRINGS");
+        Image({Rts,                                  // 8000: the entry
+               'I', 'L', 'L', 'O', 'P', 0x04,        // 8001: text before its terminator
+               Inx, Rts,                             // 8007: traced
+               Nop, Nop, Inx, Rts,                   // 8009: after the rts at 8008
+               NoOpcode});
+        Trace(0x8000);
+        Trace(0x8007);
+        const BlockAllocator allocator = [](std::size_t size) { return std::make_unique<uint8_t[]>(size); };
+        const std::optional<CodeHints> hints = SearchCodeHints(Memory, Opcodes, allocator, NoAddresses(), nullptr, strings);
+        ASSERT_TRUE(hints.has_value());
+        std::vector<uint16_t> starts, weaker;
+        for (const CodeStart& start : hints->Starts)
+            starts.push_back(start.Address);
+        for (const CodeStart& start : hints->Weaker)
+            weaker.push_back(start.Address);
+        EXPECT_EQ(starts, (std::vector<uint16_t>{0x8009}));
+        EXPECT_EQ(weaker, strings ? std::vector<uint16_t>{} : std::vector<uint16_t>{0x8001});
+        for (uint16_t a = 0x8001; a < 0x8007; ++a)
+            EXPECT_EQ(Memory.GetAttr(a), AttrData) << HexString(a, 4);
+    }
+}
+
 TEST_F(CodeHintsTest, TheSearchGoesOnPastTheWrap)
 {
     // FFFC to 0005: the traced code ends in the rts at 0001, past the wrap,
