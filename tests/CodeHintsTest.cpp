@@ -638,6 +638,33 @@ TEST_F(CodeHintsTest, ATableFoundInARoundHoldsBackTheDataWordsInsideIt)
     EXPECT_EQ(CodeMap(0x8030, 16), "CCC.CCC.CCC.CCC.");
 }
 
+// A weaker table is written as what it is: a word jumped through as a
+// JUMPTABLE, one read and not jumped through as a WORD table.
+TEST_F(CodeHintsTest, AWeakerTableIsAJumpTableOnlyWhereItIsJumpedThrough)
+{
+    CodeHints hints;
+    for (const int last : {0x6E, Rts}) {  // jmp 0,x; or rts after the ldx 0,x
+        std::vector<int> bytes(0x40, NoOpcode);
+        const std::vector<int> code = {0xC4, 0x03, LdxImm, 0x80, 0x20, 0x58, 0x3A, 0xEE, 0x00, last, 0x00};
+        std::copy(code.begin(), code.end(), bytes.begin());
+        // Two words that name code, then one that names none: weaker.
+        const std::vector<int> words = {0x80, 0x30, 0x80, 0x34, 0x41, 0x41};
+        std::copy(words.begin(), words.end(), bytes.begin() + 0x20);
+        for (int handler : {0x30, 0x34})
+            std::copy_n(std::vector<int>{Nop, Nop, Rts}.begin(), 3, bytes.begin() + handler);
+        Image(bytes);
+        Trace(0x8000);
+        const PointerHints found = FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        ASSERT_EQ(found.Tables.size(), 1u);
+        EXPECT_TRUE(found.Tables[0].Weaker());
+        EXPECT_EQ(found.Tables[0].Jumped, last == 0x6E);
+        hints.WeakerTables.push_back(found.Tables[0]);
+    }
+    const std::string text = FormatHintsFile("JOB.CTL", hints);
+    EXPECT_NE(text.find("\n;? JUMPTABLE 8020 02 ; "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n;? WORD 8020 02 ; "), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, TableBounds, ::testing::ValuesIn(TableBoundCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 

@@ -5,5 +5,6 @@ OUTPUT   strings.asm
 LOAD     E000
 ENTRY    E000
 STRINGS
+ASCII                   ; STRINGS overrides it
 POINTERS
 XREF
