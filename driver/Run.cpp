@@ -259,7 +259,8 @@ std::optional<CodeHints> JobRun::FindCode(FlowTracer& tracer, const AddressSet& 
     std::optional<CodeHints> hints;
     if (!Described.Settings.HintsFileName.empty()) {
         // On a copy of the traced image: the source stays as it would be.
-        hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData, &tracer);
+        hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData, &tracer,
+                                Described.Settings.StringsMinimum);
         if (!hints)
             OutOfMemory(Console);
         Log.EndLabelLine();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bitset>
 
+#include "pass1/AsciiMarker.h"
+#include "pass1/DataWords.h"
 #include "pass1/InstructionEffects.h"
 #include "pass1/TableWords.h"
 
@@ -35,9 +37,10 @@ public:
         const TracedInstructions traced(Memory, Opcodes, &Decoded);
         Hints.Weaker.clear();
         const std::size_t firstNew = Hints.Starts.size();
-        TakeStarts(FindCodeStarts(Memory, Opcodes, traced, Kept));
+        TakeStarts(WithoutText(FindCodeStarts(Memory, Opcodes, traced, Kept)));
         // Tables, jump slots and code pointers, judged against the same trace.
         PointerHints pointers = FindPointerHints(Memory, Opcodes, traced, Kept);
+        pointers.Starts = WithoutText(std::move(pointers.Starts));
         const std::size_t firstTable = Hints.Tables.size();
         TakeTables(pointers.Tables);
         DropStartsInTables(firstNew, firstTable);
@@ -70,6 +73,15 @@ public:
     }
 
 private:
+    // A start in bytes the run writes as text (STRINGS marks them before
+    // the search) is not suggested, not even as weaker: the source shows
+    // those bytes as the text they read as.
+    std::vector<CodeStart> WithoutText(std::vector<CodeStart> starts) const
+    {
+        std::erase_if(starts, [&](const CodeStart& start) { return Memory.GetAttr(start.Address) == AttrAscii; });
+        return starts;
+    }
+
     // The code that the trace from `from` added is owned by it, unless an
     // earlier one owns it.
     void Own(uint16_t from)
@@ -194,6 +206,28 @@ private:
     std::bitset<0x10000> TableTaken;
 };
 
+// Marks on the scratch copy the text that the run writes after its search
+// (STRINGS: the record tables traced first, then the strings), and puts
+// every other attribute back as the run's trace left it: the search judges
+// the image as traced, and suggests no start in the text.
+void MarkRunText(TargetMemory& scratch, const TargetMemory& memory, const OpcodeTable& opcodes, ConsoleLog& quiet,
+                 const AddressSet& keptAsData, const FlowTracer* traced, uint32_t stringsMinimum)
+{
+    LabelTable symbols;
+    FlowTracer tracer(scratch, opcodes, symbols, quiet, keptAsData);
+    if (traced)
+        tracer.Continue(*traced);
+    MarkRecordTables(scratch, symbols, quiet, tracer.Targets(), tracer.InstructionStarts());
+    tracer.TraceQueuedTargets();
+    MarkStrings(scratch, stringsMinimum);
+    for (uint32_t a = 0; a < 0x10000; ++a) {
+        const auto address = static_cast<uint16_t>(a);
+        const uint8_t attr = memory.GetAttr(address);
+        if (!(attr == AttrData && scratch.GetAttr(address) == AttrAscii))
+            scratch.SetAttr(address, attr);
+    }
+}
+
 }  // namespace
 
 CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeTable& opcodes,
@@ -207,7 +241,7 @@ CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeT
 
 std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
                                          const BlockAllocator& allocator, const AddressSet& keptAsData,
-                                         const FlowTracer* traced)
+                                         const FlowTracer* traced, uint32_t stringsMinimum)
 {
     TargetMemory scratch;
     if (!scratch.Obtain(allocator))
@@ -221,9 +255,12 @@ std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const Opcod
     for (uint32_t a = 0; a < 0x10000; ++a)
         scratch.SetAttr(static_cast<uint16_t>(a), memory.GetAttr(static_cast<uint16_t>(a)));
 
+    SilentLog quiet;
+    if (stringsMinimum)
+        MarkRunText(scratch, memory, opcodes, quiet, keptAsData, traced, stringsMinimum);
+
     // Every target of the run's own trace has been traced: the scratch
     // tables need only what the search adds.
-    SilentLog quiet;
     LabelTable symbols;
     FlowTracer tracer(scratch, opcodes, symbols, quiet, keptAsData);
     if (traced)

@@ -36,10 +36,11 @@ CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeT
 // Nothing when the copy cannot be obtained.
 // No start is suggested in, and no path enters, the addresses kept as data.
 // `traced`, the tracer of the memory, tells the copy's tracer where the
-// instructions it traced begin.
+// instructions it traced begin. With a STRINGS minimum, no start is
+// suggested in the bytes that the run, after its search, writes as text.
 std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const OpcodeTable& opcodes,
                                          const BlockAllocator& allocator,
                                          const AddressSet& keptAsData = NoAddresses(),
-                                         const FlowTracer* traced = nullptr);
+                                         const FlowTracer* traced = nullptr, uint32_t stringsMinimum = 0);
 
 }  // namespace korvaten

@@ -29,7 +29,9 @@ public:
     {
         for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
             const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
-            if (record.OpcodeLength == 1 && (record.Is(Kind::Jump) || record.Is(Kind::Call)) &&
+            // Only jmp: a slot of a jsr would return into the next slot,
+            // so a run of jsr is straight-line code, not a table of entries.
+            if (record.OpcodeLength == 1 && record.Is(Kind::Jump) &&
                 record.Form(1) == OperandForm::Extended && record.Form(0) == OperandForm::None)
                 SlotOpcodes[record.OpcodeBytes[1]] = true;
         }
@@ -96,7 +98,7 @@ private:
         return start;
     }
 
-    // Slots from the address: jmp or jsr instructions with extended operands
+    // Slots from the address: jmp instructions with extended operands
     // in a row, in free bytes, each naming a loaded address.
     int SlotsFrom(uint32_t offset) const
     {
@@ -371,7 +373,7 @@ private:
     const TargetMemory& Memory;
     const AddressSet& Kept;
     const TracedInstructions& Traced;
-    std::bitset<256> SlotOpcodes;  // the one-byte opcodes of jmp and jsr with an extended operand
+    std::bitset<256> SlotOpcodes;  // the one-byte opcodes of jmp with an extended operand
     std::vector<int8_t> Verdicts;  // of Accepted, by address: -1 not judged yet
     std::map<uint16_t, CodeStart> Candidates;
 };

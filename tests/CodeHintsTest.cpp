@@ -245,6 +245,36 @@ TEST_F(CodeHintsTest, TheSearchOnACopyLeavesTheRunAsItWas)
     EXPECT_FALSE(SearchCodeHints(Memory, Opcodes, three).has_value());
 }
 
+// Text that STRINGS writes after the search ("ILLOP" and its terminator,
+// which decode as six instructions running into traced code) is no start,
+// not even a weaker one; a start beside it still is, and the run's own
+// image keeps no mark of the text the search was told of.
+TEST_F(CodeHintsTest, NoStartIsSuggestedInTheTextTheRunWrites)
+{
+    for (const uint32_t strings : {0u, 4u}) {
+        SCOPED_TRACE(strings ? "STRINGS 4" : "no STRINGS");
+        Image({Rts,                                  // 8000: the entry
+               'I', 'L', 'L', 'O', 'P', 0x04,        // 8001: text before its terminator
+               Inx, Rts,                             // 8007: traced
+               Nop, Nop, Inx, Rts,                   // 8009: after the rts at 8008
+               NoOpcode});
+        Trace(0x8000);
+        Trace(0x8007);
+        const BlockAllocator allocator = [](std::size_t size) { return std::make_unique<uint8_t[]>(size); };
+        const std::optional<CodeHints> hints = SearchCodeHints(Memory, Opcodes, allocator, NoAddresses(), nullptr, strings);
+        ASSERT_TRUE(hints.has_value());
+        std::vector<uint16_t> starts, weaker;
+        for (const CodeStart& start : hints->Starts)
+            starts.push_back(start.Address);
+        for (const CodeStart& start : hints->Weaker)
+            weaker.push_back(start.Address);
+        EXPECT_EQ(starts, (std::vector<uint16_t>{0x8009}));
+        EXPECT_EQ(weaker, strings ? std::vector<uint16_t>{} : std::vector<uint16_t>{0x8001});
+        for (uint16_t a = 0x8001; a < 0x8007; ++a)
+            EXPECT_EQ(Memory.GetAttr(a), AttrData) << HexString(a, 4);
+    }
+}
+
 TEST_F(CodeHintsTest, TheSearchGoesOnPastTheWrap)
 {
     // FFFC to 0005: the traced code ends in the rts at 0001, past the wrap,
@@ -454,6 +484,45 @@ TEST_F(CodeHintsTest, TablesSlotsAndCodePointersAreFound)
     }
     EXPECT_EQ(slots, (std::vector<uint16_t>{0x8026, 0x8029, 0x802C}));
     EXPECT_TRUE(stored);
+}
+
+// A slot of a jsr would return into the slot after it, so only a run of
+// jmp is a block of slots: three jsr in a row no path reaches (as in the
+// middle of a routine the trace has not reached) are not slots, and a jsr
+// breaks a run of jmp.
+TEST_F(CodeHintsTest, OnlyJmpInstructionsAreJumpSlots)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> opcodes;  // of the four instructions from 8010
+        std::vector<uint16_t> slots;
+    };
+    const Case cases[] = {
+        {"three jsr", {Jsr, Jsr, Jsr, NoOpcode}, {}},
+        {"jmp, jsr, jmp, jmp", {Jmp, Jsr, Jmp, Jmp}, {}},
+        {"jsr before three jmp", {Jsr, Jmp, Jmp, Jmp}, {0x8013, 0x8016, 0x8019}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> bytes(0x40, NoOpcode);
+        bytes[0] = Rts;
+        for (std::size_t i = 0; i < c.opcodes.size(); ++i) {
+            bytes[0x10 + 3 * i] = c.opcodes[i];
+            bytes[0x11 + 3 * i] = 0x80;
+            bytes[0x12 + 3 * i] = static_cast<int>(0x30 + 4 * i);
+        }
+        for (int handler = 0x30; handler < 0x40; handler += 4)
+            for (int k = 0; k < 3; ++k)
+                bytes[static_cast<std::size_t>(handler + k)] = k == 2 ? Rts : Nop;
+        Image(bytes);
+        Trace(0x8000);
+
+        std::vector<uint16_t> slots;
+        for (const CodeStart& start : FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes)).Starts)
+            if (start.Reason == StartReason::JumpSlot)
+                slots.push_back(start.Address);
+        EXPECT_EQ(slots, c.slots);
+    }
 }
 
 }  // namespace
