@@ -87,6 +87,33 @@ void ReadRaw(const ImageFileRequest& request, std::FILE* file, const std::string
     memory.LoadRange(request.LoadAddress, static_cast<uint32_t>(std::min<uint64_t>(stored, 0x10000)));
 }
 
+// Without a window the records must stay inside the 64 KB: a byte above
+// 0xFFFF ends the run.
+void RefuseAddressesAboveTheTop(const RecordContent& content, const std::string& shownName, std::ostream& console)
+{
+    for (const DataRecord& record : content.Data) {
+        if (record.Address + record.Bytes.size() > 0x10000) {
+            const uint64_t above = std::max<uint64_t>(record.Address, 0x10000);
+            RecordError(console, shownName, record.Line,
+                        "address " + Hex(above) + " is above 0xFFFF (WINDOW selects such addresses).");
+        }
+    }
+}
+
+// The runs of addresses that some record loaded (a nonzero line).
+std::vector<Segment> SegmentsLoaded(const std::vector<uint32_t>& loadedBy)
+{
+    std::vector<Segment> segments;
+    for (uint32_t a = 0; a < 0x10000; ++a) {
+        if (loadedBy[a] == 0)
+            continue;
+        if (segments.empty() || segments.back().Start + segments.back().Size != a)
+            segments.push_back({static_cast<uint16_t>(a), 0});
+        ++segments.back().Size;
+    }
+    return segments;
+}
+
 // Records: each byte where its record says, or, with a window, the record
 // addresses of the window from the load address on.
 void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::string text, ImageFormat format,
@@ -103,15 +130,8 @@ void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::strin
         ReadFailed(console, request.ShownName);
     const RecordContent content = ReadRecords(text, format, request.ShownName, console);
     const std::optional<ImageWindow>& window = request.Window;
-    if (!window) {
-        for (const DataRecord& record : content.Data) {
-            if (record.Address + record.Bytes.size() > 0x10000) {
-                const uint64_t above = std::max<uint64_t>(record.Address, 0x10000);
-                RecordError(console, request.ShownName, record.Line,
-                            "address " + Hex(above) + " is above 0xFFFF (WINDOW selects such addresses).");
-            }
-        }
-    }
+    if (!window)
+        RefuseAddressesAboveTheTop(content, request.ShownName, console);
     const char* kind = format == ImageFormat::SRecords ? " S-record" : " Intel HEX record";
     console << content.Records << kind << (content.Records == 1 ? "" : "s") << " read.\n";
 
@@ -163,16 +183,8 @@ void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::strin
     if (wrapped)
         Warning(console, "Memory wrap around encountered, Check Load Offset/File Length.");
 
-    std::vector<Segment> segments;
-    for (uint32_t a = 0; a < 0x10000; ++a) {
-        if (loadedBy[a] == 0)
-            continue;
-        if (segments.empty() || segments.back().Start + segments.back().Size != a)
-            segments.push_back({static_cast<uint16_t>(a), 0});
-        ++segments.back().Size;
-    }
     memory.LoadAddress = window ? request.LoadAddress : 0;
-    memory.LoadSegments(segments);
+    memory.LoadSegments(SegmentsLoaded(loadedBy));
     if (window)
         console << "Window: " << Hex(window->Offset) << '-' << Hex(window->Offset + window->Size - 1)
                 << " of the record addresses, at 0x" << HexString(request.LoadAddress, 4) << '\n';

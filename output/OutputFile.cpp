@@ -69,7 +69,7 @@ bool OutputFile::WritesInPlace(const fs::path& path)
     return (fs::exists(status) && !fs::is_regular_file(status)) || NamesDeviceOrDescriptor(path);
 }
 
-bool OutputFile::Open(const fs::path& path)
+bool OutputFile::Begin(const fs::path& path)
 {
     Abort();
     Failed = false;
@@ -79,6 +79,13 @@ bool OutputFile::Open(const fs::path& path)
         return Fail(EINVAL);
     if (!Buffer)
         Buffer.reset(new char[FlushSize + MaxLine]);  // no need to clear it
+    return true;
+}
+
+bool OutputFile::Open(const fs::path& path)
+{
+    if (!Begin(path))
+        return false;
     std::error_code error;
     if (WritesInPlace(path)) {
         FinalPath = path;
@@ -114,14 +121,8 @@ bool OutputFile::Open(const fs::path& path)
 
 bool OutputFile::OpenNew(const fs::path& path)
 {
-    Abort();
-    Failed = false;
-    if (path.empty())
-        return Fail(ENOENT);
-    if (path.native().find('\0') != std::string::npos)
-        return Fail(EINVAL);
-    if (!Buffer)
-        Buffer.reset(new char[FlushSize + MaxLine]);
+    if (!Begin(path))
+        return false;
     // "x": never a file that exists, whoever made it.
     File = std::fopen(path.c_str(), "wbx");
     if (!File)

@@ -60,6 +60,9 @@ private:
     bool Flush();
     // Notes the error number; false.
     bool Fail(int error);
+    // What every opening does first: ends an earlier file, refuses an empty
+    // name or one with a NUL, has the buffer.
+    bool Begin(const std::filesystem::path& path);
 
     std::FILE* File = nullptr;
     std::ostream* Stream = nullptr;

@@ -42,6 +42,10 @@ bool EndsText(uint8_t byte)
     return (byte & 0x80) != 0 && IsTextByte(byte & 0x7F) && byte != 0xA0;
 }
 
+// A character of a text under STRINGS: the apostrophe and the backslash too,
+// which the writer puts in a form both assemblers take.
+bool IsStringByte(uint8_t byte) { return IsTextByte(byte) || byte == '\'' || byte == '\\'; }
+
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsUpper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 bool IsVowel(uint8_t c)
@@ -135,11 +139,44 @@ struct Run {
     uint32_t Length;
     bool Terminated;
     uint32_t Marked = 0;  // how many of its bytes become text
+    bool Refused = false;  // a table of words, never text
 };
+
+// A table of big-endian words whose bytes happen to be printable: the high
+// bytes (every other byte, with the neighbours of the run's ends) are nearly
+// all one value or two adjacent ones, the low bytes vary, and the words point
+// into the image. A text's every other byte is seldom so alike, and its
+// pairs seldom all addresses of the image.
+bool IsWordTable(const TargetMemory& memory, const Run& run)
+{
+    if (run.Length < 6)
+        return false;
+    for (uint32_t phase = 0; phase < 2; ++phase) {
+        std::vector<uint16_t> words;
+        for (int32_t offset = phase ? -1 : 0; offset < static_cast<int32_t>(run.Length); offset += 2) {
+            const auto high = static_cast<uint16_t>(run.Start + offset);
+            words.push_back(static_cast<uint16_t>(memory.GetByte(high) << 8 |
+                                                  memory.GetByte(static_cast<uint16_t>(high + 1))));
+        }
+        uint32_t counts[256] = {}, lows[256] = {}, distinctLows = 0, inImage = 0;
+        for (const uint16_t word : words) {
+            ++counts[word >> 8];
+            distinctLows += lows[word & 0xFF]++ == 0;
+            inImage += memory.IsLoaded(word);
+        }
+        uint32_t best = 0;
+        for (uint32_t h = 0; h < 256; ++h)
+            best = std::max(best, counts[h] + (h < 255 ? counts[h + 1] : 0));
+        const auto n = static_cast<uint32_t>(words.size());
+        if (n >= 4 && 10 * best >= 8 * n && distinctLows + 1 >= n && inImage + 1 >= n && inImage >= 4)
+            return true;
+    }
+    return false;
+}
 
 std::vector<Run> PrintableRuns(const TargetMemory& memory, const Segment& segment)
 {
-    auto textual = [&](uint16_t a) { return memory.GetAttr(a) == AttrData && IsTextByte(memory.GetByte(a)); };
+    auto textual = [&](uint16_t a) { return memory.GetAttr(a) == AttrData && IsStringByte(memory.GetByte(a)); };
     std::vector<Run> runs;
     for (uint32_t i = 0; i < segment.Size;) {
         const auto start = static_cast<uint16_t>(segment.Start + i);
@@ -170,12 +207,14 @@ public:
         // The terminators that end the program's texts; a shorter run counts
         // only before one of those.
         bool ends[256] = {};
+        for (Run& run : Runs)
+            run.Refused = IsWordTable(Memory, run);
         for (Run& run : Runs) {
-            if (run.Length >= Minimum && (run.Length >= 8 || run.Terminated) && ReadsAsText(Read(run), run.Length))
+            if (!run.Refused && run.Length >= Minimum && (run.Length >= 8 || run.Terminated) && ReadsAsText(Read(run), run.Length))
                 Take(run, run.Length, ends);
         }
         for (Run& run : Runs) {
-            if (!run.Marked && run.Length >= 2 && run.Length < Minimum && run.Terminated &&
+            if (!run.Marked && !run.Refused && run.Length >= 2 && run.Length < Minimum && run.Terminated &&
                 ends[EndClass(run)] &&
                 ReadsAsText(Read(run), run.Length))
                 run.Marked = run.Length;
@@ -232,7 +271,10 @@ private:
                 names.insert(names.end(), bytes, bytes + name);
                 names.push_back(' ');
             }
-            if (ReadsAsNeighbour(names.data(), static_cast<uint32_t>(names.size())) &&
+            const bool refused = std::any_of(Runs.begin() + static_cast<std::ptrdiff_t>(k),
+                                             Runs.begin() + static_cast<std::ptrdiff_t>(end),
+                                             [](const Run& run) { return run.Refused; });
+            if (!refused && ReadsAsNeighbour(names.data(), static_cast<uint32_t>(names.size())) &&
                 ReadsAsText(names.data(), static_cast<uint32_t>(names.size())))
                 for (std::size_t r = k; r < end; ++r)
                     Runs[r].Marked = std::max(Runs[r].Marked, name);
@@ -257,7 +299,7 @@ private:
             changed = false;
             for (std::size_t k = 0; k < Runs.size(); ++k) {
                 Run& run = Runs[k];
-                if (run.Marked || run.Length < 2)
+                if (run.Marked || run.Refused || run.Length < 2)
                     continue;
                 const bool beside = (k > 0 && Runs[k - 1].Marked == Runs[k - 1].Length && Near(Runs[k - 1], run)) ||
                                     (k + 1 < Runs.size() && Runs[k + 1].Marked && Near(run, Runs[k + 1]));

@@ -71,10 +71,18 @@ inline void LineWalk::Measure(BodyLine& line, uint32_t room)
         line.End = static_cast<uint16_t>(start + (line.Cut ? 1 : 2));
         return;
     case AttrAscii: {
+        // A backslash is a byte of its own: an escape in both assemblers'
+        // texts, and ASxxxx's escapes are not GNU as's.
+        if (Memory.GetByte(start) == '\\') {
+            line.Kind = LineKind::Data;
+            line.End = static_cast<uint16_t>(start + 1);
+            return;
+        }
         line.Kind = LineKind::Text;
         uint16_t address = static_cast<uint16_t>(start + 1);
         auto goesOn = [&](uint32_t count) {
-            return count < room && Memory.GetAttr(address) == AttrAscii && !EndsRun(address);
+            return count < room && Memory.GetAttr(address) == AttrAscii && Memory.GetByte(address) != '\\' &&
+                   !EndsRun(address);
         };
         uint32_t count = 1;
         for (; count < TextWidth && goesOn(count); ++count)

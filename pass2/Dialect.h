@@ -91,8 +91,22 @@ public:
     }
 
     // The text of an .ascii line: the quote before and after it, and each
-    // character (printable, neither ' nor \, as pass 1 marks text).
-    void AppendQuote(FixedText& line) const { line.push_back(Gnu ? '"' : '\''); }
+    // character (printable; a backslash is a line of its own). GNU as reads
+    // "..." with escapes; ASxxxx takes the first character after the blanks
+    // as the delimiter, so a text that holds ' has another one it lacks.
+    char QuoteFor(const std::string& text) const
+    {
+        if (Gnu)
+            return '"';
+        for (const char quote : std::string("'\"/|#%!&+:=?@^_`~"))
+            if (text.find(quote) == std::string::npos)
+                return quote;
+        // A line holds fewer characters than there are printable ones.
+        for (char quote = '0'; quote <= 'z'; ++quote)
+            if (text.find(quote) == std::string::npos)
+                return quote;
+        return '\'';
+    }
     void AppendTextCharacter(FixedText& line, char ch) const
     {
         if (Gnu && (ch == '"' || ch == '\\'))

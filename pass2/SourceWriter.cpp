@@ -264,12 +264,14 @@ void SourceWriter::AppendDataStatement(uint16_t start, uint16_t end)
 void SourceWriter::AppendTextStatement(uint16_t start, uint16_t end)
 {
     Line.append(".ascii\t");
-    Assembler.AppendQuote(Line);
-    uint16_t address = start;
-    do
-        Assembler.AppendTextCharacter(Line, static_cast<char>(Memory.GetByte(address++)));
-    while (address != end);
-    Assembler.AppendQuote(Line);
+    Text.clear();
+    for (uint16_t address = start; address != end; ++address)
+        Text.push_back(static_cast<char>(Memory.GetByte(address)));
+    const char quote = Assembler.QuoteFor(Text);
+    Line.push_back(quote);
+    for (const char ch : Text)
+        Assembler.AppendTextCharacter(Line, ch);
+    Line.push_back(quote);
 }
 
 void SourceWriter::AppendTableWordStatement(const LayoutLine& line)

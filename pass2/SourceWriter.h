@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +88,7 @@ private:
     Dialect Assembler;  // the dialect of the assembler the source is for
     LineWriter Writer;
     FixedText Line;  // the line being composed
+    std::string Text;  // the characters of a text line
     std::bitset<0x10000> Defined;  // addresses whose label a line has defined
     std::vector<CommentRecord> Comments;  // by address, in control-file order at each
     std::vector<bool> CommentWritten;

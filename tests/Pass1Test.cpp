@@ -401,11 +401,13 @@ namespace korvaten::test {
 namespace {
 
 // STRINGS on one run of bytes each, laid out as the case gives them, with
-// 0x01 around them: which bytes become text ('A'), which stay data ('D').
+// 0x01 around them, in an image of 0x200 bytes from Origin: which bytes
+// become text ('A'), which stay data ('D').
 struct StringCase {
     const char* Name;
     std::vector<uint8_t> Bytes;
     const char* Attrs;
+    uint16_t Origin = 0xE000;
 };
 
 std::vector<uint8_t> Text(const std::string& text, std::vector<uint8_t> after = {})
@@ -423,12 +425,12 @@ TEST_P(Strings, MarkOnlyWhatReadsAsText)
     std::vector<uint8_t> image{0x01};
     image.insert(image.end(), c.Bytes.begin(), c.Bytes.end());
     image.push_back(0x01);
-    Memory.PutBytes(0xE000, image.data(), image.size());
-    Memory.LoadRange(0xE000, static_cast<uint32_t>(image.size()));
+    Memory.PutBytes(c.Origin, image.data(), image.size());
+    Memory.LoadRange(c.Origin, std::max<uint32_t>(0x200, static_cast<uint32_t>(image.size())));
     MarkStrings(Memory, 4);
     std::string attrs;
     for (std::size_t i = 0; i < c.Bytes.size(); ++i)
-        attrs += "DACI"[Memory.GetAttr(static_cast<uint16_t>(0xE001 + i))];
+        attrs += "DACI"[Memory.GetAttr(static_cast<uint16_t>(c.Origin + 1 + i))];
     EXPECT_EQ(attrs, c.Attrs);
 }
 
@@ -451,6 +453,15 @@ const StringCase StringCases[] = {
     {"NamesOfRecordsOfOneSize", Text("ABA ", {0x1B, 0x05, 'A', 'B', 'X', ' ', 0x3A, 0x05, 'C', 'L', 'R', 'A', 0x4F,
                                               0x05, 'D', 'E', 'C', 'A', 0x4A, 0x05}),
      "AAAADDAAAADDAAAADDAAAADD"},
+    // The apostrophe and the backslash are characters of a text.
+    {"AnApostropheInAText", Text(" can't write", {0x0D}), "AAAAAAAAAAAAD"},
+    {"ABackslashInAText", Text("PATH C:\\DOS", {0x04}), "AAAAAAAAAAAD"},
+    // Words 5020 5029 5038 515F 515A 5155 4F9B, their high bytes 50 and 51:
+    // a table when they point into the image, text when they point nowhere.
+    {"WordsThatPointIntoTheImage", Text("P P)P8Q_QZQUO", {0x9B}), "DDDDDDDDDDDDDD", 0x5000},
+    {"TheSameBytesPointingNowhere", Text("P P)P8Q_QZQUO", {0x9B}), "AAAAAAAAAAAAAD"},
+    // A message in an image whose words it would point into.
+    {"AMessageAmongItsAddresses", Text("PRESS ANY KEY", {0x00}), "AAAAAAAAAAAAAD", 0x5000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Strings, ::testing::ValuesIn(StringCases),

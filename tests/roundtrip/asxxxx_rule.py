@@ -234,8 +234,12 @@ def check(text, table, assembler=None):
         elif op == ".word":
             size = 2 * (operands.count(",") + 1)
         elif op == ".ascii":
-            if len(operands) < 2 or operands[0] != "'" or operands[-1] != "'":
-                raise ValueError("line %d: text not in '...': %s" % (number, raw))
+            # ASxxxx takes the first character after the blanks as the
+            # delimiter: ' as a rule, another one for a text that holds '.
+            if (len(operands) < 2 or operands[0].isspace() or operands[-1] != operands[0]
+                    or operands[0] in operands[1:-1] or operands[0] in ";\\"):
+                raise ValueError("line %d: text not between two of one delimiter: %s"
+                                 % (number, raw))
             size = len(operands) - 2
         elif op == "???":
             size = 1             # a byte that matched no opcode

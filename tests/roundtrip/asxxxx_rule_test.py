@@ -60,6 +60,9 @@ ENCODED = [
      ["\t.byte\t0x01,0xFF", "\t.word\tLC00B,0x1234", "\t.ascii\t'A \"b\"'",
       "LC00B:\t.byte\t0xBF,0x00,0xB2\t\t; sts\tL00B2"], 0xC000,
      ["01 FF", "C0 0B 12 34", "41 20 22 62 22", "BF 00 B2"]),
+    ("texts between other delimiters: the first character is the delimiter",
+     ["\t.ascii\t\"CAN'T\"", "\t.ascii\t/A'\"B/", "\t.ascii\t'OK'"], 0xC000,
+     ["43 41 4E 27 54", "41 27 22 42", "4F 4B"]),
     ("branches across 0xFFFF, in both directions, and an inner label",
      ["LFFFE:\tbra\tL0003", "L0001\t=\t.+1", "L0000:\tldx\t#0x1234", "L0003:\tbra\tLFFFE",
       "\tldx\t#L0001"], 0xFFFE, ["20 03", "CE 12 34", "20 F9", "CE 00 01"]),
@@ -90,6 +93,10 @@ CPU_CASES = [
       "\toim\t#0x10,0x00,x", "\txgdx\t", "\tslp\t", "\tjsr\tL0040"], 0xC000,
      ["L0040"], ["71 FE 40", "6B 80 05", "75 01 33", "62 10 00", "18", "1A", "BD 00 40"]),
 ]
+
+# Texts that check() must refuse: the delimiter inside, two delimiters, a
+# blank or none.
+UNREADABLE_TEXTS = ["\t.ascii\t'CAN'T'", "\t.ascii\t'AB\"", "\t.ascii\t'", "\t.ascii\t"]
 
 # Lines that encode() must refuse: (line, org)
 UNENCODABLE = [
@@ -145,6 +152,13 @@ def main(argv):
         print("FAIL: a mnemonic that the table lacks was sized")
     except ValueError:
         pass
+    for line in UNREADABLE_TEXTS:
+        try:
+            asxxxx_rule.check(source([line], 0xC000), table)
+            failures += 1
+            print("FAIL: a text read: %r" % line)
+        except ValueError:
+            pass
     for title, body, org, want in ENCODED:
         result = asxxxx_rule.check(source(body, org), table)
         got = [asxxxx_rule.encode(st, result.values, table).hex(" ").upper()

@@ -735,8 +735,9 @@ def faults(asxxxx, gnu):
          once(asxxxx, "aslink -i monitor11.rel", "aslink -s monitor11.rel"), None),
         ("the ASxxxx form's conversion cropped short",
          once(asxxxx, "-crop 0xE000 0x10000", "-crop 0xE000 0xFFFF"), None),
-        ("a text of the ASxxxx form quoted the GNU way",
-         once(asxxxx, ".ascii\t'DMFCGRTLH?'", '.ascii\t"DMFCGRTLH?"'), None),
+        # ASxxxx takes any delimiter; "..." is as good as '...' there.
+        ("a text of the ASxxxx form holding its own delimiter",
+         once(asxxxx, ".ascii\t'DMFCGRTLH?'", ".ascii\t'DMFC'GRTLH?'"), None),
         ("a kept-bytes line of the ASxxxx form written as its instruction",
          once(asxxxx, "\t.byte\t0xFC,0x00,0x4C\t\t; ldd\tSP\n", "\tldd\tSP\n"), None),
     ]
