@@ -16,11 +16,27 @@
 namespace korvaten {
 
 // Where a line of the control file stands, for a warning about it that can
-// only be given once the image is read.
+// only be given once the image is read. Each record of the job carries the
+// place of the line that gave it.
 struct ControlLinePlace {
     std::string File;        // as the console shows file names
     std::size_t Number = 0;  // from 1, in that file; 0 for a line of no file
     std::string Text;        // as written
+};
+
+// An address where tracing starts: an entry point (ENTRY) or a code start
+// (CODE). An entry point that no line gave (LOAD's address, a record file's
+// start address) has the place of no line.
+struct StartRecord {
+    uint16_t Address = 0;
+    ControlLinePlace Place{};
+};
+
+// Count bytes from Address on (DATA, ADDRESS, CONSTANT).
+struct RangeRecord {
+    uint16_t Address = 0;
+    uint32_t Count = 0;
+    ControlLinePlace Place{};
 };
 
 // A comment line for the source, before the line at its address.
@@ -48,6 +64,7 @@ struct JobLabel {
     uint16_t Address = 0;
     LabelName Name;
     LabelCommand Command = LabelCommand::Label;
+    ControlLinePlace Place{};  // of the LABEL or CODE line
 };
 
 // The part of the image file to read: `Size` bytes from file offset `Offset`
@@ -63,6 +80,7 @@ struct WordTable {
     uint16_t Address = 0;
     uint32_t Count = 1;
     uint32_t Stride = 2;
+    ControlLinePlace Place{};  // of the WORD or JUMPTABLE line; none for a found table
 };
 
 // The files and options of the job.
@@ -107,28 +125,19 @@ struct Job {
     // At most one record a table word, the first one given.
     std::vector<NamedAddress> IndirectWords;
     // In the order given, repeats kept: as many as the lines.
-    std::vector<uint16_t> EntryPoints;
+    std::vector<StartRecord> EntryPoints;
     // Code starts beyond the entry points.
-    std::vector<uint16_t> CodeStarts;
+    std::vector<StartRecord> CodeStarts;
     std::vector<WordTable> WordTables;
     // Tables of code pointers: each target named and traced, as an INDIRECT
     // record's.
     std::vector<WordTable> JumpTables;
-    std::vector<AddressRange> DataRanges;  // counts in bytes
+    std::vector<RangeRecord> DataRanges;
     // Instructions starting here have 16-bit immediates that are addresses
-    // (ADDRESS), or constants (CONSTANT); counts in bytes.
-    std::vector<AddressRange> AddressRanges;
-    std::vector<AddressRange> ConstantRanges;
+    // (ADDRESS), or constants (CONSTANT).
+    std::vector<RangeRecord> AddressRanges;
+    std::vector<RangeRecord> ConstantRanges;
     std::vector<CommentRecord> Comments;
-    // Where the ENTRY, CODE, WORD and DATA lines stand, one place for each
-    // entry of the lists above (none for the entry points no line gave).
-    std::vector<ControlLinePlace> EntryPointLines;
-    std::vector<ControlLinePlace> CodeStartLines;
-    std::vector<ControlLinePlace> WordTableLines;
-    std::vector<ControlLinePlace> DataRangeLines;
-    std::vector<ControlLinePlace> JumpTableLines;
-    std::vector<ControlLinePlace> AddressRangeLines;
-    std::vector<ControlLinePlace> ConstantRangeLines;
     // The files that INCLUDE read, as opened: inputs of the run, too.
     std::vector<std::filesystem::path> IncludedFiles;
 };

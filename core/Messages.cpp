@@ -78,10 +78,9 @@ void ControlLineLocation(std::ostream& console, std::string_view file, std::size
     console << line;
 }
 
-void ControlLineLocation(std::ostream& console, const std::vector<ControlLinePlace>& lines, std::size_t index)
+void ControlLineLocation(std::ostream& console, const ControlLinePlace& place)
 {
-    if (index < lines.size())
-        ControlLineLocation(console, lines[index].File, lines[index].Number, lines[index].Text);
+    ControlLineLocation(console, place.File, place.Number, place.Text);
 }
 
 namespace {

@@ -44,9 +44,9 @@ void Warning(std::ostream& console, std::string_view text);
 // its control characters shown as "?" and cut after 60 characters ("...").
 // Nothing for line number 0, a line of no file.
 void ControlLineLocation(std::ostream& console, std::string_view file, std::size_t number, std::string_view text);
-// The same for a line whose place the job kept; nothing where `lines` holds
-// no place at `index` (an entry that no line gave).
-void ControlLineLocation(std::ostream& console, const std::vector<ControlLinePlace>& lines, std::size_t index);
+// The same for a line whose place a record of the job kept; nothing for the
+// place of no line (an entry point that no line gave).
+void ControlLineLocation(std::ostream& console, const ControlLinePlace& place);
 // Where the instruction that a warning is about stands, on the line after
 // the warning: "        at 0xAAAA: MNEMONIC OPERANDS", its operands as
 // numbers ("        at 0xE012: jsr 0x5000").

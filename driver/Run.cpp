@@ -160,14 +160,14 @@ JobRun::Outcome JobRun::Disassemble(const std::string& controlFileName, Passes p
     Initialize();
     const std::vector<std::filesystem::path> inputs = ReadInputs(controlFileName);
     AddressSet keptAsData;
-    for (const AddressRange& range : Described.DataRanges)
+    for (const RangeRecord& range : Described.DataRanges)
         keptAsData.Add(range.Address, range.Count);
     // Only a job that asks for them pays for immediates taken as addresses.
     ImmediateAddresses immediates(Described, Opcodes, Memory, Symbols);
     const ImmediateAddresses* addresses = immediates.Any() ? &immediates : nullptr;
     FlowTracer tracer(Memory, Opcodes, Symbols, Log, keptAsData, addresses);
     MarkJumpTableWords(Memory, Symbols, Log, tracer.Targets(), Described.IndirectWords);
-    MarkJumpTables(Memory, Symbols, Log, tracer.Targets(), Described.JumpTables, Described.JumpTableLines);
+    MarkJumpTables(Memory, Symbols, Log, tracer.Targets(), Described.JumpTables);
 
     Console << "\nPass 1 - Finding Code, Data, and Labels...\n";
     Console.flush();
@@ -232,9 +232,8 @@ std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& control
         image.BesideControlFile = ResolvePath(image.BesideName);
     }
     if (const std::optional<uint16_t> start =
-            ReadImageFile(image, Described.EntryPoints, Memory, Console, Described.DataRanges, Described.DataRangeLines,
-                          Described.EntryPointLines))
-        Described.EntryPoints.push_back(*start);
+            ReadImageFile(image, Described.EntryPoints, Memory, Console, Described.DataRanges))
+        Described.EntryPoints.push_back({*start});
 
     std::vector<std::filesystem::path> inputs = {imagePath, controlPath, opcodesPath};
     if (!assemblerPath.empty())
@@ -245,9 +244,9 @@ std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& control
 
 std::optional<CodeHints> JobRun::FindCode(FlowTracer& tracer, const AddressSet& keptAsData)
 {
-    tracer.ReportTargetsKeptAsData(Described.EntryPoints, Described.EntryPointLines);
-    tracer.AddCodeStarts(Described.CodeStarts, Described.CodeStartLines);
-    MarkWordTables(Memory, Symbols, Log, Described.WordTables, Described.WordTableLines);
+    tracer.ReportTargetsKeptAsData(Described.EntryPoints);
+    tracer.AddCodeStarts(Described.CodeStarts);
+    MarkWordTables(Memory, Symbols, Log, Described.WordTables);
     tracer.TraceEntryPoints(Described.EntryPoints);
     tracer.TraceQueuedTargets();
     // A wrong LOAD or entry point would otherwise only show as a source of

@@ -44,10 +44,8 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"ENTRY", "address", "start tracing here (default: LOAD)",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             if (const std::optional<uint16_t> address = reader.NextAddress()) {
-                 job.EntryPoints.push_back(*address);
-                 job.EntryPointLines.push_back(reader.Place);
-             }
+             if (const std::optional<uint16_t> address = reader.NextAddress())
+                 job.EntryPoints.push_back({*address, reader.Place});
          }},
         {"LABEL", "address name", "name an address",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -94,11 +92,11 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"WORD", "address [count [stride]]", "pointers to data: .word lines, targets labelled",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddTable(job.WordTables, job.WordTableLines);
+             reader.AddTable(job.WordTables);
          }},
         {"DATA", "address [count]", "bytes that stay data: no traced path enters them",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddRange(job.DataRanges, job.DataRangeLines, 1);
+             reader.AddRange(job.DataRanges, 1);
          }},
         {"SYMBOLS", "file", "write every label to the file as LABEL lines",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -112,8 +110,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
              const std::string name = reader.NextName();
              if (!name.empty())
                  reader.AddLabel(job, *address, name, LabelCommand::Code);
-             job.CodeStarts.push_back(*address);
-             job.CodeStartLines.push_back(reader.Place);
+             job.CodeStarts.push_back({*address, reader.Place});
          }},
         {"HINTS", "file", "write suggested code starts and traced fill",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -153,17 +150,17 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"JUMPTABLE", "address count [stride]", "pointers to code: each target named and traced",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddTable(job.JumpTables, job.JumpTableLines);
+             reader.AddTable(job.JumpTables);
          }},
         {"POINTERS", "", "immediates of ldx, ldy, lds, cpx, cpy written as names",
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.PointersFlag = true; }},
         {"ADDRESS", "address [count]", "instructions here: 16-bit immediates are addresses",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddRange(job.AddressRanges, job.AddressRangeLines, 1);
+             reader.AddRange(job.AddressRanges, 1);
          }},
         {"CONSTANT", "address [count]", "instructions here: 16-bit immediates stay numbers",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.AddRange(job.ConstantRanges, job.ConstantRangeLines, 1);
+             reader.AddRange(job.ConstantRanges, 1);
          }},
         {"XREF", "", "list above each label the places that refer to it",
          [](ControlFileReader&, Job& job, const Path&) { job.Settings.XrefFlag = true; }},

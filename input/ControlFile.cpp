@@ -115,7 +115,7 @@ void ControlFileReader::CompleteJob(Job& job, bool recordFile)
 {
     // A record file gives its own start address, if any, in place of LOAD.
     if (job.EntryPoints.empty() && job.IndirectWords.empty() && job.JumpTables.empty() && !recordFile)
-        job.EntryPoints.push_back(job.Settings.LoadAddress);
+        job.EntryPoints.push_back({job.Settings.LoadAddress});
     if (recordFile && job.Settings.LoadGiven && !job.Settings.Window) {
         Warning(Console, "LOAD ignored: the records of " + job.Settings.ImageFileName + " place its bytes.");
         const ControlLinePlace& load = job.Settings.LoadLine;
@@ -254,7 +254,7 @@ void ControlFileReader::AddLabel(Job& job, uint16_t address, const std::string& 
         LabelNameWarning(Console, name, reason, address, given.view());
         LocateLine();
     }
-    job.Labels.push_back({address, given, command});
+    job.Labels.push_back({address, given, command, Place});
     Labelled.set(address);
     NamedAddresses.emplace(std::string(given.view()), address);
 }
@@ -267,8 +267,7 @@ void ControlFileReader::AddIndirect(Job& job, const NamedAddress& record)
     Indirected.set(record.Address);
 }
 
-void ControlFileReader::AddRange(std::vector<AddressRange>& ranges, std::vector<ControlLinePlace>& lines,
-                                 uint32_t unit)
+void ControlFileReader::AddRange(std::vector<RangeRecord>& ranges, uint32_t unit)
 {
     const std::optional<uint16_t> address = NextNeededAddress();
     if (!address)
@@ -276,15 +275,13 @@ void ControlFileReader::AddRange(std::vector<AddressRange>& ranges, std::vector<
     const std::optional<uint32_t> count = NextNumber();
     if (!count)
         return;
-    AddressRange range{*address, *count == 0 ? 1 : *count};
+    RangeRecord range{*address, *count == 0 ? 1 : *count, Place};
     KeepBelowTop(range.Address, range.Count, unit);
-    if (range.Count > 0) {
-        ranges.push_back(range);
-        lines.push_back(Place);
-    }
+    if (range.Count > 0)
+        ranges.push_back(std::move(range));
 }
 
-void ControlFileReader::AddTable(std::vector<WordTable>& tables, std::vector<ControlLinePlace>& lines)
+void ControlFileReader::AddTable(std::vector<WordTable>& tables)
 {
     const std::optional<uint16_t> address = NextNeededAddress();
     if (!address)
@@ -295,17 +292,15 @@ void ControlFileReader::AddTable(std::vector<WordTable>& tables, std::vector<Con
     const std::optional<uint32_t> stride = NextNumber();
     if (!stride)
         return;
-    WordTable table{*address, *count == 0 ? 1 : *count, *stride == 0 ? 2 : *stride};
+    WordTable table{*address, *count == 0 ? 1 : *count, *stride == 0 ? 2 : *stride, Place};
     // The last word's second byte is the table's last address.
     const uint64_t last = uint64_t{table.Address} + uint64_t{table.Count - 1} * table.Stride + 1;
     if (last > 0xFFFF) {
         WarnOfLine(std::string(Keyword) + " range runs past 0xFFFF, cut there.");
         table.Count = table.Address == 0xFFFF ? 0 : (0xFFFFu - 1 - table.Address) / table.Stride + 1;
     }
-    if (table.Count > 0) {
-        tables.push_back(table);
-        lines.push_back(Place);
-    }
+    if (table.Count > 0)
+        tables.push_back(std::move(table));
 }
 
 std::optional<uint32_t> ControlFileReader::NextNumber()
@@ -406,8 +401,8 @@ void ControlFileReader::PrintSummary(const Job& job, bool recordFile)
     else
         out << "        Load Address: 0x" << HexString(settings.LoadAddress, 4) << '\n';
     out << "        " << job.EntryPoints.size() << " Entry Points: \n";
-    for (uint16_t entry : job.EntryPoints)
-        out << "                0x" << HexString(entry, 4) << '\n';
+    for (const StartRecord& entry : job.EntryPoints)
+        out << "                0x" << HexString(entry.Address, 4) << '\n';
     out << "        Source File: " << settings.ImageFileName << '\n';
     out << "        Destination File: " << settings.OutputFileName << '\n';
     out << "        " << job.Labels.size() << " Labels Defined:\n";

@@ -73,11 +73,11 @@ private:
     // as many as it may (a warning).
     void AddIndirect(Job& job, const NamedAddress& record);
     // An address and a count for DATA, ADDRESS or CONSTANT: `unit` bytes
-    // each; `lines` gets the line's place for each range kept.
-    void AddRange(std::vector<AddressRange>& ranges, std::vector<ControlLinePlace>& lines, uint32_t unit);
+    // each; the range kept carries the line's place.
+    void AddRange(std::vector<RangeRecord>& ranges, uint32_t unit);
     // An address, a count of words and the stride between them (missing
-    // or zero: 2) for WORD or JUMPTABLE.
-    void AddTable(std::vector<WordTable>& tables, std::vector<ControlLinePlace>& lines);
+    // or zero: 2) for WORD or JUMPTABLE, with the line's place.
+    void AddTable(std::vector<WordTable>& tables);
     // The hexadecimal count or stride after an address, 0 when it is
     // missing; none, after a warning, when it is not a count.
     std::optional<uint32_t> NextNumber();

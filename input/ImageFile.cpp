@@ -219,11 +219,9 @@ ImageFormat ImageFileFormat(const std::filesystem::path& path)
     return FormatOfContent(head);
 }
 
-std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std::vector<uint16_t>& entryPoints,
+std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std::vector<StartRecord>& entryPoints,
                                       TargetMemory& memory, std::ostream& console,
-                                      const std::vector<AddressRange>& dataRanges,
-                                      const std::vector<ControlLinePlace>& dataRangeLines,
-                                      const std::vector<ControlLinePlace>& entryLines)
+                                      const std::vector<RangeRecord>& dataRanges)
 {
     Progress(console, "Reading Source File...");
 
@@ -263,21 +261,20 @@ std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std
         console << "Start Address: 0x" << HexString(*memory.StartAddress, 4)
                 << (startEntry ? ", an entry point" : "") << '\n';
     }
-    for (std::size_t e = 0; e < entryPoints.size(); ++e) {
-        if (!memory.IsLoaded(entryPoints[e])) {
-            AddressWarning(console, "Entry Point", entryPoints[e], OutsideImage);
-            ControlLineLocation(console, entryLines, e);
+    for (const StartRecord& entry : entryPoints) {
+        if (!memory.IsLoaded(entry.Address)) {
+            AddressWarning(console, "Entry Point", entry.Address, OutsideImage);
+            ControlLineLocation(console, entry.Place);
         }
     }
-    for (std::size_t r = 0; r < dataRanges.size(); ++r) {
-        const AddressRange& range = dataRanges[r];
+    for (const RangeRecord& range : dataRanges) {
         bool outside = false;
         for (uint32_t i = 0; i < range.Count && !outside; ++i)
             outside = !memory.IsLoaded(static_cast<uint16_t>(range.Address + i));
         if (outside) {
             RangeWarning(console, "Data Range", range.Address, static_cast<uint16_t>(range.Address + range.Count - 1),
                          RunsOutsideImage);
-            ControlLineLocation(console, dataRangeLines, r);
+            ControlLineLocation(console, range.Place);
         }
     }
     return startEntry;

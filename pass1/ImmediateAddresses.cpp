@@ -38,9 +38,9 @@ ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcode
         const std::string mnemonic = UpperCase(opcodes.Records[static_cast<std::size_t>(r)].Mnemonic);
         AddsToD[static_cast<std::size_t>(r)] = mnemonic == "ADDD" || mnemonic == "SUBD";
     }
-    for (const AddressRange& range : job.AddressRanges)
+    for (const RangeRecord& range : job.AddressRanges)
         AddressRanges.Add(range.Address, range.Count);
-    for (const AddressRange& range : job.ConstantRanges)
+    for (const RangeRecord& range : job.ConstantRanges)
         ConstantRanges.Add(range.Address, range.Count);
 }
 
@@ -169,9 +169,7 @@ std::optional<NamedOffset> ImmediateAddresses::OffsetNames(const DecodedInstruct
 void WarnOfRangesWithoutImmediates(const Job& job, const std::vector<uint16_t>& starts, const TargetMemory& memory,
                                    const OpcodeTable& opcodes, ConsoleLog& log)
 {
-    auto check = [&](const char* keyword, const std::vector<AddressRange>& ranges,
-                     const std::vector<ControlLinePlace>& lines, std::size_t index) {
-        const AddressRange& range = ranges[index];
+    auto check = [&](const char* keyword, const RangeRecord& range) {
         const uint32_t end = range.Address + range.Count;
         for (auto at = std::lower_bound(starts.begin(), starts.end(), range.Address); at != starts.end() && *at < end;
              ++at) {
@@ -183,13 +181,13 @@ void WarnOfRangesWithoutImmediates(const Job& job, const std::vector<uint16_t>& 
         Warning(log.Stream(), std::string(keyword) + " range 0x" + HexString(range.Address, 4) + "-0x" +
                                   HexString(static_cast<uint16_t>(end - 1), 4) +
                                   " holds no instruction with a 16-bit immediate.");
-        ControlLineLocation(log.Stream(), lines, index);
+        ControlLineLocation(log.Stream(), range.Place);
         log.LabelLineEnded();
     };
-    for (std::size_t i = 0; i < job.AddressRanges.size(); ++i)
-        check("ADDRESS", job.AddressRanges, job.AddressRangeLines, i);
-    for (std::size_t i = 0; i < job.ConstantRanges.size(); ++i)
-        check("CONSTANT", job.ConstantRanges, job.ConstantRangeLines, i);
+    for (const RangeRecord& range : job.AddressRanges)
+        check("ADDRESS", range);
+    for (const RangeRecord& range : job.ConstantRanges)
+        check("CONSTANT", range);
 }
 
 }  // namespace korvaten

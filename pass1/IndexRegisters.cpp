@@ -89,10 +89,10 @@ public:
             if (const std::optional<uint32_t> i = IndexOf(address))
                 ++InDegree[*i];
         };
-        for (const uint16_t entry : job.EntryPoints)
-            fromOutside(entry);
-        for (const uint16_t start : job.CodeStarts)
-            fromOutside(start);
+        for (const StartRecord& entry : job.EntryPoints)
+            fromOutside(entry.Address);
+        for (const StartRecord& start : job.CodeStarts)
+            fromOutside(start.Address);
         for (const uint16_t word : tableWords)
             fromOutside(static_cast<uint16_t>(memory.GetByte(word) << 8 | memory.GetByte(static_cast<uint16_t>(word + 1))));
     }

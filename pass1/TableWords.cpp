@@ -80,14 +80,15 @@ void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& l
 }
 
 void MarkJumpTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
-                    const std::vector<WordTable>& tables, const std::vector<ControlLinePlace>& tableLines)
+                    const std::vector<WordTable>& tables)
 {
     std::ostream& console = log.Stream();
     // A target outside the image is never queued: it is listed once all the same.
     std::vector<bool> listed(0x10000, false);
-    for (std::size_t t = 0; t < tables.size(); ++t) {
-        const WordTable& table = tables[t];
-        const ControlLinePlace* line = t < tableLines.size() ? &tableLines[t] : nullptr;
+    for (const WordTable& table : tables) {
+        // The queue keeps the place of a line, which the job holds for the
+        // whole run; a table that a search found has none.
+        const ControlLinePlace* line = table.Place.Number != 0 ? &table.Place : nullptr;
         bool outside = false;
         for (uint32_t i = 0; i < table.Count; ++i) {
             const uint16_t address = WordAddress(table, i);
@@ -108,16 +109,15 @@ void MarkJumpTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, 
         }
         if (outside) {
             WarnOfWordsOutside(log, "Jump Table", table);
-            ControlLineLocation(console, tableLines, t);
+            ControlLineLocation(console, table.Place);
         }
     }
 }
 
 void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
-                    const std::vector<WordTable>& tables, const std::vector<ControlLinePlace>& tableLines)
+                    const std::vector<WordTable>& tables)
 {
-    for (std::size_t t = 0; t < tables.size(); ++t) {
-        const WordTable& table = tables[t];
+    for (const WordTable& table : tables) {
         bool outside = false;
         for (uint32_t i = 0; i < table.Count; ++i) {
             const uint16_t address = WordAddress(table, i);
@@ -129,7 +129,7 @@ void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
         }
         if (outside) {
             WarnOfWordsOutside(log, "Word Table", table);
-            ControlLineLocation(log.Stream(), tableLines, t);
+            ControlLineLocation(log.Stream(), table.Place);
         }
     }
 }

@@ -25,15 +25,15 @@ void MarkJumpTableWords(TargetMemory& memory, LabelTable& symbols, ConsoleLog& l
 // Marks the words of each jump table (JUMPTABLE) as an INDIRECT record each
 // would, with the name the run gives a target that has none; every target is
 // traced, and listed once. A table with words outside the image draws one
-// warning, and those words stay as they are. `tableLines` are where the
-// tables' JUMPTABLE lines stand, for the warnings.
+// warning, and those words stay as they are, under the place of the table's
+// JUMPTABLE line.
 void MarkJumpTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
-                    const std::vector<WordTable>& tables, const std::vector<ControlLinePlace>& tableLines = {});
+                    const std::vector<WordTable>& tables);
 
 // Marks the words of each table as table words that point to data: each
 // target gets a label, and none is traced. A table with words outside the
 // image draws one warning, and those words stay as they are.
 void MarkWordTables(TargetMemory& memory, LabelTable& symbols, ConsoleLog& log,
-                    const std::vector<WordTable>& tables, const std::vector<ControlLinePlace>& tableLines = {});
+                    const std::vector<WordTable>& tables);
 
 }  // namespace korvaten

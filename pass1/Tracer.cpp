@@ -92,14 +92,13 @@ bool FlowTracer::AfterCall(const DecodedInstruction& call, uint16_t& next)
     return arguments.GoesOn;
 }
 
-void FlowTracer::ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoints,
-                                         const std::vector<ControlLinePlace>& entryLines) const
+void FlowTracer::ReportTargetsKeptAsData(const std::vector<StartRecord>& entryPoints) const
 {
     constexpr std::string_view notTraced = "is in a Data Range, not traced.";
-    for (std::size_t i = 0; i < entryPoints.size(); ++i) {
-        if (KeptAsData.Contains(entryPoints[i])) {
-            AddressWarning(Log.Stream(), "Entry Point", entryPoints[i], notTraced);
-            ControlLineLocation(Log.Stream(), entryLines, i);
+    for (const StartRecord& entry : entryPoints) {
+        if (KeptAsData.Contains(entry.Address)) {
+            AddressWarning(Log.Stream(), "Entry Point", entry.Address, notTraced);
+            ControlLineLocation(Log.Stream(), entry.Place);
         }
     }
     const std::vector<uint16_t>& targets = Queue.Targets();
@@ -112,29 +111,28 @@ void FlowTracer::ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoint
     }
 }
 
-void FlowTracer::AddCodeStarts(const std::vector<uint16_t>& starts, const std::vector<ControlLinePlace>& startLines)
+void FlowTracer::AddCodeStarts(const std::vector<StartRecord>& starts)
 {
     // The warnings first, so that they stand on lines of their own.
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const uint16_t start = starts[i];
-        if (!Memory.IsLoaded(start)) {
-            AddressWarning(Log.Stream(), "Code Start", start, OutsideImage);
-            ControlLineLocation(Log.Stream(), startLines, i);
-        } else if (KeptAsData.Contains(start)) {
-            AddressWarning(Log.Stream(), "Code Start", start, "is in a Data Range, not traced.");
-            ControlLineLocation(Log.Stream(), startLines, i);
+    for (const StartRecord& start : starts) {
+        if (!Memory.IsLoaded(start.Address)) {
+            AddressWarning(Log.Stream(), "Code Start", start.Address, OutsideImage);
+            ControlLineLocation(Log.Stream(), start.Place);
+        } else if (KeptAsData.Contains(start.Address)) {
+            AddressWarning(Log.Stream(), "Code Start", start.Address, "is in a Data Range, not traced.");
+            ControlLineLocation(Log.Stream(), start.Place);
         }
     }
-    for (uint16_t start : starts) {
-        if (Memory.IsLoaded(start) && !KeptAsData.Contains(start))
-            MakeCodeLabel(start, Symbols, Log, Queue);
+    for (const StartRecord& start : starts) {
+        if (Memory.IsLoaded(start.Address) && !KeptAsData.Contains(start.Address))
+            MakeCodeLabel(start.Address, Symbols, Log, Queue);
     }
 }
 
-void FlowTracer::TraceEntryPoints(const std::vector<uint16_t>& entryPoints)
+void FlowTracer::TraceEntryPoints(const std::vector<StartRecord>& entryPoints)
 {
-    for (uint16_t entry : entryPoints)
-        TraceFrom(entry);
+    for (const StartRecord& entry : entryPoints)
+        TraceFrom(entry.Address);
 }
 
 void FlowTracer::TraceQueuedTargets()

@@ -78,14 +78,13 @@ public:
     // Warns of the entry points and table-word targets that lie in data
     // ranges and so are not traced. Called before any tracing, when the
     // code targets are the table words' alone.
-    // `entryLines` are where the entry points' ENTRY lines stand.
-    void ReportTargetsKeptAsData(const std::vector<uint16_t>& entryPoints,
-                                 const std::vector<ControlLinePlace>& entryLines = {}) const;
+    // Each warning stands over the place of its ENTRY line.
+    void ReportTargetsKeptAsData(const std::vector<StartRecord>& entryPoints) const;
     // Makes each address a code target, as if an instruction named it, and
-    // warns of those outside the image or kept as data, which are not.
-    // `startLines` are where the starts' CODE lines stand, for the warnings.
-    void AddCodeStarts(const std::vector<uint16_t>& starts, const std::vector<ControlLinePlace>& startLines = {});
-    void TraceEntryPoints(const std::vector<uint16_t>& entryPoints);
+    // warns of those outside the image or kept as data, which are not,
+    // under the place of the CODE line.
+    void AddCodeStarts(const std::vector<StartRecord>& starts);
+    void TraceEntryPoints(const std::vector<StartRecord>& entryPoints);
     // Traces every queued target not traced yet, and those that tracing
     // them queues.
     void TraceQueuedTargets();

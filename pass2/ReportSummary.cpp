@@ -98,7 +98,8 @@ EntryPoints EntryPointsOf(const ReportInput& input)
 {
     const Job& job = input.Described;
     EntryPoints entries;
-    entries.Given.insert(job.EntryPoints.begin(), job.EntryPoints.end());
+    for (const StartRecord& entry : job.EntryPoints)
+        entries.Given.insert(entry.Address);
     for (const NamedAddress& word : job.IndirectWords) {
         if (word.Address < VectorArea || !input.Memory.IsLoadedWord(word.Address))
             continue;

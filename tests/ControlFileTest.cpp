@@ -9,6 +9,14 @@
 namespace korvaten::test {
 namespace {
 
+std::vector<uint16_t> AddressesOf(const std::vector<StartRecord>& starts)
+{
+    std::vector<uint16_t> addresses;
+    for (const StartRecord& start : starts)
+        addresses.push_back(start.Address);
+    return addresses;
+}
+
 class ControlFileTest : public PhaseFixture, public ::testing::Test {
 protected:
     // Reads the control file; true when the run ended there.
@@ -17,7 +25,7 @@ protected:
         Dir.Write(name, content);
         return Fails([&] { Job = ControlFileReader(Console).ReadControlFile(name, Dir / name); });
     }
-    std::vector<uint16_t> Entries() const { return Job.EntryPoints; }
+    std::vector<uint16_t> Entries() const { return AddressesOf(Job.EntryPoints); }
 };
 
 TEST_F(ControlFileTest, SummaryOfTheExampleJob)
@@ -320,9 +328,9 @@ TEST_F(ControlFileTest, TablesTakeACountAndAStrideAndRangesACount)
             rows.push_back({table.Address, table.Count, table.Stride});
         return rows;
     };
-    auto bytes = [](const std::vector<AddressRange>& ranges) {
+    auto bytes = [](const std::vector<RangeRecord>& ranges) {
         std::vector<std::array<uint32_t, 2>> rows;
-        for (const AddressRange& range : ranges)
+        for (const RangeRecord& range : ranges)
             rows.push_back({range.Address, range.Count});
         return rows;
     };
@@ -443,7 +451,7 @@ TEST_F(ControlFileTest, LabelAndCodeNameAddressesAlikeAndEachLabelKeepsItsComman
         EXPECT_EQ(Job.Labels[i].Command, expected[i].command);
     }
     // A CODE line whose name is refused still starts code.
-    EXPECT_EQ(Job.CodeStarts, (std::vector<uint16_t>{0x1000, 0x2000, 0x3000, 0x3000}));
+    EXPECT_EQ(AddressesOf(Job.CodeStarts), (std::vector<uint16_t>{0x1000, 0x2000, 0x3000, 0x3000}));
     const std::string duplicate = "\n\n*** Warning: Duplicate Label Definition.\n";
     EXPECT_EQ(TakeConsole(), "Reading Control File..." + duplicate + "        in JOB.CTL, line 4: LABEL 1000 OTHER\n" + duplicate +
                                  "        in JOB.CTL, line 6: CODE 2000 AGAIN\n" +
@@ -451,6 +459,56 @@ TEST_F(ControlFileTest, LabelAndCodeNameAddressesAlikeAndEachLabelKeepsItsComman
                                  "        Source File: A\n        Destination File: B\n        3 Labels Defined:\n"
                                  "                0x1000=START:\n                0x2000=TABLE:\n"
                                  "                0x3000=LATER:\n        4 Code Starts\n");
+}
+
+// Every record carries the place of the line that gave it, counted in the
+// file it stands in, so that a warning given once the image is read can say
+// where; an entry point that no line gave has the place of no line.
+TEST_F(ControlFileTest, EachRecordCarriesThePlaceOfItsLine)
+{
+    Dir.Write("tables.ctl", "; the tables\nWORD E000 2\njumptable E010 3 ; vectors\nDATA E100 10\n");
+    EXPECT_FALSE(Read("INPUT a\nOUTPUT b\nENTRY E000\nINCLUDE tables.ctl\nCODE E200 START\n"
+                      "ADDRESS E300\nCONSTANT E310 2\nLABEL 0040 COUNT\nCOMMENT E000 here\nINDIRECT FFFE RESET\n"));
+    struct Case {
+        const char* record;
+        const ControlLinePlace& place;
+        const char* file;
+        std::size_t number;
+        const char* text;
+    };
+    ASSERT_EQ(Job.EntryPoints.size(), 1u);
+    ASSERT_EQ(Job.WordTables.size(), 1u);
+    ASSERT_EQ(Job.JumpTables.size(), 1u);
+    ASSERT_EQ(Job.DataRanges.size(), 1u);
+    ASSERT_EQ(Job.CodeStarts.size(), 1u);
+    ASSERT_EQ(Job.AddressRanges.size(), 1u);
+    ASSERT_EQ(Job.ConstantRanges.size(), 1u);
+    ASSERT_EQ(Job.Labels.size(), 2u);
+    ASSERT_EQ(Job.Comments.size(), 1u);
+    ASSERT_EQ(Job.IndirectWords.size(), 1u);
+    const Case cases[] = {
+        {"entry", Job.EntryPoints[0].Place, "JOB.CTL", 3, "ENTRY E000"},
+        {"word", Job.WordTables[0].Place, "TABLES.CTL", 2, "WORD E000 2"},
+        {"jumptable", Job.JumpTables[0].Place, "TABLES.CTL", 3, "jumptable E010 3 ; vectors"},
+        {"data", Job.DataRanges[0].Place, "TABLES.CTL", 4, "DATA E100 10"},
+        {"code", Job.CodeStarts[0].Place, "JOB.CTL", 5, "CODE E200 START"},
+        {"code label", Job.Labels[0].Place, "JOB.CTL", 5, "CODE E200 START"},
+        {"address", Job.AddressRanges[0].Place, "JOB.CTL", 6, "ADDRESS E300"},
+        {"constant", Job.ConstantRanges[0].Place, "JOB.CTL", 7, "CONSTANT E310 2"},
+        {"label", Job.Labels[1].Place, "JOB.CTL", 8, "LABEL 0040 COUNT"},
+        {"comment", Job.Comments[0].Place, "JOB.CTL", 9, "COMMENT E000 here"},
+        {"indirect", Job.IndirectWords[0].Place, "JOB.CTL", 10, "INDIRECT FFFE RESET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(c.place.File, c.file);
+        EXPECT_EQ(c.place.Number, c.number);
+        EXPECT_EQ(c.place.Text, c.text);
+    }
+    // LOAD's address as the entry point: no line gave it.
+    EXPECT_FALSE(Read("INPUT a\nOUTPUT b\nLOAD C000\n"));
+    ASSERT_EQ(Job.EntryPoints.size(), 1u);
+    EXPECT_EQ(Job.EntryPoints[0].Place.Number, 0u);
 }
 
 TEST_F(ControlFileTest, LinesParsedAfterTheFileJoinItsJob)
@@ -465,7 +523,7 @@ TEST_F(ControlFileTest, LinesParsedAfterTheFileJoinItsJob)
     EXPECT_EQ(TakeConsole(), "\n\n*** Warning: Duplicate Label Definition.\n");
     ASSERT_EQ(job.Labels.size(), 2u);
     EXPECT_EQ(job.Labels[1].Name, "SECOND");
-    EXPECT_EQ(job.CodeStarts, (std::vector<uint16_t>{0x1000, 0x2000}));
+    EXPECT_EQ(AddressesOf(job.CodeStarts), (std::vector<uint16_t>{0x1000, 0x2000}));
 }
 
 TEST_F(ControlFileTest, LineEndsOfEveryKindAndOverlongLines)
@@ -548,7 +606,10 @@ protected:
     }
     bool Read(const ImageFileRequest& request, const std::vector<uint16_t>& entries = {})
     {
-        return Fails([&] { ReadImageFile(request, entries, Memory, Console); });
+        std::vector<StartRecord> starts;
+        for (const uint16_t entry : entries)
+            starts.push_back({entry});
+        return Fails([&] { ReadImageFile(request, starts, Memory, Console); });
     }
     std::string Image;
 };

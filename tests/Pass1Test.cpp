@@ -240,7 +240,7 @@ TEST_F(Pass1Test, TargetsFoundWhileTracingAreTracedInTurn)
     // 8000: bsr 8004; rts; 8003: data; 8004: bsr 8008; rts; ...; 8008: rts
     Image(0x8000, Bytes({0x8D, 0x02, 0x39, 0xFF, 0x8D, 0x02, 0x39, 0xFF, 0x39}));
     FlowTracer& tracer = Tracer();
-    tracer.TraceEntryPoints({0x8000, 0x8000});
+    tracer.TraceEntryPoints({{0x8000}, {0x8000}});
     EXPECT_EQ(Branches(), std::vector<uint16_t>{0x8004});
     tracer.TraceQueuedTargets();
     EXPECT_EQ(Branches(), (std::vector<uint16_t>{0x8004, 0x8008}));
@@ -364,7 +364,7 @@ TEST_F(Pass1Test, TheLayoutStepDecodesWherePassOneDidNotAndLabelsWhatItNames)
     // layout step makes. Then rts at 8004, and data.
     UseTable("1 $20 $03 $07 bra\n1 $39 $00 $01 rts\n1 $FE $06 $00 ldx\n");
     Image(0x8000, Bytes({0x20, 0xFE, 0x20, 0x02, 0x39, 0x01, 0x39, 0x00}));
-    Tracer().TraceEntryPoints({0x8000, 0x8001});
+    Tracer().TraceEntryPoints({{0x8000}, {0x8001}});
     EXPECT_EQ(TakeConsole(), "L8000  ");
     for (const bool references : {false, true}) {
         SCOPED_TRACE(references ? "with the cross references" : "without them");

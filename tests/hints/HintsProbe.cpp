@@ -139,7 +139,7 @@ int Probe(const std::vector<std::string>& arguments)
                       job.EntryPoints, memory, console, job.DataRanges);
         // As the run keeps them: no path enters the DATA ranges.
         AddressSet keptAsData;
-        for (const AddressRange& range : job.DataRanges)
+        for (const RangeRecord& range : job.DataRanges)
             keptAsData.Add(range.Address, range.Count);
         FlowTracer tracer(memory, opcodes, symbols, log, keptAsData);
         MarkJumpTableWords(memory, symbols, log, tracer.Targets(), job.IndirectWords);
