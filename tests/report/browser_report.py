@@ -251,19 +251,9 @@ def main():
     ap.add_argument("--table")
     ap.add_argument("--skip-missing", action="store_true", help="exit 77 when a file is missing")
     args = ap.parse_args()
-    for f in args.file:
-        if not os.path.exists(f):
-            if args.skip_missing:
-                print(f"skipped: {f} is missing")
-                return 77
-            raise SystemExit(f"FAIL: {f} is missing")
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-    for f in args.file:
-        shutil.copy(f, args.work)
-    control = os.path.join(args.work, args.control)
-    with open(control, "a") as out:
-        out.write("".join(line + "\n" for line in args.line))
+    control = check_report.prepare_job(args)
+    if control is None:
+        return 77
     console = run_korvaten(args, args.control)
     page = "file://" + os.path.abspath(os.path.join(args.work, report_name(control)))
     ascii_on = "ASCII" in [w.strip().upper() for w in open(control, errors="replace")] or "ASCII" in args.line

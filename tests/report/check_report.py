@@ -271,6 +271,26 @@ def check_map_width(page, failures):
         failures.append(f"the map's first row does not fill its width: {sorted(first)}")
 
 
+def prepare_job(args):
+    """Copies the job's files into a new work directory and adds the extra
+    control lines; the control file's path, or None when a file is missing
+    and --skip-missing asks to skip."""
+    for f in args.file:
+        if not os.path.exists(f):
+            if args.skip_missing:
+                print(f"skipped: {f} is missing")
+                return None
+            raise SystemExit(f"FAIL: {f} is missing")
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    for f in args.file:
+        shutil.copy(f, args.work)
+    control = os.path.join(args.work, args.control)
+    with open(control, "a") as out:
+        out.write("".join(line + "\n" for line in args.line))
+    return control
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--korvaten", required=True)
@@ -284,20 +304,9 @@ def main():
     ap.add_argument("--skip-missing", action="store_true", help="exit 77 when a file is missing")
     args = ap.parse_args()
 
-    for f in args.file:
-        if not os.path.exists(f):
-            if args.skip_missing:
-                print(f"skipped: {f} is missing")
-                return 77
-            raise SystemExit(f"FAIL: {f} is missing")
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-    for f in args.file:
-        shutil.copy(f, args.work)
-    control = os.path.join(args.work, args.control)
-    with open(control, "a") as out:
-        for line in args.line:
-            out.write(line + "\n")
+    control = prepare_job(args)
+    if control is None:
+        return 77
     run = subprocess.run([os.path.abspath(args.korvaten), args.control], cwd=args.work, capture_output=True, text=True, timeout=60)
     if run.returncode != 0:
         raise SystemExit(f"FAIL: korvaten exited {run.returncode}\n{run.stdout}")
