@@ -199,7 +199,7 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
     File = nullptr;
     if (readFailed)
         InputFileError(Console, "Reading Opcodes File: " + name, ReadError ? ReadError : EIO);
-    table.IndexSecondBytes();
+    table.IndexOpcodes();
     if (Announce)
         Console << table.OpcodeCount << " opcodes read.\n";
 }
