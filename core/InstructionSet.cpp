@@ -1,7 +1,9 @@
 #include "core/InstructionSet.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <vector>
 
 namespace korvaten {
 
@@ -76,10 +78,20 @@ uint64_t InstructionKinds(std::string_view mnemonic, int opcodeLength)
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     uint64_t kinds = 0;
     auto add = [&](Kind kind) { kinds |= uint64_t{1} << static_cast<int>(kind); };
-    for (const KindRow& row : KindRows) {
-        if (row.Mnemonic == lower) {
-            for (Kind kind : row.Kinds)
-                add(kind);
+    // The rows by their first letter, gathered once: a table of hundreds of
+    // records asks for each.
+    static const std::array<std::vector<const KindRow*>, 26> rowsByLetter = [] {
+        std::array<std::vector<const KindRow*>, 26> rows;
+        for (const KindRow& row : KindRows)
+            rows[static_cast<std::size_t>(row.Mnemonic[0] - 'a')].push_back(&row);
+        return rows;
+    }();
+    if (!lower.empty() && lower[0] >= 'a' && lower[0] <= 'z') {
+        for (const KindRow* row : rowsByLetter[static_cast<std::size_t>(lower[0] - 'a')]) {
+            if (row->Mnemonic == lower) {
+                for (Kind kind : row->Kinds)
+                    add(kind);
+            }
         }
     }
     // clra, incb, oraa, eorb, ...: the operation, then the accumulator.

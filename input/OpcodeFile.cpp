@@ -98,14 +98,36 @@ int OpcodeFileReader::Get()
 
 long long OpcodeFileReader::ReadNumber(const char* what)
 {
-    while (Peek() != EndOfInput && Peek() <= 32)
+    // Blanks and the token are taken straight from the block; a line end, a
+    // Ctrl-Z and the end of the block go through Peek and Get.
+    auto plainBlank = [](unsigned char ch) { return ch <= 32 && ch != '\r' && ch != '\n' && ch != CtrlZ; };
+    for (;;) {
+        while (BlockPosition < BlockSize && plainBlank(Block[BlockPosition])) {
+            ++BlockPosition;
+            AfterCarriageReturn = false;
+        }
+        const int ch = Peek();
+        if (ch == EndOfInput)
+            return 0;
+        if (ch > 32)
+            break;
         Get();
-    if (Peek() == EndOfInput)
-        return 0;
+    }
     TokenLine = LineNumber;
     std::string token;
-    while (Peek() != EndOfInput && Peek() > 32)
-        token.push_back(static_cast<char>(Get()));
+    for (;;) {
+        const unsigned char* start = Block.data() + BlockPosition;
+        const unsigned char* end = Block.data() + BlockSize;
+        const unsigned char* stop = start;
+        while (stop != end && *stop > 32)
+            ++stop;
+        token.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start));
+        BlockPosition += static_cast<std::size_t>(stop - start);
+        AfterCarriageReturn = AfterCarriageReturn && stop == start;
+        // Peek reads the next block where this one ended inside the token.
+        if (stop != end || Peek() == EndOfInput || Peek() <= 32)
+            break;
+    }
     long long value = 0;
     if (!ConvertNumber(token, value))
         Refuse("'" + Shown(token) + "' is not a number (" + what + " expected)");
