@@ -48,15 +48,19 @@ void TargetMemory::LoadRange(uint16_t start, uint32_t count)
 {
     if (count > 0x10000)
         count = 0x10000;
-    std::fill(Loaded.begin(), Loaded.end(), 0);
     Placed.clear();
     LoadAddress = start;
     Total = count;
+    // [start, start + below) and the wrapped [0, wrapped) are loaded; each
+    // address written once.
+    const uint32_t below = std::min<uint32_t>(count, 0x10000u - start);
+    const uint32_t wrapped = count - below;
+    std::fill_n(Loaded.begin(), wrapped, 1);
+    std::fill(Loaded.begin() + wrapped, Loaded.begin() + start, 0);
+    std::fill_n(Loaded.begin() + start, below, 1);
+    std::fill(Loaded.begin() + start + below, Loaded.end(), 0);
     if (count == 0)
         return;
-    const uint32_t below = std::min<uint32_t>(count, 0x10000u - start);
-    std::fill_n(Loaded.begin() + start, below, 1);
-    std::fill_n(Loaded.begin(), count - below, 1);
     Placed.push_back({start, count});
 }
 
