@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "core/Console.h"
 #include "core/Messages.h"
@@ -167,7 +168,10 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
     }
     ReadError = 0;
 
-    table = OpcodeTable{};
+    // Emptied in place: a table is tens of kilobytes, and a temporary one as
+    // much stack that stays in use.
+    std::destroy_at(&table);
+    std::construct_at(&table);
     OpcodeRecord& unmatched = table.Records[0];
     unmatched.Mnemonic = "???";
     unmatched.SetNumbers(0, 1);
