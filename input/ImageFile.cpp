@@ -74,11 +74,11 @@ void ReadRaw(const ImageFileRequest& request, std::FILE* file, const std::string
         take(block, n);
     }
     if (std::ferror(file) != 0)
-        ReadFailed(console, request.ShownName);
+        ReadFailed(console, request.Name.Shown);
     if (request.Window) {
         if (offset < end)
             InputError(console, "WINDOW " + Hex(first) + " " + Hex(request.Window->Size) + " runs past the end of " +
-                                    request.ShownName + " (" + Hex(offset) + " bytes).");
+                                    request.Name.Shown + " (" + Hex(offset) + " bytes).");
         console << "Window: " << Hex(first) << '-' << Hex(end - 1) << " of " << Hex(offset) << " bytes, at 0x"
                 << HexString(request.LoadAddress, 4) << '\n';
     } else {
@@ -127,11 +127,11 @@ void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::strin
         text.append(block, n);
     }
     if (std::ferror(file) != 0)
-        ReadFailed(console, request.ShownName);
-    const RecordContent content = ReadRecords(text, format, request.ShownName, console);
+        ReadFailed(console, request.Name.Shown);
+    const RecordContent content = ReadRecords(text, format, request.Name.Shown, console);
     const std::optional<ImageWindow>& window = request.Window;
     if (!window)
-        RefuseAddressesAboveTheTop(content, request.ShownName, console);
+        RefuseAddressesAboveTheTop(content, request.Name.Shown, console);
     const char* kind = format == ImageFormat::SRecords ? " S-record" : " Intel HEX record";
     console << content.Records << kind << (content.Records == 1 ? "" : "s") << " read.\n";
 
@@ -228,10 +228,9 @@ std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std
     const File file(OpenInputFile(request.Path), &std::fclose);
     if (!file) {
         const int error = errno;
-        InputFileError(console, "Opening Source File: " + request.ShownName, error,
-                       request.TriedName.empty() ? std::string()
-                                                 : OpeningNote(request.Path, request.TriedName, error,
-                                                               request.BesideControlFile, request.BesideName));
+        InputFileError(console, "Opening Source File: " + request.Name.Shown, error,
+                       OpeningNote(request.Path, request.Name.Open, error, request.BesideControlFile,
+                                   request.BesideName));
     }
 
     // The first blocks, as many as tell the form.
@@ -246,7 +245,7 @@ std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std
         blocks.push_back(n);
     }
     if (std::ferror(file.get()) != 0)
-        ReadFailed(console, request.ShownName);
+        ReadFailed(console, request.Name.Shown);
     memory.Format = FormatOfContent(head);
     memory.StartAddress.reset();
     if (memory.Format == ImageFormat::Raw)
