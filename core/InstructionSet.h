@@ -155,7 +155,9 @@ enum class Kind : uint8_t {
     // The register holds something new afterwards (loads, arithmetic,
     // transfers, pulls, exchanges); D is A and B.
     WritesA, WritesB, WritesX, WritesY,
-    IncrementX,                // inx
+    IncrementX, DecrementX,    // inx, dex
+    IncrementY, DecrementY,    // iny, dey
+    AddD, SubtractD,           // addd, subd
     PullX, PullY,              // pulx, puly
     StackToX, StackToY,        // tsx, tsy
     Prefixed,                  // on a prefix page: two opcode bytes
