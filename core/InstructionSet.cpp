@@ -38,7 +38,7 @@ const KindRow KindRows[] = {
     {"ldaa", {Kind::LoadA, Kind::WritesA}}, {"lda", {Kind::LoadA, Kind::WritesA}},
     {"tba", {Kind::LoadA, Kind::WritesA}}, {"clra", {Kind::LoadA, Kind::WritesA}},
     {"ldab", {Kind::LoadB, Kind::WritesB}}, {"ldb", {Kind::LoadB, Kind::WritesB}},
-    {"tab", {Kind::LoadB, Kind::WritesB}}, {"clrb", {Kind::LoadB, Kind::WritesB}},
+    {"tab", {Kind::LoadB, Kind::WritesB}}, {"clrb", {Kind::LoadB, Kind::WritesB, Kind::ClearB}},
     {"ldd", {Kind::LoadD, Kind::WritesA, Kind::WritesB}},
     {"ldx", {Kind::LoadX, Kind::WritesX}}, {"ldy", {Kind::LoadY, Kind::WritesY}}, {"lds", {Kind::LoadS}},
     {"staa", {Kind::StoreA}}, {"sta", {Kind::StoreA}}, {"stab", {Kind::StoreB}}, {"stb", {Kind::StoreB}},

@@ -90,11 +90,14 @@ std::string Reason(const TableHint& table)
         reason += ", joining it by the " + table.JoinMnemonic + " at " + Hex4(table.JoinsAt);
     if (!table.Jumped)
         reason += ", not jumped through";
+    const std::string cut = table.CutAt != 0 ? ", up to the code or table word at " + Hex4(table.CutAt) : "";
     switch (table.Bound) {
     case TableBound::Compare:
-        return reason + ", as many words as the " + table.BoundMnemonic + " at " + Hex4(table.BoundAt) + " lets in";
+        return reason + ", as many words as the " + table.BoundMnemonic + " at " + Hex4(table.BoundAt) + " lets in" +
+               cut;
     case TableBound::Mask:
-        return reason + ", as many words as the " + table.BoundMnemonic + " at " + Hex4(table.BoundAt) + " leaves";
+        return reason + ", as many words as the " + table.BoundMnemonic + " at " + Hex4(table.BoundAt) + " leaves" +
+               cut;
     case TableBound::ByteIndex:
         return reason + ", as many words as an index byte reaches";
     case TableBound::Code:
