@@ -98,6 +98,8 @@ std::string Reason(const TableHint& table)
         return reason + ", as many words as an index byte reaches";
     case TableBound::Code:
         return reason + ", the words up to traced code or another table";
+    case TableBound::ImageEnd:
+        return reason + ", the words up to the end of the image";
     case TableBound::Word:
         break;
     }
