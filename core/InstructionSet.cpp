@@ -53,12 +53,15 @@ const KindRow KindRows[] = {
     {"andb", {Kind::AndB, Kind::WritesB}},
     {"pulx", {Kind::PullX, Kind::WritesX}}, {"puly", {Kind::PullY, Kind::WritesY}},
     {"tsx", {Kind::StackToX, Kind::WritesX}}, {"tsy", {Kind::StackToY, Kind::WritesY}},
-    {"inx", {Kind::IncrementX, Kind::WritesX}}, {"dex", {Kind::WritesX}}, {"iny", {Kind::WritesY}}, {"dey", {Kind::WritesY}},
+    {"inx", {Kind::IncrementX, Kind::WritesX}}, {"dex", {Kind::WritesX}},
+    {"iny", {Kind::IncrementY, Kind::WritesY}}, {"dey", {Kind::WritesY}},
     {"idiv", {Kind::WritesA, Kind::WritesB, Kind::WritesX}}, {"fdiv", {Kind::WritesA, Kind::WritesB, Kind::WritesX}},
     {"addd", {Kind::WritesA, Kind::WritesB}}, {"subd", {Kind::WritesA, Kind::WritesB}},
     {"lsrd", {Kind::WritesA, Kind::WritesB}}, {"mul", {Kind::WritesA, Kind::WritesB}},
-    {"tpa", {Kind::WritesA}}, {"pula", {Kind::WritesA}}, {"daa", {Kind::WritesA}}, {"aba", {Kind::WritesA}},
-    {"sba", {Kind::WritesA}}, {"pulb", {Kind::WritesB}},
+    {"tpa", {Kind::WritesA}}, {"pula", {Kind::WritesA, Kind::PullByte}}, {"daa", {Kind::WritesA}}, {"aba", {Kind::WritesA}},
+    {"sba", {Kind::WritesA}}, {"pulb", {Kind::WritesB, Kind::PullByte}},
+    {"psha", {Kind::PushByte}}, {"pshb", {Kind::PushByte}}, {"pshx", {Kind::PushX}}, {"pshy", {Kind::PushY}},
+    {"ins", {Kind::IncrementS}}, {"des", {Kind::DecrementS}},
     {"incb", {Kind::IncrementB}}, {"decb", {Kind::DecrementB}},
 };
 

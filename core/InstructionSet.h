@@ -123,6 +123,10 @@ enum class Kind : uint8_t {
     IncrementX,                // inx
     PullX, PullY,              // pulx, puly
     StackToX, StackToY,        // tsx, tsy
+    IncrementY,                // iny
+    PushX, PushY,              // pshx, pshy
+    PushByte, PullByte,        // psha, pshb; pula, pulb
+    IncrementS, DecrementS,    // ins, des
     Prefixed,                  // on a prefix page: two opcode bytes
 };
 

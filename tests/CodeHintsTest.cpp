@@ -705,11 +705,12 @@ TEST_F(CodeHintsTest, TheBytesAfterACallToARoutineThatReadsThemAreNotCode)
         {"a string", {Jsr, 0x80, 0x10, 'H', 'I', 0x00, Nop, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
                       NoOpcode, NoOpcode, NoOpcode},
          string, "CCC...CC........"},
-        // The same string routine, but it returns with rts: the bytes after
-        // the call are the caller's.
+        // The same string loop, but the routine pushes its return address
+        // back before it steps and returns with rts: the bytes after the
+        // call are the caller's.
         {"a routine that returns", {Jsr, 0x80, 0x10, Nop, Nop, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
                                     NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode},
-         {0x38, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x08, 0x3C, 0x39}, "CCCCCC.........."},
+         {0x38, 0x3C, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x39}, "CCCCCC.........."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
