@@ -14,6 +14,11 @@ namespace korvaten {
 
 namespace {
 
+// A body line is its label field (a name, renamed or not, well under 128
+// characters with its colon and tab) and a statement: an instruction's (at
+// most MaxStatementText), or a shorter one of data, text or a table word.
+static_assert(LineWriter::TextRoom >= MaxStatementText + 128);
+
 // The addresses of the labels that `wanted` picks, in ascending order.
 template <typename Wanted>
 std::vector<uint16_t> LabelAddresses(const LabelTable& symbols, Wanted wanted)
@@ -106,10 +111,8 @@ void SourceWriter::Write(const Layout& layout)
                 EmitText(text, line.Start);
             Writer.SetInBody(true);
         }
-        // The lines before the line's own come first, so that it is then
-        // composed in place, after its dump. (Of the labels they define, those
-        // inside an instruction, none changes its text: a GNU as branch names
-        // a label ahead of it whether a line has defined it or not.)
+        // The lines before the line come first: it is then composed in place
+        // after its dump (see DefineLabelsInside).
         if (!Commented.IsEmpty())
             WriteComments(line.Start, line.End);
         // Only instructions and table words can hold a label after their
@@ -118,8 +121,7 @@ void SourceWriter::Write(const Layout& layout)
             DefineLabelsInside(line.Start, line.End);
         if (Xrefs) [[unlikely]]
             WriteCrossReferences(line.Start);
-        // Room enough: a label field and any statement (MaxStatementText).
-        TextCursor text(Writer.BeginLine(line.End));
+        TextCursor text(Writer.BeginLine(line.End));  // room for any line (TextRoom)
         PutLabelField(text, line);
         switch (line.Kind) {
         case LineKind::Instruction:

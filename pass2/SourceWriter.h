@@ -62,7 +62,9 @@ private:
     void WriteComments(uint16_t start, uint16_t end);
     void WarnOfDroppedComments();
     // Defines the labels that fall inside the line from `start` to `end`
-    // relative to the location counter, ahead of the line.
+    // relative to the location counter, ahead of the line, and before its
+    // text is composed: no label inside an instruction changes its text (a
+    // GNU as branch names a label ahead of it, defined or not).
     [[gnu::always_inline]] inline void DefineLabelsInside(uint16_t start, uint16_t end);
     // The line "; <- ..." of the places that refer to the label at the
     // address, before the pending line, when XREF asks for it and the label
