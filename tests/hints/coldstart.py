@@ -25,8 +25,7 @@ With --tool, the starter control file that korvaten --new writes for the
 image is measured too (its first run, the lines it found included, traced
 with the table of the CPU it names), where the starter places the image (it
 ends in vectors at 0xFFFF, or its jumps and calls place it, as a guess); so
-is DX97, which has no control file of its own (its figures are printed, not
-held). And for every image, the CPU
+is DX97, which has no control file of its own. And for every image, the CPU
 and LOAD lines of its starter are held against PROVENANCE.md's table: the
 CPU (the part's: HD6303 is CPU 6301, the others 6811) must be the image's,
 and LOAD the image's or left to choose (LOAD 0000 with "choose it"), never
@@ -37,14 +36,15 @@ vectors (FFEE-FFFE); it is measured once more with a CODE line at each
 code range of its listing, the trace and the search's round.
 
 With --check the targets are held: 95 % of the code of BUFFALO, KBUG,
-MINIBOOT, UHR and DX97, no data or fill byte traced as code (for DX97 with
-a CODE line per range too), for SBEC9302 a recall
-of 90 % with no wrong word, and from a placing starter 90 % of the code with
-no data or fill byte traced as code (from MINIBOOT's, which has no vectors,
-95 %; a starter whose LOAD is a guess takes no lines from the search, so the
-fill its paths run into is printed, not held), and for the engine controllers no code in the data areas that
-PROVENANCE.md states; every starter's CPU and LOAD as above. The exit status is 1 when one is
-missed, 77 when there are no images.
+MINIBOOT, UHR and DX97 after the rounds, no data or fill byte traced as code
+(for DX97 with a CODE line per range too), for SBEC9302 a recall of 90 % with
+no wrong word; from the starter's first run (where its LOAD is certain or a
+guess) 99 % of BUFFALO's code, all of KBUG's, MINIBOOT's and UHR's, and of
+DX97's the 97 % it reaches today (its goal, 98 %, is printed as a NOTE while
+missed), with no data or fill byte traced as code in any; for the engine
+controllers no code in the data areas that PROVENANCE.md states; every
+starter's CPU and LOAD as above. The exit status is 1 when one is missed, 77
+when there are no images.
 """
 
 import argparse
@@ -64,6 +64,12 @@ MEASURED = ("BUFFALO", "KBUG", "MINIBOOT", "UHR", "DX97")
 # table, load address and vectors (the HD6301's, with its TRAP at FFEE).
 OTHER_CPU = {"DX97": {"cpu": "6301", "table": "6301.op", "load": 0xC000, "vectors": range(0xFFEE, 0x10000, 2)}}
 MAXIMUM_ROUNDS = 30
+# The share of the code the first run of each image's starter finds: the
+# goal, and what is held (the goal, once reached; a run that finds less than
+# the goal but as much as is held is printed as a note). Every starter holds
+# no data or fill byte traced as code.
+STARTER_GOALS = {"BUFFALO": (0.99, 0.99), "KBUG": (1.0, 1.0), "MINIBOOT": (1.0, 1.0), "UHR": (1.0, 1.0),
+                 "DX97": (0.98, 0.97)}
 
 SUGGESTION = re.compile(r"^(CODE [0-9A-F]{4}|JUMPTABLE [0-9A-F]{4} [0-9A-F]+(?: [0-9A-F]+)?)\b")
 FILL = re.compile(r"^; DATA ([0-9A-F]{4}) ([0-9A-F]+)")
@@ -231,7 +237,7 @@ def measure(name, tool, opcodes, roms, work, truth, starter=None):
             break
         taken += new
         rounds += 1
-    report = {"name": name, "rounds": rounds, "taken": taken, "hints": hints}
+    report = {"name": name, "rounds": rounds, "taken": taken, "hints": hints, "with_tool": starter is not None}
     if name in truth:
         code, data = (addresses(r) for r in truth[name])
         loaded = {a for a, attr in enumerate(traced) if attr != NOT_LOADED}
@@ -258,8 +264,7 @@ def measure(name, tool, opcodes, roms, work, truth, starter=None):
         found = code_set(probe(tool, table, starter_file, starter_file.parent / "probe")[0])
         if name in truth:
             report["starter"] = {"recall": len(found & code), "false": len(found & data),
-                                 "fill": len(found & outside), "code": len(code),
-                                 "guessed": starter_line(starter_file.read_text(), "LOAD")[1] == "guess"}
+                                 "fill": len(found & outside), "code": len(code)}
         if name in STATED_DATA:
             report["starter_in_stated_data"] = sorted(found & addresses(STATED_DATA[name]))
     if name == "SBEC9302":
@@ -344,14 +349,17 @@ def check(reports):
                                 f"{len(m['false_at'])} data bytes as code")
         if "starter" in r and not r.get("measured_only"):
             m = r["starter"]
-            if r["name"] == "MINIBOOT" and m["recall"] < 0.95 * m["code"]:
-                failures.append(f"MINIBOOT: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
-            if m["recall"] <= 0.9 * m["code"]:
-                failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
-            # A starter placed by a guess takes no lines from the search,
-            # so its run traces the fill a path runs into.
-            if (m["false"] or m["fill"]) and not m.get("guessed"):
+            goal, held = STARTER_GOALS.get(r["name"], (0.9, 0.9))
+            if m["recall"] < held * m["code"]:
+                failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code "
+                                f"(held: {100 * held:g} %)")
+            elif m["recall"] < goal * m["code"]:
+                print(f"NOTE {r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code, "
+                      f"short of the goal of {100 * goal:g} %")
+            if m["false"] or m["fill"]:
                 failures.append(f"{r['name']}: the starter traces {m['false']} data and {m['fill']} fill bytes as code")
+        elif r["name"] in STARTER_GOALS and r.get("with_tool"):
+            failures.append(f"{r['name']}: no figures from its starter")
         if r.get("starter_in_stated_data"):
             failures.append(f"{r['name']}: the starter traces {len(r['starter_in_stated_data'])} bytes of the stated "
                             "data as code")
