@@ -333,6 +333,30 @@ private:
         return groupWords;
     }
 
+    // A group whose words point at starts one of which lies inside the
+    // first instruction of another is no table of code: bytes of code (the
+    // immediates of ldx #T) read as words. Its words are each weaker.
+    void RefuseOverlappingTargets(const std::vector<Pointer>& pointers, std::vector<int>& confirmed,
+                                  std::vector<int>& groupWords) const
+    {
+        for (std::size_t first = 0; first < pointers.size();) {
+            const std::size_t count = groupWords[first] > 0 ? static_cast<std::size_t>(groupWords[first]) : 1;
+            std::vector<uint16_t> targets;
+            for (std::size_t n = first; n < first + count; ++n)
+                targets.push_back(pointers[n].Target);
+            std::sort(targets.begin(), targets.end());
+            bool overlaps = false;
+            for (std::size_t n = 0; n + 1 < targets.size() && !overlaps; ++n) {
+                const DecodedInstruction& at = Traced.Decode(targets[n]);
+                overlaps = at.Matched() && targets[n + 1] != targets[n] &&
+                           static_cast<uint16_t>(targets[n + 1] - targets[n]) < at.Length;
+            }
+            for (std::size_t n = first; overlaps && n < first + count; ++n)
+                confirmed[n] = groupWords[n] = 0;
+            first += count;
+        }
+    }
+
     // Words of untraced data that point at code starts: weaker each alone,
     // taken when they come at a regular distance or in records of a count,
     // that many bytes and a word.
@@ -343,7 +367,8 @@ private:
         std::vector<int> confirmed(pointers.size(), 0);
         ConfirmRecords(pointers, pointing, confirmed);
         ConfirmDistances(pointers, confirmed);
-        const std::vector<int> groupWords = GroupWords(pointers, confirmed);
+        std::vector<int> groupWords = GroupWords(pointers, confirmed);
+        RefuseOverlappingTargets(pointers, confirmed, groupWords);
         for (std::size_t i = 0; i < pointers.size(); ++i) {
             CodeStart start = Start(pointers[i].Target, StartReason::DataWord, !confirmed[i]);
             start.Word = pointers[i].Word;

@@ -101,6 +101,14 @@ TEST_F(CodeHintsTest, RunsAreJudgedByTheRule)
          "nop"},
         {"running into traced code too soon", {Rts, Nop, Nop, Rts}, {0x8003}, {}, RunVerdict::TooShort, 2, 0x8003,
          "nop"},
+        // A branch into the operand of the traced ldx at 8007, and one to
+        // its first byte.
+        {"a branch inside a traced instruction", {Rts, Nop, Nop, Bra, 0x03, Nop, Nop, LdxImm, 0x12, 0x34, Rts},
+         {0x8007}, {}, RunVerdict::TargetInsideCode, 2, 0x8003, "bra"},
+        {"a branch to a traced instruction", {Rts, Nop, Nop, Bra, 0x02, Nop, Nop, LdxImm, 0x12, 0x34, Rts},
+         {0x8007}, {}, RunVerdict::EndsPath, 3, 0x8005, "bra"},
+        {"a call inside a traced instruction", {Rts, Nop, Jsr, 0x80, 0x09, Rts, Nop, LdxImm, 0x12, 0x34, Rts},
+         {0x8007}, {}, RunVerdict::TargetInsideCode, 1, 0x8002, "jsr"},
         {"leaving the image", {Rts, Nop, Nop, Nop}, {}, {}, RunVerdict::LeavesImage, 3, 0x8004, "nop"},
         {"an operand past the image", {Rts, Nop, Nop, LdxImm, 0x12}, {}, {}, RunVerdict::LeavesImage, 2, 0x8003,
          "ldx"},
@@ -1003,6 +1011,36 @@ TEST_F(CodeHintsTest, ARecordBesideATracedOneIsTaken)
         ASSERT_NE(found, hints.Starts.end());
         EXPECT_EQ(found->Weaker, !beside);
         EXPECT_EQ(found->Word, 0x8018);
+    }
+}
+
+
+// Three words side by side that point at code starts are a table; where one
+// start lies inside the first instruction of another (8031 inside the ldaa
+// #1 at 8030), the words are bytes of code read as words, each weaker.
+TEST_F(CodeHintsTest, WordsWhoseStartsOverlapAreNoTable)
+{
+    for (const bool overlapping : {false, true}) {
+        SCOPED_TRACE(overlapping ? "overlapping starts" : "starts apart");
+        std::vector<int> bytes(0x40, NoOpcode);
+        const int second = overlapping ? 0x31 : 0x38;
+        const std::vector<int> words = {0x80, 0x30, 0x80, second, 0x80, 0x34};
+        std::copy(words.begin(), words.end(), bytes.begin() + 0x10);
+        for (const std::vector<int>& code : {std::vector<int>{0x30, LdaaImm, Nop, Nop, Rts},
+                                             std::vector<int>{0x34, Nop, Nop, Rts},
+                                             std::vector<int>{0x38, Nop, Nop, Rts}})
+            std::copy(code.begin() + 1, code.end(), bytes.begin() + code[0]);
+        Image(bytes);
+        const PointerHints hints = FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        for (const uint16_t start : {uint16_t{0x8030}, static_cast<uint16_t>(0x8000 + second), uint16_t{0x8034}}) {
+            SCOPED_TRACE(HexString(start, 4));
+            const auto found = std::find_if(hints.Starts.begin(), hints.Starts.end(), [&](const CodeStart& s) {
+                return s.Address == start && s.Reason == StartReason::DataWord;
+            });
+            ASSERT_NE(found, hints.Starts.end());
+            EXPECT_EQ(found->Weaker, overlapping);
+            EXPECT_EQ(found->TableWords, overlapping ? 0 : 3);
+        }
     }
 }
 
