@@ -1,5 +1,6 @@
 #include "pass1/PointerSearch.h"
 
+#include <algorithm>
 #include <bitset>
 #include <map>
 
@@ -98,11 +99,26 @@ private:
         return start;
     }
 
-    // Slots from the address: jmp instructions with extended operands
-    // in a row, in free bytes, each naming a loaded address.
-    int SlotsFrom(uint32_t offset) const
+    // The loaded bytes as ranges of offsets from the load address, in the
+    // order of their offsets: one range for a raw image, one for each
+    // segment a record file loads (which lies anywhere, the load address
+    // being 0).
+    std::vector<std::pair<uint32_t, uint32_t>> OffsetRanges() const
     {
-        const uint32_t loaded = Memory.LoadedCount();
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        for (const Segment& segment : Memory.Segments()) {
+            const uint32_t begin = static_cast<uint16_t>(segment.Start - Memory.LoadAddress);
+            ranges.emplace_back(begin, std::min<uint32_t>(begin + segment.Size, 0x10000));
+        }
+        std::sort(ranges.begin(), ranges.end());
+        return ranges;
+    }
+
+    // Slots from the address: jmp instructions with extended operands
+    // in a row, in free bytes, each naming a loaded address, up to the
+    // offset `loaded` where its range ends.
+    int SlotsFrom(uint32_t offset, uint32_t loaded) const
+    {
         const uint16_t first = static_cast<uint16_t>(Memory.LoadAddress + offset);
         int slots = 0;
         while (offset + 3 * static_cast<uint32_t>(slots + 1) <= loaded) {
@@ -121,11 +137,15 @@ private:
     // programs call.
     void JumpSlots()
     {
-        uint32_t offset = 0;
-        const uint32_t loaded = Memory.LoadedCount();
+        for (const auto& [begin, end] : OffsetRanges())
+            JumpSlots(begin, end);
+    }
+
+    void JumpSlots(uint32_t offset, uint32_t loaded)
+    {
         while (offset + 3 <= loaded) {
             const uint16_t first = static_cast<uint16_t>(Memory.LoadAddress + offset);
-            const int slots = SlotsFrom(offset);
+            const int slots = SlotsFrom(offset, loaded);
             if (slots < 3) {
                 ++offset;
                 continue;
@@ -239,16 +259,17 @@ private:
     std::vector<Pointer> Pointers(std::bitset<0x10000>& pointing)
     {
         std::vector<Pointer> pointers;
-        const uint32_t loaded = Memory.LoadedCount();
-        for (uint32_t offset = 0; offset + 2 <= loaded; ++offset) {
-            const uint16_t at = static_cast<uint16_t>(Memory.LoadAddress + offset);
-            if (!Free(at) || !Free(static_cast<uint16_t>(at + 1)))
-                continue;
-            const uint16_t target = WordAt(Memory, at);
-            if (target == at || !Accepted(target))
-                continue;
-            pointers.push_back({at, target, offset});
-            pointing[at] = true;
+        for (const auto& [begin, end] : OffsetRanges()) {
+            for (uint32_t offset = begin; offset + 2 <= end; ++offset) {
+                const uint16_t at = static_cast<uint16_t>(Memory.LoadAddress + offset);
+                if (!Free(at) || !Free(static_cast<uint16_t>(at + 1)))
+                    continue;
+                const uint16_t target = WordAt(Memory, at);
+                if (target == at || !Accepted(target))
+                    continue;
+                pointers.push_back({at, target, offset});
+                pointing[at] = true;
+            }
         }
         return pointers;
     }

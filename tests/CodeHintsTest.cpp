@@ -533,6 +533,40 @@ TEST_F(CodeHintsTest, OnlyJmpInstructionsAreJumpSlots)
     }
 }
 
+// A record file loads segments anywhere, its load address 0: the jump
+// slots and the data words of the segments after the first are found as in
+// a raw image.
+TEST_F(CodeHintsTest, SlotsAndWordsOfEverySegmentAreFound)
+{
+    Memory.Clear();
+    auto put = [&](uint16_t at, const std::vector<int>& bytes) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            Memory.PutByte(static_cast<uint16_t>(at + i), static_cast<uint8_t>(bytes[i]));
+    };
+    // An rts, then six handlers of nop, nop, rts at 8001 to 8010.
+    put(0x8000, {Rts});
+    for (uint16_t handler = 0x8001; handler <= 0x8010; handler = static_cast<uint16_t>(handler + 3))
+        put(handler, {Nop, Nop, Rts});
+    // Three slots to the first three handlers; three words side by side
+    // naming the others.
+    put(0x9000, {Jmp, 0x80, 0x01, Jmp, 0x80, 0x04, Jmp, 0x80, 0x07});
+    put(0xA000, {NoOpcode, NoOpcode, 0x80, 0x0A, 0x80, 0x0D, 0x80, 0x10});
+    Memory.LoadSegments({{0x8000, 0x13}, {0x9000, 0x09}, {0xA000, 0x08}});
+    Memory.LoadAddress = 0;
+    Trace(0x8000);
+    std::vector<uint16_t> slots;
+    std::vector<uint16_t> tableWords;
+    for (const CodeStart& start : FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes)).Starts) {
+        if (start.Reason == StartReason::JumpSlot)
+            slots.push_back(start.Address);
+        if (start.Reason == StartReason::DataWord && !start.Weaker && start.Word >= 0xA000)
+            tableWords.push_back(start.Word);
+    }
+    EXPECT_EQ(slots, (std::vector<uint16_t>{0x9000, 0x9003, 0x9006}));
+    std::sort(tableWords.begin(), tableWords.end());
+    EXPECT_EQ(tableWords, (std::vector<uint16_t>{0xA002, 0xA004, 0xA006}));
+}
+
 }  // namespace
 }  // namespace korvaten::test
 
