@@ -41,7 +41,8 @@ MINIBOOT, UHR and DX97 after the rounds, no data or fill byte traced as code
 no wrong word; from the starter's first run (where its LOAD is certain or a
 guess) 99 % of BUFFALO's code, all of KBUG's, MINIBOOT's and UHR's, and of
 DX97's the 97 % it reaches today (its goal, 98 %, is printed as a NOTE while
-missed), with no data or fill byte traced as code in any; for the engine
+missed), with no data or fill byte traced as code in any, and the same of
+the starter of each image's S-records (NAME.S19) where there is one; for the engine
 controllers no code in the data areas that PROVENANCE.md states; every
 starter's CPU and LOAD as above. The exit status is 1 when one is missed, 77
 when there are no images.
@@ -103,10 +104,10 @@ def first_control(name, roms, work):
 CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6801": "6801.op", "6301": "6301.op"}
 
 
-def starter_control(name, tool, roms, work, include_dir):
+def starter_control(name, tool, roms, work, include_dir, suffix=".BIN"):
     """The starter that --new writes beside the image, with the files it
     includes beside it for the probe; none when it does not place the image."""
-    control = new_starter(name, tool, roms, work / f"{name}-starter")
+    control = new_starter(name, tool, roms, work / f"{name}-starter{suffix}", suffix)
     # An image it does not place gets LOAD 0000 with a comment to choose it.
     if re.search(r"^LOAD\s+0000\s.*choose it", control.read_text(), re.MULTILINE):
         return None
@@ -116,10 +117,10 @@ def starter_control(name, tool, roms, work, include_dir):
     return control
 
 
-def new_starter(name, tool, roms, folder):
+def new_starter(name, tool, roms, folder, suffix=".BIN"):
     """Runs korvaten --new on the image in a folder of its own."""
     folder.mkdir(parents=True, exist_ok=True)
-    image = roms / f"{name}.BIN"
+    image = roms / f"{name}{suffix}"
     (folder / image.name).symlink_to(image.resolve())
     subprocess.run([str(tool), "--new", image.name], cwd=folder, check=True, capture_output=True, timeout=60)
     return folder / f"{name}.ctl"
@@ -265,6 +266,14 @@ def measure(name, tool, opcodes, roms, work, truth, starter=None):
         if name in truth:
             report["starter"] = {"recall": len(found & code), "false": len(found & data),
                                  "fill": len(found & outside), "code": len(code)}
+        records = starter_control(name, starter[0], roms, work, starter[1], ".S19") \
+            if name in truth and (roms / f"{name}.S19").exists() else None
+        if records:
+            cpu = starter_line(records.read_text(), "CPU")[0] or "6811"
+            got = code_set(probe(tool, opcodes.parent / CPU_TABLES.get(cpu, "KORVATEN.OP"), records,
+                                 records.parent / "probe")[0])
+            report["starter_records"] = {"recall": len(got & code), "false": len(got & data),
+                                         "fill": len(got & outside), "code": len(code)}
         if name in STATED_DATA:
             report["starter_in_stated_data"] = sorted(found & addresses(STATED_DATA[name]))
     if name == "SBEC9302":
@@ -303,10 +312,11 @@ def print_report(r):
         kinds[line.split()[0]] = kinds.get(line.split()[0], 0) + 1
     print(f"{r['name']}: {r['rounds']} rounds, taken " + (", ".join(f"{n} {k}" for k, n in sorted(kinds.items()))
                                                          or "nothing"))
-    for label in ("first", "after", "starter"):
+    for label in ("first", "after", "starter", "starter_records"):
         if label in r:
             m = r[label]
-            print(f"  {label:7}  recall {m['recall']:5}/{m['code']:5} = {percent(m['recall'], m['code'])}"
+            shown = {"starter_records": "records"}.get(label, label)
+            print(f"  {shown:7}  recall {m['recall']:5}/{m['code']:5} = {percent(m['recall'], m['code'])}"
                   f"   false hits {m['false']:4}   fill as code {m['fill']:4}")
     if "starter_in_stated_data" in r:
         print(f"  starter  code bytes in the stated data areas: {len(r['starter_in_stated_data'])}"
@@ -334,6 +344,20 @@ def print_report(r):
             print(f"  suggested away from the declared tables: {ranges_text(t['outside'])}")
 
 
+def starter_failures(name, goals, m):
+    """What a starter's first run misses of its goal and what it holds."""
+    goal, held = goals
+    failures = []
+    found = percent(m["recall"], m["code"]).strip()
+    if m["recall"] < held * m["code"]:
+        failures.append(f"{name}: the starter finds {found} of the code (held: {100 * held:g} %)")
+    elif m["recall"] < goal * m["code"]:
+        print(f"NOTE {name}: the starter finds {found} of the code, short of the goal of {100 * goal:g} %")
+    if m["false"] or m["fill"]:
+        failures.append(f"{name}: the starter traces {m['false']} data and {m['fill']} fill bytes as code")
+    return failures
+
+
 def check(reports):
     failures = []
     for r in reports:
@@ -347,18 +371,11 @@ def check(reports):
             if m["false_at"]:
                 failures.append(f"{r['name']}: with a CODE line per range, the {label} traces "
                                 f"{len(m['false_at'])} data bytes as code")
-        if "starter" in r and not r.get("measured_only"):
-            m = r["starter"]
-            goal, held = STARTER_GOALS.get(r["name"], (0.9, 0.9))
-            if m["recall"] < held * m["code"]:
-                failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code "
-                                f"(held: {100 * held:g} %)")
-            elif m["recall"] < goal * m["code"]:
-                print(f"NOTE {r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code, "
-                      f"short of the goal of {100 * goal:g} %")
-            if m["false"] or m["fill"]:
-                failures.append(f"{r['name']}: the starter traces {m['false']} data and {m['fill']} fill bytes as code")
-        elif r["name"] in STARTER_GOALS and r.get("with_tool"):
+        for label in ("starter", "starter_records"):
+            if label in r and not r.get("measured_only"):
+                failures += starter_failures(r["name"] + (" (from its S-records)" if label != "starter" else ""),
+                                             STARTER_GOALS.get(r["name"], (0.9, 0.9)), r[label])
+        if "starter" not in r and r["name"] in STARTER_GOALS and r.get("with_tool"):
             failures.append(f"{r['name']}: no figures from its starter")
         if r.get("starter_in_stated_data"):
             failures.append(f"{r['name']}: the starter traces {len(r['starter_in_stated_data'])} bytes of the stated "
