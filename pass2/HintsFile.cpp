@@ -6,6 +6,7 @@
 
 #include "core/Console.h"
 #include "core/Text.h"
+#include "pass1/SearchSupport.h"
 
 namespace korvaten {
 
@@ -63,7 +64,7 @@ std::string Reason(const CodeStart& start)
 std::string Reason(const FillRun& run)
 {
     std::string reason;
-    if (run.Value == 0xFF) {
+    if (run.Value == search::ErasedByte) {
         reason = "traced as " + std::to_string(run.ErasedStores) + " times stx 0xFFFF";
         if (run.Swallows) {
             const uint16_t first = static_cast<uint16_t>(run.Address + run.Count);
