@@ -71,6 +71,13 @@ const UnboundedCase UnboundedCases[] = {
     // ldx #824E: the address of a table of text right after the last word.
     {"ADataTableAfterTheLastWord",
      {{0x824E, {'0', '1', '2', '3'}}, {0x8300, {0xCE, 0x82, 0x4E, 0xDF, 0x10, Rts}}}, {0x8300}, 39, TableBound::Code},
+    // ldaa 0x824E: bytes right after the last word that the code reads.
+    {"BytesReadAfterTheLastWord",
+     {{0x824E, {'A', 'B'}}, {0x8300, {0xB6, 0x82, 0x4E, Rts}}}, {0x8300}, 39, TableBound::Code},
+    // ldaa 0x824C: the last word read by its address, a word that names
+    // code: it is still this table's.
+    {"TheLastWordReadByItsAddress",
+     {{0x824E, {Nop, Rts}}, {0x8300, {0xFE, 0x82, 0x4C, Rts}}}, {0x824E, 0x8300}, 39, TableBound::Code},
     // ldd #824C: a number that equals the last word's address.
     {"ANumberThatIsTheLastWordsAddress",
      {{0x824E, {Nop, Rts}}, {0x8300, {0xCC, 0x82, 0x4C, Rts}}}, {0x824E, 0x8300}, 39, TableBound::Code},
