@@ -12,41 +12,6 @@
 
 namespace korvaten {
 
-// The address that an operand form names, given its bytes and the address of
-// the next instruction; false for forms without one.
-inline bool ReferenceAddress(OperandForm form, uint8_t b1, uint8_t b2, uint16_t next, uint16_t& address)
-{
-    switch (form) {
-    case OperandForm::Direct:
-    case OperandForm::DirectMask:
-        address = b1;
-        return true;
-    case OperandForm::MaskDirect:
-        address = b2;
-        return true;
-    case OperandForm::Extended:
-        address = static_cast<uint16_t>(b1 << 8 | b2);
-        return true;
-    case OperandForm::Relative8:
-        address = static_cast<uint16_t>(next + static_cast<int8_t>(b1));
-        return true;
-    case OperandForm::Relative16:
-        address = static_cast<uint16_t>(next + (b1 << 8 | b2));
-        return true;
-    default:
-        return false;
-    }
-}
-
-struct DecodedOperand {
-    OperandForm Form = OperandForm::None;
-    Reference Refers = Reference::None;  // what the named address is to the run
-    uint8_t B1 = 0;             // the operand's first byte
-    uint8_t B2 = 0;             // the byte after it
-    bool NamesAddress = false;  // direct, extended and relative forms
-    uint16_t Address = 0;       // the address it names
-};
-
 // The signed displacement of a relative operand, as its bytes give it.
 inline int Displacement(const DecodedOperand& operand)
 {
@@ -75,8 +40,16 @@ struct DecodedInstruction {
     bool Is(Kind kind) const { return Record->Is(kind); }
 };
 
-// The instruction at the address. Its bytes may run on past 0xFFFF into
-// 0x0000.
-DecodedInstruction DecodeInstruction(const TargetMemory& memory, const OpcodeTable& table, uint16_t address);
+// The instruction at the address, every field of `decoded` set (the second
+// form decodes into a place of the caller's, a kept list's). Its bytes may
+// run on past 0xFFFF into 0x0000.
+void DecodeInstruction(const TargetMemory& memory, const OpcodeTable& table, uint16_t address,
+                       DecodedInstruction& decoded);
+inline DecodedInstruction DecodeInstruction(const TargetMemory& memory, const OpcodeTable& table, uint16_t address)
+{
+    DecodedInstruction decoded;
+    DecodeInstruction(memory, table, address, decoded);
+    return decoded;
+}
 
 }  // namespace korvaten

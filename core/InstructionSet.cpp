@@ -1,7 +1,9 @@
 #include "core/InstructionSet.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
+#include <vector>
 
 namespace korvaten {
 
@@ -36,7 +38,7 @@ const KindRow KindRows[] = {
     {"ldaa", {Kind::LoadA, Kind::WritesA}}, {"lda", {Kind::LoadA, Kind::WritesA}},
     {"tba", {Kind::LoadA, Kind::WritesA}}, {"clra", {Kind::LoadA, Kind::WritesA}},
     {"ldab", {Kind::LoadB, Kind::WritesB}}, {"ldb", {Kind::LoadB, Kind::WritesB}},
-    {"tab", {Kind::LoadB, Kind::WritesB}}, {"clrb", {Kind::LoadB, Kind::WritesB}},
+    {"tab", {Kind::LoadB, Kind::WritesB}}, {"clrb", {Kind::LoadB, Kind::WritesB, Kind::ClearB}},
     {"ldd", {Kind::LoadD, Kind::WritesA, Kind::WritesB}},
     {"ldx", {Kind::LoadX, Kind::WritesX}}, {"ldy", {Kind::LoadY, Kind::WritesY}}, {"lds", {Kind::LoadS}},
     {"staa", {Kind::StoreA}}, {"sta", {Kind::StoreA}}, {"stab", {Kind::StoreB}}, {"stb", {Kind::StoreB}},
@@ -53,9 +55,10 @@ const KindRow KindRows[] = {
     {"andb", {Kind::AndB, Kind::WritesB}},
     {"pulx", {Kind::PullX, Kind::WritesX}}, {"puly", {Kind::PullY, Kind::WritesY}},
     {"tsx", {Kind::StackToX, Kind::WritesX}}, {"tsy", {Kind::StackToY, Kind::WritesY}},
-    {"inx", {Kind::IncrementX, Kind::WritesX}}, {"dex", {Kind::WritesX}}, {"iny", {Kind::WritesY}}, {"dey", {Kind::WritesY}},
+    {"inx", {Kind::IncrementX, Kind::WritesX}}, {"dex", {Kind::DecrementX, Kind::WritesX}},
+    {"iny", {Kind::IncrementY, Kind::WritesY}}, {"dey", {Kind::DecrementY, Kind::WritesY}},
     {"idiv", {Kind::WritesA, Kind::WritesB, Kind::WritesX}}, {"fdiv", {Kind::WritesA, Kind::WritesB, Kind::WritesX}},
-    {"addd", {Kind::WritesA, Kind::WritesB}}, {"subd", {Kind::WritesA, Kind::WritesB}},
+    {"addd", {Kind::AddD, Kind::WritesA, Kind::WritesB}}, {"subd", {Kind::SubtractD, Kind::WritesA, Kind::WritesB}},
     {"lsrd", {Kind::WritesA, Kind::WritesB}}, {"mul", {Kind::WritesA, Kind::WritesB}},
     {"tpa", {Kind::WritesA}}, {"pula", {Kind::WritesA}}, {"daa", {Kind::WritesA}}, {"aba", {Kind::WritesA}},
     {"sba", {Kind::WritesA}}, {"pulb", {Kind::WritesB}},
@@ -76,10 +79,20 @@ uint64_t InstructionKinds(std::string_view mnemonic, int opcodeLength)
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     uint64_t kinds = 0;
     auto add = [&](Kind kind) { kinds |= uint64_t{1} << static_cast<int>(kind); };
-    for (const KindRow& row : KindRows) {
-        if (row.Mnemonic == lower) {
-            for (Kind kind : row.Kinds)
-                add(kind);
+    // The rows by their first letter, gathered once: a table of hundreds of
+    // records asks for each.
+    static const std::array<std::vector<const KindRow*>, 26> rowsByLetter = [] {
+        std::array<std::vector<const KindRow*>, 26> rows;
+        for (const KindRow& row : KindRows)
+            rows[static_cast<std::size_t>(row.Mnemonic[0] - 'a')].push_back(&row);
+        return rows;
+    }();
+    if (!lower.empty() && lower[0] >= 'a' && lower[0] <= 'z') {
+        for (const KindRow* row : rowsByLetter[static_cast<std::size_t>(lower[0] - 'a')]) {
+            if (row->Mnemonic == lower) {
+                for (Kind kind : row->Kinds)
+                    add(kind);
+            }
         }
     }
     // clra, incb, oraa, eorb, ...: the operation, then the accumulator.
@@ -101,35 +114,36 @@ void OpcodeRecord::SetKinds()
     Kinds = InstructionKinds(Mnemonic, OpcodeLength);
 }
 
-int16_t OpcodeTable::ScanRun(uint8_t first, uint8_t second) const
+void OpcodeTable::IndexOpcodes()
 {
-    const uint8_t bytes[3] = {0, first, second};
-    for (int r = FirstByteIndex[first].Index; r <= OpcodeCount; ++r) {
-        const OpcodeRecord& record = Records[static_cast<std::size_t>(r)];
-        int i = 1;
-        while (i <= record.OpcodeLength && record.OpcodeBytes[static_cast<std::size_t>(i)] == bytes[i])
-            ++i;
-        if (i > record.OpcodeLength)
-            return static_cast<int16_t>(r);
-        if (i == 1)
-            return 0;  // the run of this first byte is over
-    }
-    return 0;
-}
-
-void OpcodeTable::IndexSecondBytes()
-{
-    SecondByteSlot.fill(0);
+    ByFirstByte.fill(0);
     SecondByteIndex.clear();
     for (int first = 0; first < 256; ++first) {
         const FirstByteEntry& entry = FirstByteIndex[static_cast<std::size_t>(first)];
-        if (entry.Used == 0 || Records[static_cast<std::size_t>(entry.Index)].OpcodeLength == 1)
+        if (entry.Used == 0)
             continue;
+        if (Records[static_cast<std::size_t>(entry.Index)].OpcodeLength == 1) {
+            ByFirstByte[static_cast<std::size_t>(first)] = entry.Index;
+            continue;
+        }
+        // A second byte matches the first record of the run that has it, or
+        // the first one-byte opcode after them, which takes every byte left.
         std::array<int16_t, 256>& outcome = SecondByteIndex.emplace_back();
-        for (int second = 0; second < 256; ++second)
-            outcome[static_cast<std::size_t>(second)] =
-                ScanRun(static_cast<uint8_t>(first), static_cast<uint8_t>(second));
-        SecondByteSlot[static_cast<std::size_t>(first)] = static_cast<int16_t>(SecondByteIndex.size());
+        outcome.fill(0);
+        for (int r = entry.Index; r <= OpcodeCount; ++r) {
+            const OpcodeRecord& record = Records[static_cast<std::size_t>(r)];
+            if (record.OpcodeBytes[1] != first)
+                break;
+            if (record.OpcodeLength == 1) {
+                for (int16_t& slot : outcome)
+                    slot = slot == 0 ? static_cast<int16_t>(r) : slot;
+                break;
+            }
+            int16_t& slot = outcome[record.OpcodeBytes[2]];
+            if (slot == 0)
+                slot = static_cast<int16_t>(r);
+        }
+        ByFirstByte[static_cast<std::size_t>(first)] = static_cast<int16_t>(-static_cast<int>(SecondByteIndex.size()));
     }
 }
 

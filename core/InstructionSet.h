@@ -93,6 +93,41 @@ constexpr Reference ReferenceFromTable(int number)
     }
 }
 
+// The address that an operand form names, given its bytes and the address of
+// the next instruction; false for forms without one.
+inline bool ReferenceAddress(OperandForm form, uint8_t b1, uint8_t b2, uint16_t next, uint16_t& address)
+{
+    switch (form) {
+    case OperandForm::Direct:
+    case OperandForm::DirectMask:
+        address = b1;
+        return true;
+    case OperandForm::MaskDirect:
+        address = b2;
+        return true;
+    case OperandForm::Extended:
+        address = static_cast<uint16_t>(b1 << 8 | b2);
+        return true;
+    case OperandForm::Relative8:
+        address = static_cast<uint16_t>(next + static_cast<int8_t>(b1));
+        return true;
+    case OperandForm::Relative16:
+        address = static_cast<uint16_t>(next + (b1 << 8 | b2));
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct DecodedOperand {
+    OperandForm Form = OperandForm::None;
+    Reference Refers = Reference::None;  // what the named address is to the run
+    uint8_t B1 = 0;             // the operand's first byte
+    uint8_t B2 = 0;             // the byte after it
+    bool NamesAddress = false;  // direct, extended and relative forms
+    uint16_t Address = 0;       // the address it names
+};
+
 // What an instruction does, as far as the searches of pass 1 ask: named once
 // per record, from the table's mnemonic, so that a rule reads the same under
 // every CPU whatever opcode the CPU gives the instruction.
@@ -117,14 +152,19 @@ enum class Kind : uint8_t {
     CompareA, CompareB, CompareD, CompareX, CompareY,
     AndB,
     IncrementB, DecrementB,
+    ClearB,  // clrb: B holds 0 afterwards
     // The register holds something new afterwards (loads, arithmetic,
     // transfers, pulls, exchanges); D is A and B.
     WritesA, WritesB, WritesX, WritesY,
-    IncrementX,                // inx
+    IncrementX, DecrementX,    // inx, dex
+    IncrementY, DecrementY,    // iny, dey
+    AddD, SubtractD,           // addd, subd
     PullX, PullY,              // pulx, puly
     StackToX, StackToY,        // tsx, tsy
     Prefixed,                  // on a prefix page: two opcode bytes
 };
+// The kinds of a record are the bits of one 64-bit word.
+static_assert(static_cast<int>(Kind::Prefixed) < 64);
 
 struct OpcodeRecord {
     std::string Mnemonic;      // at most 7 characters
@@ -141,6 +181,12 @@ struct OpcodeRecord {
         Forms = {OperandFormFromTable((formNumbers >> 4) & 0xF), OperandFormFromTable(formNumbers & 0xF)};
         Refers = {ReferenceFromTable((referenceNumbers >> 4) & 0xF), ReferenceFromTable(referenceNumbers & 0xF)};
         Sizes = {static_cast<uint8_t>(OperandBytes(Forms[0])), static_cast<uint8_t>(OperandBytes(Forms[1]))};
+        Length = static_cast<uint8_t>(OpcodeLength + Sizes[0] + Sizes[1]);
+        Positions = {static_cast<uint8_t>(OpcodeLength), static_cast<uint8_t>(OpcodeLength + Sizes[0])};
+        for (std::size_t i = 0; i < 2; ++i) {
+            uint16_t unused = 0;
+            Model[i] = {Forms[i], Refers[i], 0, 0, ReferenceAddress(Forms[i], 0, 0, 0, unused), 0};
+        }
     }
     int16_t FormNumbers = 0;
     int16_t ReferenceNumbers = 0;
@@ -154,6 +200,15 @@ struct OpcodeRecord {
     // The bytes the operand at the position takes.
     int OperandBytesAt(int position) const { return Sizes[static_cast<std::size_t>(position)]; }
 
+    // The bytes an instruction of this record takes, opcode and operands
+    // (set with the numbers, once OpcodeLength is).
+    int InstructionLength() const { return Length; }
+    // Where the operand at the position begins among the instruction's bytes.
+    int OperandPosition(int position) const { return Positions[static_cast<std::size_t>(position)]; }
+    // The operands as every instruction of this record decodes them, but for
+    // their bytes and the addresses they name: what the decoder starts from.
+    const std::array<DecodedOperand, 2>& OperandModel() const { return Model; }
+
     bool Is(Kind kind) const { return (Kinds >> static_cast<int>(kind) & 1) != 0; }
     // Names the kinds from the mnemonic and the opcode's length, once the
     // table has given them (InstructionKinds).
@@ -164,6 +219,9 @@ private:
     std::array<OperandForm, 2> Forms{};
     std::array<Reference, 2> Refers{};
     std::array<uint8_t, 2> Sizes{};
+    uint8_t Length = 0;
+    std::array<uint8_t, 2> Positions{};
+    std::array<DecodedOperand, 2> Model{};
 };
 
 // The kinds of an instruction of this mnemonic (in either case), as bits by
@@ -178,25 +236,27 @@ struct FirstByteEntry {
 struct OpcodeTable {
     static constexpr int Capacity = 500;
 
-    // The record that the run of records starting at FirstByteIndex[first]
-    // yields for these first two instruction bytes: the scan over the run
-    // (the first difference at byte 1 ends it, at byte 2 goes on to the next
-    // record). 0 when nothing matches.
-    int16_t ScanRun(uint8_t first, uint8_t second) const;
-    // Records the outcome of every run scan, so that the matcher needs one
-    // lookup for a prefixed opcode too.
-    void IndexSecondBytes();
-    int16_t MatchPrefixed(uint8_t first, uint8_t second) const
+    // The record that an instruction beginning with these two bytes matches,
+    // 0 for none: one lookup, once IndexOpcodes has run.
+    int16_t Match(uint8_t first, uint8_t second) const
     {
-        return SecondByteIndex[static_cast<std::size_t>(SecondByteSlot[first] - 1)][second];
+        const int16_t outcome = ByFirstByte[first];
+        return outcome >= 0 ? outcome : SecondByteIndex[static_cast<std::size_t>(-outcome - 1)][second];
     }
+    // Indexes the records once the table is read, as the matcher reads them:
+    // the run of records starting at FirstByteIndex[first] is scanned in
+    // order, the first difference at byte 1 ends it, at byte 2 goes on to
+    // the next record.
+    void IndexOpcodes();
 
     std::array<OpcodeRecord, Capacity + 1> Records{};
     int16_t OpcodeCount = 0;
     std::array<FirstByteEntry, 256> FirstByteIndex{};
 
 private:
-    std::array<int16_t, 256> SecondByteSlot{};  // position + 1 in SecondByteIndex, or 0
+    // By first byte: the record of a one-byte opcode (0: none), or for a
+    // prefix page -(its position in SecondByteIndex + 1).
+    std::array<int16_t, 256> ByFirstByte{};
     std::vector<std::array<int16_t, 256>> SecondByteIndex;
 };
 

@@ -1,7 +1,6 @@
 #include "core/Memory.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace korvaten {
@@ -49,15 +48,19 @@ void TargetMemory::LoadRange(uint16_t start, uint32_t count)
 {
     if (count > 0x10000)
         count = 0x10000;
-    std::fill(Loaded.begin(), Loaded.end(), 0);
     Placed.clear();
     LoadAddress = start;
     Total = count;
+    // [start, start + below) and the wrapped [0, wrapped) are loaded; each
+    // address written once.
+    const uint32_t below = std::min<uint32_t>(count, 0x10000u - start);
+    const uint32_t wrapped = count - below;
+    std::fill_n(Loaded.begin(), wrapped, 1);
+    std::fill(Loaded.begin() + wrapped, Loaded.begin() + start, 0);
+    std::fill_n(Loaded.begin() + start, below, 1);
+    std::fill(Loaded.begin() + start + below, Loaded.end(), 0);
     if (count == 0)
         return;
-    const uint32_t below = std::min<uint32_t>(count, 0x10000u - start);
-    std::fill_n(Loaded.begin() + start, below, 1);
-    std::fill_n(Loaded.begin(), count - below, 1);
     Placed.push_back({start, count});
 }
 
@@ -94,22 +97,42 @@ void TargetMemory::PlaceAs(const TargetMemory& other)
 
 AttributeCounts CountLoadedAttributes(const TargetMemory& memory)
 {
-    // Loaded addresses by attribute, a block at a time, without a branch.
-    std::array<uint32_t, 256> byAttr{};
+    // Loaded addresses by attribute, a block at a time, without a branch:
+    // the compiler takes many addresses a step.
+    uint32_t code = 0;
+    uint32_t text = 0;
+    uint32_t words = 0;
+    uint32_t all = 0;
     const uint8_t* loaded = memory.LoadedFlags();
     for (uint32_t block = 0; block < 0x10000; block += TargetMemory::BlockSize) {
         const uint8_t* attrs = memory.AttrsAt(static_cast<uint16_t>(block));
-        for (uint32_t i = 0; i < TargetMemory::BlockSize; ++i)
-            byAttr[attrs[i]] += loaded[block + i];
+        const uint8_t* flags = loaded + block;
+        // Counts of a byte each, over runs short enough for a byte.
+        constexpr uint32_t Run = 128;
+        static_assert(TargetMemory::BlockSize % Run == 0);
+        for (uint32_t run = 0; run < TargetMemory::BlockSize; run += Run) {
+            uint8_t runCode = 0;
+            uint8_t runText = 0;
+            uint8_t runWords = 0;
+            uint8_t runAll = 0;
+            for (uint32_t i = run; i < run + Run; ++i) {
+                const uint8_t in = flags[i] != 0;
+                runCode = static_cast<uint8_t>(runCode + (in & (attrs[i] == AttrCode)));
+                runText = static_cast<uint8_t>(runText + (in & (attrs[i] == AttrAscii)));
+                runWords = static_cast<uint8_t>(runWords + (in & (attrs[i] == AttrTableWord)));
+                runAll = static_cast<uint8_t>(runAll + in);
+            }
+            code += runCode;
+            text += runText;
+            words += runWords;
+            all += runAll;
+        }
     }
     AttributeCounts counts;
-    counts.Code = byAttr[AttrCode];
-    counts.Text = byAttr[AttrAscii];
-    counts.TableWordBytes = byAttr[AttrTableWord];
-    uint32_t all = 0;
-    for (const uint32_t count : byAttr)
-        all += count;
-    counts.Data = all - counts.Code - counts.Text - counts.TableWordBytes;
+    counts.Code = code;
+    counts.Text = text;
+    counts.TableWordBytes = words;
+    counts.Data = all - code - text - words;
     return counts;
 }
 

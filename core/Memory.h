@@ -62,6 +62,19 @@ public:
         (address < 0x8000 ? AttrLow[address] : AttrHigh[address - 0x8000]) = attr;
     }
 
+    // `count` consecutive attributes from `address` on, wrapping after 0xFFFF.
+    void SetAttrs(uint16_t address, uint32_t count, uint8_t attr)
+    {
+        uint8_t* attrs = AttrsAt(address);
+        if (count <= 0x8000u - (address & 0x7FFF)) [[likely]] {
+            for (uint32_t i = 0; i < count; ++i)
+                attrs[i] = attr;
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            SetAttr(static_cast<uint16_t>(address + i), attr);
+    }
+
     // The bytes, and the attributes, from the address to the end of its
     // 32 KB block (BlockSize - (address & 0x7FFF) of them): for the loops
     // that visit every address.

@@ -1,5 +1,6 @@
 #include "input/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -32,8 +33,16 @@ std::optional<std::string_view> ImageLikeContent(const std::filesystem::path& pa
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInputFile(path), &std::fclose);
     if (!file)
         return std::nullopt;
-    std::string head(0x10000, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+    // The first 64 KB, read in blocks: a control file is a few of them, and
+    // a head that size is not cleared before it is read into.
+    std::string head;
+    char block[4096];
+    while (head.size() < 0x10000) {
+        const std::size_t got = std::fread(block, 1, std::min(sizeof block, 0x10000 - head.size()), file.get());
+        head.append(block, got);
+        if (got == 0)
+            break;
+    }
     if (head.find('\0') != std::string::npos)
         return "it holds NUL bytes";
     std::size_t text = 0;

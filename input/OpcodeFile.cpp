@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "core/Console.h"
 #include "core/Messages.h"
@@ -98,14 +99,36 @@ int OpcodeFileReader::Get()
 
 long long OpcodeFileReader::ReadNumber(const char* what)
 {
-    while (Peek() != EndOfInput && Peek() <= 32)
+    // Blanks and the token are taken straight from the block; a line end, a
+    // Ctrl-Z and the end of the block go through Peek and Get.
+    auto plainBlank = [](unsigned char ch) { return ch <= 32 && ch != '\r' && ch != '\n' && ch != CtrlZ; };
+    for (;;) {
+        while (BlockPosition < BlockSize && plainBlank(Block[BlockPosition])) {
+            ++BlockPosition;
+            AfterCarriageReturn = false;
+        }
+        const int ch = Peek();
+        if (ch == EndOfInput)
+            return 0;
+        if (ch > 32)
+            break;
         Get();
-    if (Peek() == EndOfInput)
-        return 0;
+    }
     TokenLine = LineNumber;
     std::string token;
-    while (Peek() != EndOfInput && Peek() > 32)
-        token.push_back(static_cast<char>(Get()));
+    for (;;) {
+        const unsigned char* start = Block.data() + BlockPosition;
+        const unsigned char* end = Block.data() + BlockSize;
+        const unsigned char* stop = start;
+        while (stop != end && *stop > 32)
+            ++stop;
+        token.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start));
+        BlockPosition += static_cast<std::size_t>(stop - start);
+        AfterCarriageReturn = AfterCarriageReturn && stop == start;
+        // Peek reads the next block where this one ended inside the token.
+        if (stop != end || Peek() == EndOfInput || Peek() <= 32)
+            break;
+    }
     long long value = 0;
     if (!ConvertNumber(token, value))
         Refuse("'" + Shown(token) + "' is not a number (" + what + " expected)");
@@ -145,7 +168,10 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
     }
     ReadError = 0;
 
-    table = OpcodeTable{};
+    // Emptied in place: a table is tens of kilobytes, and a temporary one as
+    // much stack that stays in use.
+    std::destroy_at(&table);
+    std::construct_at(&table);
     OpcodeRecord& unmatched = table.Records[0];
     unmatched.Mnemonic = "???";
     unmatched.SetNumbers(0, 1);
@@ -199,7 +225,7 @@ void OpcodeFileReader::ReadOpcodesFile(const std::filesystem::path& path, Opcode
     File = nullptr;
     if (readFailed)
         InputFileError(Console, "Reading Opcodes File: " + name, ReadError ? ReadError : EIO);
-    table.IndexSecondBytes();
+    table.IndexOpcodes();
     if (Announce)
         Console << table.OpcodeCount << " opcodes read.\n";
 }

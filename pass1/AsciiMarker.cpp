@@ -5,12 +5,6 @@
 
 namespace korvaten {
 
-bool IsTextByte(uint8_t byte)
-{
-    // The apostrophe and the backslash would need escapes inside '...'.
-    return byte >= 32 && byte <= 126 && byte != '\'' && byte != '\\';
-}
-
 void MarkAscii(TargetMemory& memory, bool asciiFlag)
 {
     if (!asciiFlag)
@@ -22,9 +16,11 @@ void MarkAscii(TargetMemory& memory, bool asciiFlag)
             const uint32_t count = std::min<uint32_t>(left, TargetMemory::BlockSize - (address & 0x7FFF));
             const uint8_t* bytes = memory.BytesAt(address);
             uint8_t* attrs = memory.AttrsAt(address);
+            // Without a branch, so that the compiler takes many bytes a step.
+            static_assert(AttrData == 0 && AttrAscii == 1);
             for (uint32_t i = 0; i < count; ++i) {
-                if (attrs[i] == AttrData && IsTextByte(bytes[i]))
-                    attrs[i] = AttrAscii;
+                const bool text = (attrs[i] == AttrData) & IsTextByte(bytes[i]);
+                attrs[i] = static_cast<uint8_t>(attrs[i] | static_cast<uint8_t>(text));
             }
             address = static_cast<uint16_t>(address + count);
             left -= count;

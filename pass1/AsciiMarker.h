@@ -11,7 +11,11 @@ namespace korvaten {
 void MarkAscii(TargetMemory& memory, bool asciiFlag);
 
 // A printable byte that a text line can hold as it is.
-bool IsTextByte(uint8_t byte);
+inline bool IsTextByte(uint8_t byte)
+{
+    // The apostrophe and the backslash would need escapes inside '...'.
+    return (byte >= 32) & (byte <= 126) & (byte != '\'') & (byte != '\\');
+}
 
 // STRINGS: a run of printable data bytes becomes text when it holds at
 // least `minimum` characters, or fewer (two or more) before a terminator

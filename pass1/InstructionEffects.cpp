@@ -2,16 +2,6 @@
 
 namespace korvaten {
 
-void MarkInstruction(TargetMemory& memory, const DecodedInstruction& instruction)
-{
-    if (!instruction.Matched()) {
-        memory.SetAttr(instruction.Address, AttrData);
-        return;
-    }
-    for (int i = 0; i < instruction.Length; ++i)
-        memory.SetAttr(static_cast<uint16_t>(instruction.Address + i), AttrCode);
-}
-
 void MakeCodeLabel(uint16_t address, LabelTable& symbols, ConsoleLog& log, CodeTargetQueue& targets,
                    TargetSource from)
 {

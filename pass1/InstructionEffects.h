@@ -16,7 +16,13 @@ namespace korvaten {
 
 // The instruction's bytes become code; a byte that matched no opcode becomes
 // data.
-void MarkInstruction(TargetMemory& memory, const DecodedInstruction& instruction);
+inline void MarkInstruction(TargetMemory& memory, const DecodedInstruction& instruction)
+{
+    if (!instruction.Matched())
+        memory.SetAttr(instruction.Address, AttrData);
+    else
+        memory.SetAttrs(instruction.Address, instruction.Length, AttrCode);
+}
 
 // An automatic label for the address, and the address becomes a code target
 // that `from` names.

@@ -25,22 +25,21 @@ Layout SettleLayout(const LayoutInputs& inputs)
         LineEffects effects(inputs.Memory, inputs.Symbols, inputs.Log, inputs.Targets, inputs.Immediates,
                             &inputs.Traced);
         const AddressSet commented = CommentedAddresses(job);
-        LineWalk walk(memory, inputs.Opcodes, &inputs.Symbols, commented, inputs.SplitsAtTop, &effects);
+        LineWalk walk(memory, inputs.Opcodes, &inputs.Symbols, commented, inputs.SplitsAtTop, effects);
         if (job.Settings.StringsMinimum)
             walk.BreakTextAtBlanks();
-        walk.KeepInstructions(layout.Instructions);
-        BodyLine line;
-        while (walk.Next(line)) {
-            layout.Lines.push_back({line.Start, line.End, line.Kind, line.Cut, line.AfterWrap, line.BeginsSegment,
-                                    static_cast<uint16_t>(line.Segment)});
-            if (line.Kind == LineKind::TableWord && (inputs.WantsReferences || inputs.Registers))
+        walk.Walk(layout.Lines, layout.Instructions);
+        layout.End = walk.Address();
+    }
+    if (inputs.WantsReferences || inputs.Registers) {
+        for (const LayoutLine& line : layout.Lines) {
+            if (line.Kind == LineKind::TableWord)
                 tableWords.push_back(line.Start);
         }
-        layout.End = walk.Address();
     }
     // What X and Y hold, before the references and the lines name offsets.
     if (inputs.Registers)
-        inputs.Registers->Track(memory, inputs.Opcodes, layout.Instructions, tableWords, job, inputs.Symbols);
+        inputs.Registers->Track(memory, layout.Instructions, tableWords, job, inputs.Symbols);
     if (inputs.WantsReferences || !job.AddressRanges.empty() || !job.ConstantRanges.empty()) {
         // Every instruction of the run: those pass 1 traced, and those of
         // the lines, which may begin where pass 1 did not decode.

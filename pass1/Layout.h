@@ -25,22 +25,6 @@
 
 namespace korvaten {
 
-// A line of the body, as the walk measured it; an instruction line's
-// instruction is the next of the layout's Instructions.
-struct LayoutLine {
-    uint16_t Start = 0;
-    uint16_t End = 0;  // the address after the line's bytes
-    LineKind Kind = LineKind::Data;
-    bool Cut : 1 = false;
-    bool AfterWrap : 1 = false;
-    bool BeginsSegment : 1 = false;
-    // A record file has at most one segment per address.
-    uint16_t Segment = 0;
-};
-// Eight bytes: a line for each loaded byte of a 64 KB image still fits in
-// half a megabyte.
-static_assert(sizeof(LayoutLine) == 8);
-
 struct Layout {
     std::vector<LayoutLine> Lines;
     // The decoded instruction of each Instruction line, in the lines' order.

@@ -6,18 +6,21 @@
 
 namespace korvaten {
 
-void LineEffects::Apply(const BodyLine& line, uint32_t left)
+inline void LineEffects::Apply(const LayoutLine& line, const DecodedInstruction* instruction, uint32_t left)
 {
     switch (line.Kind) {
     case LineKind::Instruction:
-    case LineKind::Unmatched:
         // Pass 1 marked the bytes of what it decoded, and nothing has
         // unmarked them since.
-        if (line.Kind == LineKind::Unmatched || !Traced || !(*Traced)[line.Start])
-            MarkInstruction(Memory, line.Instruction);
-        AnalyseOperands(line.Instruction, Symbols, Log, Targets);
+        if (!Traced || !(*Traced)[line.Start])
+            MarkInstruction(Memory, *instruction);
+        AnalyseOperands(*instruction, Symbols, Log, Targets);
         if (Immediates)
-            LabelImmediate(line.Instruction, *Immediates, Memory, Symbols, Log);
+            LabelImmediate(*instruction, *Immediates, Memory, Symbols, Log);
+        break;
+    case LineKind::Unmatched:
+        // No operand, no immediate: the byte is data.
+        Memory.SetAttr(line.Start, AttrData);
         break;
     case LineKind::TableWord:
         // A word's second byte is the word's, as the line writes it, even
@@ -33,14 +36,14 @@ void LineEffects::Apply(const BodyLine& line, uint32_t left)
         // The bytes after the cut that the walk has yet to reach; those past
         // the end of a whole address space are the image's first bytes,
         // written already.
-        const uint32_t length = line.Kind == LineKind::TableWord ? 2u : line.Instruction.Length;
+        const uint32_t length = line.Kind == LineKind::TableWord ? 2u : instruction->Length;
         for (uint32_t i = static_cast<uint16_t>(line.End - line.Start); i < length && i < left; ++i)
             Memory.SetAttr(static_cast<uint16_t>(line.Start + i), AttrData);
     }
 }
 
 LineWalk::LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const LabelTable* symbols,
-                   const AddressSet& commented, bool splitsAtTop, LineEffects* effects)
+                   const AddressSet& commented, bool splitsAtTop, LineEffects& effects)
     : Memory(memory), Opcodes(opcodes), Symbols(symbols), Commented(commented), SplitsAtTop(splitsAtTop),
       Effects(effects), Segments(memory.Segments()),
       CutsAtEnds(splitsAtTop || memory.Format != ImageFormat::Raw),
@@ -49,20 +52,21 @@ LineWalk::LineWalk(const TargetMemory& memory, const OpcodeTable& opcodes, const
 {
 }
 
-inline void LineWalk::Measure(BodyLine& line, uint32_t room)
+inline void LineWalk::Measure(LayoutLine& line, uint32_t room)
 {
     const uint16_t start = line.Start;
     switch (Memory.GetAttr(start)) {
     case AttrCode: {
-        line.Instruction = DecodeInstruction(Memory, Opcodes, start);
-        if (!line.Instruction.Matched()) {
+        DecodedInstruction& instruction = Decoded;
+        DecodeInstruction(Memory, Opcodes, start, instruction);
+        if (!instruction.Matched()) {
             line.Kind = LineKind::Unmatched;
             line.End = static_cast<uint16_t>(start + 1);
             return;
         }
         line.Kind = LineKind::Instruction;
-        line.Cut = CutsAtEnds && line.Instruction.Length > room;
-        line.End = static_cast<uint16_t>(start + (line.Cut ? room : line.Instruction.Length));
+        line.Cut = CutsAtEnds && instruction.Length > room;
+        line.End = static_cast<uint16_t>(start + (line.Cut ? room : instruction.Length));
         return;
     }
     case AttrTableWord:
@@ -112,32 +116,34 @@ inline void LineWalk::Measure(BodyLine& line, uint32_t room)
     }
 }
 
-bool LineWalk::Next(BodyLine& line)
+void LineWalk::Walk(std::vector<LayoutLine>& lines, std::vector<DecodedInstruction>& instructions)
 {
-    // A range that fills the whole address space has no address outside it.
-    line.BeginsSegment = false;
-    while (Covered >= Size || !Memory.IsLoaded(Cursor)) [[unlikely]] {
-        if (++InSegment >= Segments.size())
-            return false;
-        Cursor = Segments[InSegment].Start;
-        Size = Segments[InSegment].Size;
-        Covered = 0;
-        line.BeginsSegment = true;
+    for (;;) {
+        // A range that fills the whole address space has no address outside it.
+        bool begins = false;
+        while (Covered >= Size || !Memory.IsLoaded(Cursor)) [[unlikely]] {
+            if (++InSegment >= Segments.size())
+                return;
+            Cursor = Segments[InSegment].Start;
+            Size = Segments[InSegment].Size;
+            Covered = 0;
+            begins = true;
+        }
+        const uint32_t left = Size - Covered;
+        const uint32_t room = SplitsAtTop ? std::min<uint32_t>(left, 0x10000u - Cursor) : left;
+        LayoutLine line;
+        line.Start = Cursor;
+        line.AfterWrap = Cursor == 0 && Covered != 0;
+        line.BeginsSegment = begins;
+        line.Segment = static_cast<uint16_t>(InSegment);
+        Measure(line, room);
+        Effects.Apply(line, &Decoded, left);
+        lines.push_back(line);
+        if (line.Kind == LineKind::Instruction)
+            instructions.push_back(Decoded);
+        Covered += static_cast<uint16_t>(line.End - line.Start);
+        Cursor = line.End;
     }
-    const uint32_t left = Size - Covered;
-    const uint32_t room = SplitsAtTop ? std::min<uint32_t>(left, 0x10000u - Cursor) : left;
-    line.Start = Cursor;
-    line.AfterWrap = Cursor == 0 && Covered != 0;
-    line.Segment = static_cast<uint32_t>(InSegment);
-    line.Cut = false;
-    Measure(line, room);
-    if (Effects)
-        Effects->Apply(line, left);
-    if (Keep && line.Kind == LineKind::Instruction)
-        Keep->push_back(line.Instruction);
-    Covered += static_cast<uint16_t>(line.End - line.Start);
-    Cursor = line.End;
-    return true;
 }
 
 }  // namespace korvaten

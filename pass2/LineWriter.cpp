@@ -30,7 +30,7 @@ LineWriter::LineWriter(const TargetMemory& memory, const JobSettings& settings, 
 void LineWriter::Open(const fs::path& path, bool throughConsole)
 {
     if (throughConsole ? !File.Open(Console) : !File.Open(path))
-        OutputFileError(Console, " Opening Output File: " + Settings.OutputFileName, File.LastError());
+        OutputFileError(Console, " Opening Output File: " + Settings.OutputFile.Shown, File.LastError());
 }
 
 void LineWriter::Commit()
@@ -48,7 +48,7 @@ void LineWriter::WriteFailed()
 {
     const int error = File.LastError();
     File.Abort();
-    OutputFileError(Console, " Writing Output File: " + Settings.OutputFileName, error);
+    OutputFileError(Console, " Writing Output File: " + Settings.OutputFile.Shown, error);
 }
 
 char* LineWriter::PutLoadedBytes(char* p, uint16_t group, uint32_t count) const

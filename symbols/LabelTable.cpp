@@ -1,11 +1,15 @@
 #include "symbols/LabelTable.h"
 
+#include <new>
+
 #include "core/Messages.h"
 
 namespace korvaten {
 
-LabelTable::LabelTable() : LabelSlot(0x10000, 0)
+LabelTable::LabelTable() : LabelSlot(static_cast<uint32_t*>(std::calloc(0x10000, sizeof(uint32_t))))
 {
+    if (!LabelSlot)
+        throw std::bad_alloc();
     Records.reserve(LabelCapacity);
 }
 

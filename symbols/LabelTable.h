@@ -4,6 +4,8 @@
 
 #include <bitset>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -68,8 +70,12 @@ private:
     // whose plain automatic name is one of them.
     std::set<std::string, std::less<>> GivenNames;
     std::bitset<0x10000> AutomaticNameGiven;
-    // The label's position + 1 by address (0: none).
-    std::vector<uint32_t> LabelSlot;
+    // The label's position + 1 by address (0: none). From calloc: zeroed
+    // pages that take memory only once a label is written to them.
+    struct FreeSlots {
+        void operator()(uint32_t* slots) const { std::free(slots); }
+    };
+    std::unique_ptr<uint32_t[], FreeSlots> LabelSlot;
 };
 
 // Names the address by its automatic name, and announces the new name. False,
