@@ -189,7 +189,7 @@ TEST_F(OpcodeFileTest, EveryRecordHasTheKindsOfItsInstruction)
         {"6800.op", {0xC4, 0x03}, {K::AndB, K::WritesB}},
         {"6800.op", {0x58}, {K::ShiftLeftB, K::WritesB}},
         {"6800.op", {0x5A}, {K::DecrementB, K::WritesB}},
-        {"6800.op", {0x5F}, {K::LoadB, K::WritesB}},
+        {"6800.op", {0x5F}, {K::LoadB, K::WritesB, K::ClearB}},
         {"6800.op", {0x16}, {K::LoadB, K::WritesB}},
         {"6800.op", {0xF6, 0x12, 0x34}, {K::LoadB, K::WritesB}},
         {"6800.op", {0xCA, 0x01}, {K::WritesB}},

@@ -36,16 +36,15 @@ vectors (FFEE-FFFE); it is measured once more with a CODE line at each
 code range of its listing, the trace and the search's round.
 
 With --check the targets are held: 95 % of the code of BUFFALO, KBUG,
-MINIBOOT, UHR and DX97 after the rounds, no data or fill byte traced as code
-(for DX97 with a CODE line per range too), for SBEC9302 a recall of 90 % with
-no wrong word; from the starter's first run (where its LOAD is certain or a
-guess) 99 % of BUFFALO's code, all of KBUG's, MINIBOOT's and UHR's, and of
-DX97's the 97 % it reaches today (its goal, 98 %, is printed as a NOTE while
-missed), with no data or fill byte traced as code in any, and the same of
-the starter of each image's S-records (NAME.S19) where there is one; for the engine
-controllers no code in the data areas that PROVENANCE.md states; every
-starter's CPU and LOAD as above. The exit status is 1 when one is missed, 77
-when there are no images.
+MINIBOOT and UHR after the rounds and 98 % of DX97's, no data or fill byte
+traced as code (for DX97 with a CODE line per range too), for SBEC9302 a
+recall of 90 % with no wrong word; from the starter's first run (where its
+LOAD is certain or a guess) 99 % of BUFFALO's code, all of KBUG's,
+MINIBOOT's and UHR's, and 98 % of DX97's, with no data or fill byte traced
+as code in any, and the same of the starter of each image's S-records
+(NAME.S19) where there is one; for the engine controllers no code in the
+data areas that PROVENANCE.md states; every starter's CPU and LOAD as above.
+The exit status is 1 when one is missed, 77 when there are no images.
 """
 
 import argparse
@@ -65,12 +64,15 @@ MEASURED = ("BUFFALO", "KBUG", "MINIBOOT", "UHR", "DX97")
 # table, load address and vectors (the HD6301's, with its TRAP at FFEE).
 OTHER_CPU = {"DX97": {"cpu": "6301", "table": "6301.op", "load": 0xC000, "vectors": range(0xFFEE, 0x10000, 2)}}
 MAXIMUM_ROUNDS = 30
+# Images whose rounds are held to more of their code than the others: the
+# share.
+RECALL_HELD = {"DX97": 0.98}
 # The share of the code the first run of each image's starter finds: the
 # goal, and what is held (the goal, once reached; a run that finds less than
 # the goal but as much as is held is printed as a note). Every starter holds
 # no data or fill byte traced as code.
 STARTER_GOALS = {"BUFFALO": (0.99, 0.99), "KBUG": (1.0, 1.0), "MINIBOOT": (1.0, 1.0), "UHR": (1.0, 1.0),
-                 "DX97": (0.98, 0.97)}
+                 "DX97": (0.98, 0.98)}
 
 SUGGESTION = re.compile(r"^(CODE [0-9A-F]{4}|JUMPTABLE [0-9A-F]{4} [0-9A-F]+(?: [0-9A-F]+)?)\b")
 FILL = re.compile(r"^; DATA ([0-9A-F]{4}) ([0-9A-F]+)")
@@ -363,7 +365,7 @@ def check(reports):
     for r in reports:
         if r["name"] in MEASURED and "after" in r:
             m = r["after"]
-            if m["recall"] < 0.95 * m["code"]:
+            if m["recall"] < RECALL_HELD.get(r["name"], 0.95) * m["code"]:
                 failures.append(f"{r['name']}: {percent(m['recall'], m['code']).strip()} of the code found")
             if m["false"] or m["fill"]:
                 failures.append(f"{r['name']}: {m['false']} data and {m['fill']} fill bytes traced as code")
