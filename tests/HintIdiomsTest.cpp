@@ -182,6 +182,12 @@ const InlineCase InlineCases[] = {
      {0x30, 0xEE, 0x00, Loop, 0x08, 0xDF, 0x40, 0x30, 0x96, 0x40, 0xA7, 0x00, 0x96, 0x41, 0xA7, 0x01, 0x39},
      true,
      true},
+    // The same on the 6801 with D: inx; stx 0x40; tsx; ldd 0x40; std 0,x; rts.
+    {"WrittenBackWithStdOn6801",
+     "6801.op",
+     {0x30, 0xEE, 0x00, Loop, 0x08, 0xDF, 0x40, 0x30, 0xDC, 0x40, 0xED, 0x00, 0x39},
+     true,
+     true},
     // The other side of each: pulx; pshx before the loop; rts: the return
     // address pushed back as it was.
     {"PulledAndPushedBackOn6801", "6801.op", {0x38, 0x3C, Loop, 0x39}, false},
@@ -189,6 +195,11 @@ const InlineCase InlineCases[] = {
     {"ReadAndReturnedToOn6800", "6800.op", {0x30, 0xEE, 0x00, Loop, 0x39}, false},
     // tsx; ldx 0,x ... inx; jmp 0,x with the return address left on the stack.
     {"NotDroppedOn6800", "6800.op", {0x30, 0xEE, 0x00, Loop, 0x08, 0x6E, 0x00}, false},
+    // ldd 0x40; std 2,x: written below the return address.
+    {"WrittenBackBelowItOn6801",
+     "6801.op",
+     {0x30, 0xEE, 0x00, Loop, 0x08, 0xDF, 0x40, 0x30, 0xDC, 0x40, 0xED, 0x02, 0x39},
+     false},
     // The pointer written back one byte off its place (staa 1,x; staa 2,x).
     {"WrittenBackElsewhereOn6800",
      "6800.op",
