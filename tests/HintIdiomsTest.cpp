@@ -255,6 +255,23 @@ TEST_P(InlineText, IsDataOnlyWhereTheRoutineReturnsPastIt)
 INSTANTIATE_TEST_SUITE_P(Cases, InlineText, ::testing::ValuesIn(InlineCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A text after the call runs to its terminator; one whose terminator lies
+// only in traced code (here the routine's own ldaa 0,x) is no text: the
+// caller's path goes on after the call.
+TEST_F(HintIdiomsTest, ATextDoesNotRunIntoTracedCode)
+{
+    UseTable("6801.op");
+    // pulx; ldaa 0,x; beq +3; inx; bra; inx; jmp 0,x at 8008, right after
+    // jsr 8008; 'H' 'I' 'S' 'O' 'K'.
+    Image({0xBD, 0x80, 0x08, 'H', 'I', 'S', 'O', 'K', 0x38, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x08, 0x6E,
+           0x00});
+    FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+    tracer.TraceFrom(0x8008);
+    tracer.TraceFrom(0x8000);
+    EXPECT_TRUE(tracer.InlineCalls().empty());
+    EXPECT_EQ(Memory.GetAttr(0x8003), AttrCode);
+}
+
 // A table after the call on the HD6301, as its firmware's jumpoff reads it:
 // pulx; tst 1,x; beq; cmpb 1,x; bcs; inx; inx; bra; pshb; ldab 0,x; abx;
 // pulb; jmp 0,x. Entries of an offset and a number up to the one numbered
