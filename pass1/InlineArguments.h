@@ -63,4 +63,21 @@ struct InlineCall {
     InlineArguments Arguments;
 };
 
+// Ends a table's entries before the first one whose address `isCode`
+// holds: code the program reaches by another way (a branch of the caller's
+// goes there), which the routine's own end of the table would run over.
+template <typename IsCode>
+void EndTableAtCode(InlineArguments& arguments, InlineKind kind, IsCode isCode)
+{
+    const uint32_t stride = kind == InlineKind::NumberedTable ? 2 : 1;
+    for (uint32_t entry = 0; entry < arguments.Targets.size(); ++entry) {
+        if (entry > 0 && isCode(static_cast<uint16_t>(arguments.First + entry * stride))) {
+            arguments.Targets.resize(entry);
+            arguments.Count = entry * stride;
+            arguments.After = static_cast<uint16_t>(arguments.First + arguments.Count);
+            return;
+        }
+    }
+}
+
 }  // namespace korvaten

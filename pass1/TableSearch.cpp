@@ -137,16 +137,48 @@ private:
             } else if (i.Is(Kind::AndB) && Immediate8(i, operand)) {
                 bound = scaled ? operand + 1u : operand / 2u + 1;
                 table.Bound = TableBound::Mask;
+            } else if (const int compare = ClampedBy(m, bound); compare >= 0) {
+                if (!scaled)
+                    bound = (bound + 1) / 2;
+                table.Bound = TableBound::Compare;
+                m = compare;
             }
             if (bound != 0) {
-                table.BoundAt = i.Address;
-                table.BoundMnemonic = i.Record->Mnemonic;
+                table.BoundAt = At(m).Address;
+                table.BoundMnemonic = At(m).Record->Mnemonic;
                 return static_cast<uint32_t>(std::max(1, static_cast<int>(bound) + change));
             }
             if (LoadsB(i))
                 break;
         }
         return 0;
+    }
+
+    // An index set to a value within its bound where a compare finds it out
+    // of bounds: `cmpb #N; blo ON; clrb` (or `ldab #K`, K below N; `bls`
+    // lets in N as well), the branch going on right after the setting at
+    // m. The place of the compare, its bound in `bound`; -1 when it is none.
+    int ClampedBy(int m, uint32_t& bound) const
+    {
+        const DecodedInstruction& set = At(m);
+        uint8_t value = 0;
+        if (!set.Is(Kind::ClearB) && !(set.Is(Kind::LoadB) && Immediate8(set, value)))
+            return -1;
+        const int branch = Traced.Previous(m);
+        const int compare = branch >= 0 ? Traced.Previous(branch) : -1;
+        uint8_t operand = 0;
+        if (compare < 0 || !At(compare).Is(Kind::CompareB) || !Immediate8(At(compare), operand))
+            return -1;
+        const DecodedInstruction& skip = At(branch);
+        const bool orSame = skip.Is(Kind::BranchLowerOrSame);
+        if ((!skip.Is(Kind::BranchLower) && !orSame) || !skip.Operands[1].NamesAddress ||
+            skip.Operands[1].Address != set.Next())
+            return -1;
+        const uint32_t n = operand + (orSame ? 1u : 0u);
+        if (value >= n)
+            return -1;
+        bound = n;
+        return compare;
     }
 
     // The words from the address that name code, up to the bound or, with
@@ -182,6 +214,8 @@ private:
             return false;
         if (bound == 0)
             table.Bound = count == ByteIndexWords ? TableBound::ByteIndex : end;
+        else if (end == TableBound::Code && 2 * count >= bound)
+            table.CutAt = static_cast<uint16_t>(address + 2 * count);  // the bound's words that fit
         else if (count < bound)
             table.Bound = TableBound::Word;  // a bounded table whose words do not all name code
         table.Address = address;

@@ -82,6 +82,9 @@ bool FlowTracer::AfterCall(const DecodedInstruction& call, uint16_t& next)
     InlineArguments arguments;
     if (known->second.Kind == InlineKind::None || !ReadInlineArguments(Memory, known->second, next, arguments))
         return true;
+    if (!arguments.GoesOn)
+        EndTableAtCode(arguments, known->second.Kind,
+                       [&](uint16_t entry) { return Queue.Contains(entry) || Memory.GetAttr(entry) == AttrCode; });
     // The bytes after the call are the routine's: its table's targets are
     // traced, and the path goes on only after a string.
     for (uint16_t target : arguments.Targets) {

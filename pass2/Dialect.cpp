@@ -194,7 +194,7 @@ std::vector<std::string> Dialect::HeaderLines() const
         return RecordHeaderLines();
     // The commands name the files without their folders: they are meant to
     // run in the folder of the source.
-    const std::filesystem::path source = std::filesystem::path(Settings.OutputFileOpenName).filename();
+    const std::filesystem::path source = std::filesystem::path(Settings.OutputFile.Open).filename();
     const std::string stem = source.stem().string();
     const std::string load = Hex(Memory.LoadAddress);
     std::vector<std::string> lines = {";"};
@@ -236,7 +236,7 @@ std::vector<std::string> Dialect::AsxxxxHeaderLines() const
     }
     // The assembler writes STEM.rel, the linker STEM.ihx: Intel HEX, which
     // srec_cat turns into the image's form.
-    const std::filesystem::path source = std::filesystem::path(Settings.OutputFileOpenName).filename();
+    const std::filesystem::path source = std::filesystem::path(Settings.OutputFile.Open).filename();
     const std::string stem = source.stem().string();
     const std::string hex = stem + ".ihx -Intel";
     std::string convert = "srec_cat " + hex + " -o " + stem;
@@ -267,7 +267,7 @@ std::vector<std::string> Dialect::AsxxxxHeaderLines() const
 
 std::vector<std::string> Dialect::RecordHeaderLines() const
 {
-    const std::filesystem::path source = std::filesystem::path(Settings.OutputFileOpenName).filename();
+    const std::filesystem::path source = std::filesystem::path(Settings.OutputFile.Open).filename();
     const std::string stem = source.stem().string();
     const std::vector<Segment>& segments = Memory.Segments();
     std::vector<std::string> lines = {";"};

@@ -6,6 +6,7 @@
 
 #include "core/Console.h"
 #include "core/Text.h"
+#include "pass1/SearchSupport.h"
 
 namespace korvaten {
 
@@ -63,7 +64,7 @@ std::string Reason(const CodeStart& start)
 std::string Reason(const FillRun& run)
 {
     std::string reason;
-    if (run.Value == 0xFF) {
+    if (run.Value == search::ErasedByte) {
         reason = "traced as " + std::to_string(run.ErasedStores) + " times stx 0xFFFF";
         if (run.Swallows) {
             const uint16_t first = static_cast<uint16_t>(run.Address + run.Count);
@@ -89,11 +90,14 @@ std::string Reason(const TableHint& table)
         reason += ", joining it by the " + table.JoinMnemonic + " at " + Hex4(table.JoinsAt);
     if (!table.Jumped)
         reason += ", not jumped through";
+    const std::string cut = table.CutAt != 0 ? ", up to the code or table word at " + Hex4(table.CutAt) : "";
     switch (table.Bound) {
     case TableBound::Compare:
-        return reason + ", as many words as the " + table.BoundMnemonic + " at " + Hex4(table.BoundAt) + " lets in";
+        return reason + ", as many words as the " + table.BoundMnemonic + " at " + Hex4(table.BoundAt) + " lets in" +
+               cut;
     case TableBound::Mask:
-        return reason + ", as many words as the " + table.BoundMnemonic + " at " + Hex4(table.BoundAt) + " leaves";
+        return reason + ", as many words as the " + table.BoundMnemonic + " at " + Hex4(table.BoundAt) + " leaves" +
+               cut;
     case TableBound::ByteIndex:
         return reason + ", as many words as an index byte reaches";
     case TableBound::Code:

@@ -20,7 +20,7 @@ constexpr int BytesPerDumpLine = 8;
 void LineWriter::Open(const fs::path& path, bool throughConsole)
 {
     if (throughConsole ? !File.Open(Console) : !File.Open(path))
-        OutputFileError(Console, " Opening Output File: " + Settings.OutputFileName, File.LastError());
+        OutputFileError(Console, " Opening Output File: " + Settings.OutputFile.Shown, File.LastError());
 }
 
 void LineWriter::Commit()
@@ -52,7 +52,7 @@ void LineWriter::WriteFailed()
 {
     const int error = File.LastError();
     File.Abort();
-    OutputFileError(Console, " Writing Output File: " + Settings.OutputFileName, error);
+    OutputFileError(Console, " Writing Output File: " + Settings.OutputFile.Shown, error);
 }
 
 void LineWriter::EmitLine(std::string_view line, uint16_t end)

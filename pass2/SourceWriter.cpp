@@ -74,9 +74,9 @@ void SourceWriter::Write(const Layout& layout)
     EmitText(";", 0);
     EmitText(";  Veltrana Generated Source Code", 0);
     EmitText(";", 0);
-    EmitText(";  For User Control File: " + Settings.ControlFileName, 0);
-    EmitText(";           Program File: " + Settings.ImageFileName, 0);
-    EmitText(";  Disassembly into File: " + Settings.OutputFileName, 0);
+    EmitText(";  For User Control File: " + Settings.ControlFile.Shown, 0);
+    EmitText(";           Program File: " + Settings.ImageFile.Shown, 0);
+    EmitText(";  Disassembly into File: " + Settings.OutputFile.Shown, 0);
     if (Settings.Processor != Cpu::M68HC11)
         EmitText(";                    CPU: " + std::string(CpuTitle(Settings.Processor)), 0);
     for (const std::string& line : Assembler.HeaderLines())
