@@ -10,17 +10,6 @@ using namespace search;
 
 namespace {
 
-// The instruction's branch, jump or call lands on a byte of traced code
-// that begins no instruction: code goes where instructions begin, bytes of
-// data that decode go anywhere.
-bool LandsInsideCode(const TargetMemory& memory, const TracedInstructions& traced,
-                     const DecodedInstruction& instruction)
-{
-    const DecodedOperand& target = instruction.Operands[1];
-    return target.NamesAddress && target.Refers == Reference::CodeTarget && memory.IsLoaded(target.Address) &&
-           memory.GetAttr(target.Address) == AttrCode && !traced.Begins(target.Address);
-}
-
 // A call to a routine that takes a table after the call and jumps to one of
 // its targets: the path does not go on after the call.
 bool CallsInlineTable(const TargetMemory& memory, const TracedInstructions& traced,
@@ -34,6 +23,17 @@ bool CallsInlineTable(const TargetMemory& memory, const TracedInstructions& trac
     InlineArguments arguments;
     return (routine.Kind == InlineKind::NumberedTable || routine.Kind == InlineKind::IndexedTable) &&
            ReadInlineArguments(memory, routine, call.Next(), arguments);
+}
+
+// The instruction's branch, jump or call lands on a byte of traced code
+// that begins no instruction: code goes where instructions begin, bytes of
+// data that decode go anywhere.
+bool LandsInsideCode(const TargetMemory& memory, const TracedInstructions& traced,
+                     const DecodedInstruction& instruction)
+{
+    const DecodedOperand& target = instruction.Operands[1];
+    return target.NamesAddress && target.Refers == Reference::CodeTarget && memory.IsLoaded(target.Address) &&
+           memory.GetAttr(target.Address) == AttrCode && !traced.Begins(target.Address);
 }
 
 // The rule without the look at the run's bytes as words; `judgesTargets`:
