@@ -129,7 +129,10 @@ private:
     std::bitset<0x10000> Begins;  // the first bytes of the instructions traced
     std::bitset<0x10000> Inside;  // their other bytes
     std::vector<TracedSpan> Order;
-    std::unordered_map<uint16_t, InlineRoutine> Routines;  // what each routine called does, once read
+    // The routines called whose arguments follow their calls, and every
+    // routine read so far.
+    std::unordered_map<uint16_t, InlineRoutine> Routines;
+    std::bitset<0x10000> RoutineRead;
     // The queued targets before this one have been traced.
     std::size_t NextTarget = 0;
 };
