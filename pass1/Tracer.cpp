@@ -55,7 +55,8 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
         if (!instruction.Matched() && Memory.GetAttr(address) == AttrCode)
             return address;
         MarkInstruction(Memory, instruction);
-        Order.push_back({address, static_cast<uint8_t>(instruction.Length)});
+        if (KeepsOrder) [[unlikely]]
+            Order.push_back({address, static_cast<uint8_t>(instruction.Length)});
         if (instruction.Matched())
             Begins.set(address);
         for (int i = 1; i < instruction.Length; ++i)
