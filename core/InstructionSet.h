@@ -152,14 +152,22 @@ enum class Kind : uint8_t {
     CompareA, CompareB, CompareD, CompareX, CompareY,
     AndB,
     IncrementB, DecrementB,
+    ClearB,  // clrb: B holds 0 afterwards
     // The register holds something new afterwards (loads, arithmetic,
     // transfers, pulls, exchanges); D is A and B.
     WritesA, WritesB, WritesX, WritesY,
-    IncrementX,                // inx
+    IncrementX, DecrementX,    // inx, dex
+    IncrementY, DecrementY,    // iny, dey
+    AddD, SubtractD,           // addd, subd
     PullX, PullY,              // pulx, puly
     StackToX, StackToY,        // tsx, tsy
+    PushX, PushY,              // pshx, pshy
+    PushByte, PullByte,        // psha, pshb; pula, pulb
+    IncrementS, DecrementS,    // ins, des
     Prefixed,                  // on a prefix page: two opcode bytes
 };
+// The kinds of a record are the bits of one 64-bit word.
+static_assert(static_cast<int>(Kind::Prefixed) < 64);
 
 struct OpcodeRecord {
     std::string Mnemonic;      // at most 7 characters

@@ -83,23 +83,26 @@ struct WordTable {
     ControlLinePlace Place{};  // of the WORD or JUMPTABLE line; none for a found table
 };
 
+// A file the job names: as the console and the source's header show it (in
+// upper case), and as written, under which it is opened (file names on this
+// host distinguish upper and lower case). Both are empty when the job names
+// no such file.
+struct FileName {
+    std::string Shown = {};
+    std::string Open = {};
+    bool Given() const { return !Open.empty(); }
+    friend bool operator==(const FileName&, const FileName&) = default;
+};
+
 // The files and options of the job.
 struct JobSettings {
-    // Names as shown on the console and in the output header: upper case.
-    std::string ControlFileName;
-    std::string ImageFileName;
-    std::string OutputFileName;
-    // Names as typed, under which the files are opened (file names on this
-    // host distinguish upper and lower case).
-    std::string ControlFileOpenName;
-    std::string ImageFileOpenName;
-    std::string OutputFileOpenName;
-    std::string SymbolsFileName;      // as shown; empty when none
-    std::string SymbolsFileOpenName;  // as written, relative to the job
-    std::string HintsFileName;        // as shown; empty when none
-    std::string HintsFileOpenName;
-    std::string ReportFileName;       // as shown; empty when none
-    std::string ReportFileOpenName;
+    FileName ControlFile;
+    FileName ImageFile;
+    FileName OutputFile;
+    // The files beside the source, each only when the job asks for it.
+    FileName SymbolsFile;
+    FileName HintsFile;
+    FileName ReportFile;
     uint16_t LoadAddress = 0;
     bool LoadGiven = false;  // a LOAD line was read
     ControlLinePlace LoadLine{};  // the last one, which gave the address

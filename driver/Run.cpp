@@ -200,7 +200,7 @@ std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& control
     // What the job means by LOAD, and its default entry point, depend on
     // the form of the image, which the reader looks at where the run reads it.
     Described = reader.ReadJob(controlFileName, controlPath, Environment.Directory);
-    const std::filesystem::path imagePath = ResolvePath(Described.Settings.ImageFileOpenName);
+    const std::filesystem::path imagePath = ResolvePath(Described.Settings.ImageFile.Open);
     SeedLabelTable(Described, Symbols);
     const JobSettings& settings = Described.Settings;
 
@@ -224,11 +224,10 @@ std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& control
 
     // A relative INPUT name is taken from the current directory, not from
     // the control file's: the error says when the file is there.
-    ImageFileRequest image{imagePath, settings.ImageFileName, settings.LoadAddress, settings.Window,
-                           settings.ImageFileOpenName};
+    ImageFileRequest image{imagePath, settings.ImageFile, settings.LoadAddress, settings.Window};
     const std::filesystem::path controlDirectory = std::filesystem::path(controlFileName).parent_path();
-    if (!controlDirectory.empty() && std::filesystem::path(settings.ImageFileOpenName).is_relative()) {
-        image.BesideName = (controlDirectory / settings.ImageFileOpenName).string();
+    if (!controlDirectory.empty() && std::filesystem::path(settings.ImageFile.Open).is_relative()) {
+        image.BesideName = (controlDirectory / settings.ImageFile.Open).string();
         image.BesideControlFile = ResolvePath(image.BesideName);
     }
     if (const std::optional<uint16_t> start =
@@ -256,7 +255,7 @@ std::optional<CodeHints> JobRun::FindCode(FlowTracer& tracer, const AddressSet& 
         Log.LabelLineEnded();
     }
     std::optional<CodeHints> hints;
-    if (!Described.Settings.HintsFileName.empty()) {
+    if (Described.Settings.HintsFile.Given()) {
         // On a copy of the traced image: the source stays as it would be.
         hints = SearchCodeHints(Memory, Opcodes, Environment.Allocator, keptAsData, &tracer,
                                 Described.Settings.StringsMinimum);
@@ -280,31 +279,30 @@ void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const 
                         FlowTracer& tracer, const ImmediateAddresses* immediates, IndexRegisters* registers)
 {
     const JobSettings& settings = Described.Settings;
-    const std::filesystem::path outputPath = ResolvePath(settings.OutputFileOpenName);
+    const std::filesystem::path outputPath = ResolvePath(settings.OutputFile.Open);
     // The symbols and hints files are opened first: a name that cannot be
     // written ends the run before the source is written.
     std::vector<std::filesystem::path> taken = inputs;
     taken.push_back(outputPath);
-    auto openTextFile = [&](std::optional<TextFileWriter>& writer, const char* kind, const std::string& shownName,
-                            const std::string& openName) {
-        const std::filesystem::path path = ResolvePath(openName);
+    auto openTextFile = [&](std::optional<TextFileWriter>& writer, const char* kind, const FileName& name) {
+        const std::filesystem::path path = ResolvePath(name.Open);
         if (path.empty())
             return;
         if (IsOneOf(path, taken))
-            OutputError(Console, std::string(": ") + kind + " would overwrite an input or the Output File: " + shownName);
+            OutputError(Console, std::string(": ") + kind + " would overwrite an input or the Output File: " + name.Shown);
         taken.push_back(path);
-        writer.emplace(Console, std::string(kind), shownName);
+        writer.emplace(Console, std::string(kind), name.Shown);
         writer->Open(path);
     };
     std::optional<TextFileWriter> symbolsFile;
     std::optional<TextFileWriter> hintsFile;
-    openTextFile(symbolsFile, "Symbols File", settings.SymbolsFileName, settings.SymbolsFileOpenName);
-    openTextFile(hintsFile, "Hints File", settings.HintsFileName, settings.HintsFileOpenName);
+    openTextFile(symbolsFile, "Symbols File", settings.SymbolsFile);
+    openTextFile(hintsFile, "Hints File", settings.HintsFile);
     std::optional<TextFileWriter> reportFile;
-    openTextFile(reportFile, "Report File", settings.ReportFileName, settings.ReportFileOpenName);
+    openTextFile(reportFile, "Report File", settings.ReportFile);
     // A run never overwrites its own inputs, however they are spelled.
     if (IsOneOf(outputPath, inputs))
-        OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFileName);
+        OutputError(Console, ": Output File would overwrite an input file: " + settings.OutputFile.Shown);
     const bool throughConsole = Environment.ConsoleIsStandardOutput && NamesStandardOutput(outputPath);
     if (Quiet && throughConsole)
         Quiet->PassEverything(true);
@@ -322,9 +320,9 @@ void JobRun::WriteFiles(const std::vector<std::filesystem::path>& inputs, const 
     if (Quiet)
         Quiet->PassEverything(false);
     if (symbolsFile)
-        symbolsFile->Write(SymbolsFileText(Symbols, settings.ControlFileName));
+        symbolsFile->Write(SymbolsFileText(Symbols, settings.ControlFile.Shown));
     if (hintsFile)
-        hintsFile->Write(FormatHintsFile(settings.ControlFileName, *hints));
+        hintsFile->Write(FormatHintsFile(settings.ControlFile.Shown, *hints));
     if (reportFile)
         reportFile->Write(FormatReportFile({Described, Memory, listing, *layout.References,
                                             hints ? &*hints : nullptr,
@@ -336,6 +334,7 @@ void Run::WriteStarter(const std::string& imageName)
 {
     namespace fs = std::filesystem;
     const fs::path imagePath = ResolvePath(imageName);
+    const FileName name{UpperCase(imageName), imageName};
     const std::string controlName = StarterFileName(imageName);
     // A ';' would start a comment and a '"' end a quoted name in the file.
     if (fs::path(imageName).filename().string().find_first_of(";\"") != std::string::npos)
@@ -344,10 +343,10 @@ void Run::WriteStarter(const std::string& imageName)
     const uintmax_t size = fs::file_size(imagePath, error);
     if (error) {
         Progress(Console, "Reading Source File...");
-        InputFileError(Console, "Opening Source File: " + UpperCase(imageName), error.value(),
-                       OpeningNote(imagePath, imageName, error.value()));
+        InputFileError(Console, "Opening Source File: " + name.Shown, error.value(),
+                       OpeningNote(imagePath, name.Open, error.value()));
     }
-    StarterImage image = ReadStarterImage(imagePath, imageName, size);
+    StarterImage image = ReadStarterImage(imagePath, name, size);
 
     const fs::path controlPath = ResolvePath(controlName);
     // Created only where no file of the name is: a control file the user

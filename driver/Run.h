@@ -118,7 +118,7 @@ private:
     void WriteStarter(const std::string& imageName);
     // What the image tells of its processor and place (driver/StarterRun.cpp);
     // `size`: the file's.
-    StarterImage ReadStarterImage(const std::filesystem::path& imagePath, const std::string& imageName,
+    StarterImage ReadStarterImage(const std::filesystem::path& imagePath, const FileName& imageName,
                                   uintmax_t size);
     // The console lines of what the starter only guesses.
     void SayGuesses(const StarterImage& image);

@@ -4,6 +4,7 @@
 
 #include "core/Decoder.h"
 #include "core/Text.h"
+#include "pass1/SearchSupport.h"
 
 namespace korvaten {
 
@@ -27,14 +28,6 @@ bool AllLoaded(const TargetMemory& memory, const DecodedInstruction& instruction
             return false;
     }
     return true;
-}
-
-// stx 0xFFFF read from erased memory (FF FF FF): no path of code goes
-// through it, whichever CPU's table decodes it.
-bool ErasedStore(const DecodedInstruction& instruction)
-{
-    return instruction.Length == 3 && instruction.Bytes[0] == 0xFF && instruction.Bytes[1] == 0xFF &&
-           instruction.Bytes[2] == 0xFF;
 }
 
 // The instruction hands control to an address it names: a branch, call or jump.
@@ -81,7 +74,7 @@ bool DecodesAsPath(const TargetMemory& memory, const OpcodeTable& table, uint16_
             return false;
         // Erased memory where the path begins is no code; a path that runs
         // into it is code that reaches fill, which the search takes as DATA.
-        if (ErasedStore(instruction))
+        if (search::IsErasedStore(instruction))
             return i > 0;
         if (instruction.Stops() || Transfers(instruction))
             return true;
@@ -142,7 +135,7 @@ CpuTrace TraceUnder(const TargetMemory& memory, const OpcodeTable& table, const 
             ++trace.Unknown;
             continue;
         }
-        if (!AllLoaded(memory, instruction) || ErasedStore(instruction))
+        if (!AllLoaded(memory, instruction) || search::IsErasedStore(instruction))
             continue;
         ++trace.Instructions;
         for (const DecodedOperand& operand : instruction.Operands) {

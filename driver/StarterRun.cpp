@@ -57,12 +57,12 @@ void MoveImage(TargetMemory& memory, uint16_t from, uint32_t size, uint16_t load
 
 }  // namespace
 
-StarterImage Run::ReadStarterImage(const std::filesystem::path& imagePath, const std::string& imageName,
+StarterImage Run::ReadStarterImage(const std::filesystem::path& imagePath, const FileName& imageName,
                                    uintmax_t size)
 {
     namespace fs = std::filesystem;
     StarterImage image;
-    image.FileName = fs::path(imageName).filename().string();
+    image.FileName = fs::path(imageName.Open).filename().string();
     image.Records = ImageFileFormat(imagePath) != ImageFormat::Raw;
     image.Size = static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX));
     image.Processor.Reason = "the family's default: the image is not read to tell";
@@ -77,7 +77,7 @@ StarterImage Run::ReadStarterImage(const std::filesystem::path& imagePath, const
     ReadTables tables;
     ReadStarterTables(imagePath.parent_path(), Environment.DataDirectory, tables);
     const auto top = static_cast<uint16_t>(0x10000 - (image.Records ? 0 : size));
-    ReadImageFile({imagePath, UpperCase(imageName), top}, {}, Memory, Console);
+    ReadImageFile({imagePath, imageName, top}, {}, Memory, Console);
     std::vector<uint16_t> starts;
     if (image.Records && Memory.StartAddress)
         starts.push_back(*Memory.StartAddress);

@@ -26,12 +26,12 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
     static constexpr ControlFileCommand commands[] = {
         {"INPUT", "file", "the image to read (required)",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeFileName(job.Settings.ImageFileName, job.Settings.ImageFileOpenName);
+             reader.TakeFileName(job.Settings.ImageFile);
              reader.InputSeen = true;
          }},
         {"OUTPUT", "file", "the source file to write (required)",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeFileName(job.Settings.OutputFileName, job.Settings.OutputFileOpenName);
+             reader.TakeFileName(job.Settings.OutputFile);
              reader.OutputSeen = true;
          }},
         {"LOAD", "address", "target address of the image's first byte",
@@ -100,7 +100,7 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"SYMBOLS", "file", "write every label to the file as LABEL lines",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeNeededFileName(job.Settings.SymbolsFileName, job.Settings.SymbolsFileOpenName);
+             reader.TakeNeededFileName(job.Settings.SymbolsFile);
          }},
         {"CODE", "address [name]", "code starts here (beside the entry points)",
          [](ControlFileReader& reader, Job& job, const Path&) {
@@ -114,11 +114,11 @@ std::span<const ControlFileCommand> ControlFileReader::Commands()
          }},
         {"HINTS", "file", "write suggested code starts and traced fill",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeNeededFileName(job.Settings.HintsFileName, job.Settings.HintsFileOpenName);
+             reader.TakeNeededFileName(job.Settings.HintsFile);
          }},
         {"REPORT", "file", "write a page for a browser: listing, map, call graph",
          [](ControlFileReader& reader, Job& job, const Path&) {
-             reader.TakeNeededFileName(job.Settings.ReportFileName, job.Settings.ReportFileOpenName);
+             reader.TakeNeededFileName(job.Settings.ReportFile);
          }},
         {"WINDOW", "offset size", "read only this part of the image, placed at LOAD",
          [](ControlFileReader& reader, Job& job, const Path&) {

@@ -80,7 +80,7 @@ Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::p
                                const std::filesystem::path& directory)
 {
     Job job = ReadLinesOfJob(name, path);
-    const std::filesystem::path image(job.Settings.ImageFileOpenName);
+    const std::filesystem::path image(job.Settings.ImageFile.Open);
     const bool relative = !image.empty() && !image.is_absolute() && !directory.empty();
     CompleteJob(job, ImageFileFormat(relative ? directory / image : image) != ImageFormat::Raw);
     return job;
@@ -89,8 +89,8 @@ Job ControlFileReader::ReadJob(const std::string& name, const std::filesystem::p
 Job ControlFileReader::ReadLinesOfJob(const std::string& name, const std::filesystem::path& path)
 {
     Job job;
-    AssignText(job.Settings.ControlFileName, UpperCase(name));
-    job.Settings.ControlFileOpenName = name;
+    AssignText(job.Settings.ControlFile.Shown, UpperCase(name));
+    job.Settings.ControlFile.Open = name;
     InputSeen = false;
     OutputSeen = false;
     Labelled.reset();
@@ -103,7 +103,7 @@ Job ControlFileReader::ReadLinesOfJob(const std::string& name, const std::filesy
     Place = {};
 
     Progress(Console, "Reading Control File...");
-    ReadLines(path, job.Settings.ControlFileName, name, job);
+    ReadLines(path, job.Settings.ControlFile.Shown, name, job);
     Place = {};
 
     if (!InputSeen || !OutputSeen)
@@ -117,7 +117,7 @@ void ControlFileReader::CompleteJob(Job& job, bool recordFile)
     if (job.EntryPoints.empty() && job.IndirectWords.empty() && job.JumpTables.empty() && !recordFile)
         job.EntryPoints.push_back({job.Settings.LoadAddress});
     if (recordFile && job.Settings.LoadGiven && !job.Settings.Window) {
-        Warning(Console, "LOAD ignored: the records of " + job.Settings.ImageFileName + " place its bytes.");
+        Warning(Console, "LOAD ignored: the records of " + job.Settings.ImageFile.Shown + " place its bytes.");
         const ControlLinePlace& load = job.Settings.LoadLine;
         ControlLineLocation(Console, load.File, load.Number, load.Text);
     }
@@ -143,7 +143,7 @@ void ControlFileReader::ReadLines(const std::filesystem::path& path, const std::
         if (const std::optional<std::string_view> reason = ImageLikeContent(path)) {
             InputError(Console, std::string(kind) + " " + shownName + " looks like an image, not a control file (" +
                                     std::string(*reason) + "); to start from an image, run: korvaten --new " +
-                                    ShellWord(job.Settings.ControlFileOpenName));
+                                    ShellWord(job.Settings.ControlFile.Open));
         }
     }
 
@@ -210,21 +210,21 @@ void ControlFileReader::Include(const std::string& name, const std::filesystem::
     Place = includingLine;
 }
 
-void ControlFileReader::TakeFileName(std::string& shownName, std::string& openName)
+void ControlFileReader::TakeFileName(FileName& name)
 {
-    AssignText(shownName, NextFileName());
-    openName = LastTokenAsWritten;
+    AssignText(name.Shown, NextFileName());
+    name.Open = LastTokenAsWritten;
 }
 
-void ControlFileReader::TakeNeededFileName(std::string& shownName, std::string& openName)
+void ControlFileReader::TakeNeededFileName(FileName& name)
 {
-    const std::string name = NextFileName();
-    if (name.empty()) {
+    const std::string shown = NextFileName();
+    if (shown.empty()) {
         WarnOfLine(std::string(Keyword) + " needs a file name.");
         return;
     }
-    AssignText(shownName, name);
-    openName = LastTokenAsWritten;
+    AssignText(name.Shown, shown);
+    name.Open = LastTokenAsWritten;
 }
 
 void ControlFileReader::AddLabel(Job& job, uint16_t address, const std::string& name, LabelCommand command)
@@ -403,8 +403,8 @@ void ControlFileReader::PrintSummary(const Job& job, bool recordFile)
     out << "        " << job.EntryPoints.size() << " Entry Points: \n";
     for (const StartRecord& entry : job.EntryPoints)
         out << "                0x" << HexString(entry.Address, 4) << '\n';
-    out << "        Source File: " << settings.ImageFileName << '\n';
-    out << "        Destination File: " << settings.OutputFileName << '\n';
+    out << "        Source File: " << settings.ImageFile.Shown << '\n';
+    out << "        Destination File: " << settings.OutputFile.Shown << '\n';
     out << "        " << job.Labels.size() << " Labels Defined:\n";
     for (const JobLabel& label : job.Labels)
         out << "                0x" << HexString(label.Address, 4) << '=' << label.Name << ":\n";
@@ -428,12 +428,12 @@ void ControlFileReader::PrintSummary(const Job& job, bool recordFile)
     if (settings.Window)
         out << "        Window: 0x" << HexNumber(settings.Window->Offset, 4) << " 0x"
             << HexNumber(settings.Window->Size, 4) << '\n';
-    if (!settings.SymbolsFileName.empty())
-        out << "        Symbols File: " << settings.SymbolsFileName << '\n';
-    if (!settings.HintsFileName.empty())
-        out << "        Hints File: " << settings.HintsFileName << '\n';
-    if (!settings.ReportFileName.empty())
-        out << "        Report File: " << settings.ReportFileName << '\n';
+    if (settings.SymbolsFile.Given())
+        out << "        Symbols File: " << settings.SymbolsFile.Shown << '\n';
+    if (settings.HintsFile.Given())
+        out << "        Hints File: " << settings.HintsFile.Shown << '\n';
+    if (settings.ReportFile.Given())
+        out << "        Report File: " << settings.ReportFile.Shown << '\n';
     if (settings.Processor != Cpu::M68HC11)
         out << "        CPU: " << CpuTitle(settings.Processor) << '\n';
     if (settings.AddressesFlag)

@@ -60,10 +60,10 @@ private:
     void Include(const std::string& name, const std::filesystem::path& includer, Job& job);
     // The next token as the name of a file, shown in upper case and opened
     // as written.
-    void TakeFileName(std::string& shownName, std::string& openName);
+    void TakeFileName(FileName& name);
     // As TakeFileName, for a command that needs a name: without one, a
-    // warning, and the names stay as they were.
-    void TakeNeededFileName(std::string& shownName, std::string& openName);
+    // warning, and the name stays as it was.
+    void TakeNeededFileName(FileName& name);
     // The label, unless its address has one already (a warning) or the job
     // holds as many as it may (another warning). A name that is empty, that
     // an assembler cannot read or that names another address draws a

@@ -74,11 +74,11 @@ void ReadRaw(const ImageFileRequest& request, std::FILE* file, const std::string
         take(block, n);
     }
     if (std::ferror(file) != 0)
-        ReadFailed(console, request.ShownName);
+        ReadFailed(console, request.Name.Shown);
     if (request.Window) {
         if (offset < end)
             InputError(console, "WINDOW " + Hex(first) + " " + Hex(request.Window->Size) + " runs past the end of " +
-                                    request.ShownName + " (" + Hex(offset) + " bytes).");
+                                    request.Name.Shown + " (" + Hex(offset) + " bytes).");
         console << "Window: " << Hex(first) << '-' << Hex(end - 1) << " of " << Hex(offset) << " bytes, at 0x"
                 << HexString(request.LoadAddress, 4) << '\n';
     } else {
@@ -114,36 +114,25 @@ std::vector<Segment> SegmentsLoaded(const std::vector<uint32_t>& loadedBy)
     return segments;
 }
 
-// Records: each byte where its record says, or, with a window, the record
-// addresses of the window from the load address on.
-void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::string text, ImageFormat format,
-                    TargetMemory& memory, std::ostream& console)
+// Where the run keeps a record address: the address itself, or, with a
+// window, its place from the load address on; none when it is not kept.
+std::optional<uint32_t> PlaceOf(const ImageFileRequest& request, uint64_t address)
 {
-    char block[ReadBlockSize];
-    for (;;) {
-        const std::size_t n = std::fread(block, 1, ReadBlockSize, file);
-        if (n == 0)
-            break;
-        text.append(block, n);
-    }
-    if (std::ferror(file) != 0)
-        ReadFailed(console, request.ShownName);
-    const RecordContent content = ReadRecords(text, format, request.ShownName, console);
     const std::optional<ImageWindow>& window = request.Window;
     if (!window)
-        RefuseAddressesAboveTheTop(content, request.ShownName, console);
-    const char* kind = format == ImageFormat::SRecords ? " S-record" : " Intel HEX record";
-    console << content.Records << kind << (content.Records == 1 ? "" : "s") << " read.\n";
+        return address <= 0xFFFF ? std::optional<uint32_t>(static_cast<uint32_t>(address)) : std::nullopt;
+    if (address < window->Offset || address - window->Offset >= window->Size)
+        return std::nullopt;
+    return static_cast<uint32_t>(request.LoadAddress + (address - window->Offset));
+}
 
-    // Where a record address goes, if the run keeps it.
-    auto place = [&](uint64_t address) -> std::optional<uint32_t> {
-        if (!window)
-            return address <= 0xFFFF ? std::optional<uint32_t>(static_cast<uint32_t>(address)) : std::nullopt;
-        if (address < window->Offset || address - window->Offset >= window->Size)
-            return std::nullopt;
-        return static_cast<uint32_t>(request.LoadAddress + (address - window->Offset));
-    };
-    // The line of the record that loaded each address; 0 for none.
+// Puts each data record's bytes where they are kept, with a warning for
+// each run of addresses an earlier record loaded, and one when the window
+// wraps past 0xFFFF. Returns the line of the record that loaded each
+// address; 0 for none.
+std::vector<uint32_t> PlaceRecords(const ImageFileRequest& request, const RecordContent& content,
+                                   TargetMemory& memory, std::ostream& console)
+{
     std::vector<uint32_t> loadedBy(0x10000, 0);
     bool wrapped = false;
     for (const DataRecord& record : content.Data) {
@@ -158,7 +147,7 @@ void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::strin
             runLength = 0;
         };
         for (std::size_t i = 0; i < record.Bytes.size(); ++i) {
-            const std::optional<uint32_t> target = place(record.Address + i);
+            const std::optional<uint32_t> target = PlaceOf(request, record.Address + i);
             if (!target) {
                 endRun();
                 continue;
@@ -182,7 +171,31 @@ void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::strin
     }
     if (wrapped)
         Warning(console, "Memory wrap around encountered, Check Load Offset/File Length.");
+    return loadedBy;
+}
 
+// Records: each byte where its record says, or, with a window, the record
+// addresses of the window from the load address on.
+void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::string text, ImageFormat format,
+                    TargetMemory& memory, std::ostream& console)
+{
+    char block[ReadBlockSize];
+    for (;;) {
+        const std::size_t n = std::fread(block, 1, ReadBlockSize, file);
+        if (n == 0)
+            break;
+        text.append(block, n);
+    }
+    if (std::ferror(file) != 0)
+        ReadFailed(console, request.Name.Shown);
+    const RecordContent content = ReadRecords(text, format, request.Name.Shown, console);
+    const std::optional<ImageWindow>& window = request.Window;
+    if (!window)
+        RefuseAddressesAboveTheTop(content, request.Name.Shown, console);
+    const char* kind = format == ImageFormat::SRecords ? " S-record" : " Intel HEX record";
+    console << content.Records << kind << (content.Records == 1 ? "" : "s") << " read.\n";
+
+    const std::vector<uint32_t> loadedBy = PlaceRecords(request, content, memory, console);
     memory.LoadAddress = window ? request.LoadAddress : 0;
     memory.LoadSegments(SegmentsLoaded(loadedBy));
     if (window)
@@ -193,7 +206,7 @@ void ReadRecordFile(const ImageFileRequest& request, std::FILE* file, std::strin
                 << HexString(static_cast<uint16_t>(segment.Start + segment.Size - 1), 4) << " (" << Hex(segment.Size)
                 << " bytes)\n";
     if (content.Start) {
-        const std::optional<uint32_t> start = place(*content.Start);
+        const std::optional<uint32_t> start = PlaceOf(request, *content.Start);
         if (start && memory.IsLoaded(static_cast<uint16_t>(*start)))
             memory.StartAddress = static_cast<uint16_t>(*start);
     }
@@ -228,10 +241,9 @@ std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std
     const File file(OpenInputFile(request.Path), &std::fclose);
     if (!file) {
         const int error = errno;
-        InputFileError(console, "Opening Source File: " + request.ShownName, error,
-                       request.TriedName.empty() ? std::string()
-                                                 : OpeningNote(request.Path, request.TriedName, error,
-                                                               request.BesideControlFile, request.BesideName));
+        InputFileError(console, "Opening Source File: " + request.Name.Shown, error,
+                       OpeningNote(request.Path, request.Name.Open, error, request.BesideControlFile,
+                                   request.BesideName));
     }
 
     // The first blocks, as many as tell the form.
@@ -246,7 +258,7 @@ std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std
         blocks.push_back(n);
     }
     if (std::ferror(file.get()) != 0)
-        ReadFailed(console, request.ShownName);
+        ReadFailed(console, request.Name.Shown);
     memory.Format = FormatOfContent(head);
     memory.StartAddress.reset();
     if (memory.Format == ImageFormat::Raw)

@@ -17,13 +17,13 @@ namespace korvaten {
 
 struct ImageFileRequest {
     std::filesystem::path Path;  // as opened
-    std::string ShownName;       // as the console names it
+    // As the console names it, and as written: the error when it cannot be
+    // opened says it was tried so, unless no name as written is given.
+    FileName Name;
     uint16_t LoadAddress = 0;
     std::optional<ImageWindow> Window = std::nullopt;  // the whole file
-    // For the error when it cannot be opened: the name as tried (the name
-    // as written), and where a file of the name beside the control file
+    // For that error: where a file of the name beside the control file
     // would be, and its name so.
-    std::string TriedName = {};
     std::filesystem::path BesideControlFile = {};
     std::string BesideName = {};
 };

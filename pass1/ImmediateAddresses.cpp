@@ -31,13 +31,8 @@ bool ImmediateWord(const DecodedInstruction& instruction, uint16_t& value)
 
 ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcodes, const TargetMemory& memory,
                                        const LabelTable& symbols)
-    : Pointers(job.Settings.PointersFlag), AddsToD(static_cast<std::size_t>(opcodes.OpcodeCount) + 1),
-      Opcodes(opcodes), Memory(memory), Symbols(symbols)
+    : Pointers(job.Settings.PointersFlag), Opcodes(opcodes), Memory(memory), Symbols(symbols)
 {
-    for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
-        const std::string mnemonic = UpperCase(opcodes.Records[static_cast<std::size_t>(r)].Mnemonic);
-        AddsToD[static_cast<std::size_t>(r)] = mnemonic == "ADDD" || mnemonic == "SUBD";
-    }
     for (const RangeRecord& range : job.AddressRanges)
         AddressRanges.Add(range.Address, range.Count);
     for (const RangeRecord& range : job.ConstantRanges)
@@ -61,7 +56,7 @@ ImmediateUse ImmediateAddresses::UseOf(const DecodedInstruction& instruction, ui
 ImmediateUse ImmediateAddresses::PointerUse(const DecodedInstruction& instruction, uint16_t value) const
 {
     const OpcodeRecord& record = *instruction.Record;
-    if (record.Is(Kind::LoadD) || record.Is(Kind::CompareD) || AddsToD[static_cast<std::size_t>(instruction.RecordIndex)]) {
+    if (record.Is(Kind::LoadD) || record.Is(Kind::CompareD) || record.Is(Kind::AddD) || record.Is(Kind::SubtractD)) {
         // A sum or a count as often as an address: only a pointer at what
         // the image holds at its place.
         const bool textStart = Memory.GetAttr(value) == AttrAscii &&

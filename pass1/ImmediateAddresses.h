@@ -73,7 +73,6 @@ private:
     bool Pointers;
     AddressSet AddressRanges;
     AddressSet ConstantRanges;
-    std::vector<bool> AddsToD;  // by record: addd, subd
     const OpcodeTable& Opcodes;
     const TargetMemory& Memory;
     const LabelTable& Symbols;

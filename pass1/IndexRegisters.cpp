@@ -49,18 +49,10 @@ struct Step {
 
 class IndexRegisters::Tracking {
 public:
-    Tracking(const TargetMemory& memory, const OpcodeTable& opcodes,
-             const std::vector<DecodedInstruction>& instructions, const std::vector<uint16_t>& tableWords,
+    Tracking(const TargetMemory& memory, const std::vector<DecodedInstruction>& instructions, const std::vector<uint16_t>& tableWords,
              const Job& job)
-        : Lines(instructions), Index(new uint16_t[0x10000]), InDegree(instructions.size(), 0),
-          Stepping(static_cast<std::size_t>(opcodes.OpcodeCount) + 1)
+        : Lines(instructions), Index(new uint16_t[0x10000]), InDegree(instructions.size(), 0)
     {
-        for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
-            const std::string mnemonic = UpperCase(opcodes.Records[static_cast<std::size_t>(r)].Mnemonic);
-            Stepping[static_cast<std::size_t>(r)] = {
-                static_cast<int8_t>(mnemonic == "INX" ? 1 : mnemonic == "DEX" ? -1 : 0),
-                static_cast<int8_t>(mnemonic == "INY" ? 1 : mnemonic == "DEY" ? -1 : 0)};
-        }
         for (std::size_t i = 0; i < Lines.size(); ++i) {
             if (Lines[i].Matched() && !IsStart[Lines[i].Address]) {
                 IsStart.set(Lines[i].Address);
@@ -142,7 +134,9 @@ public:
         }
         if (record.Is(y ? Kind::LoadY : Kind::LoadX) && instruction.Operands[1].Form == OperandForm::Immediate16)
             return Known(static_cast<uint32_t>(instruction.Operands[1].B1 << 8 | instruction.Operands[1].B2));
-        if (const int8_t by = Stepping[static_cast<std::size_t>(instruction.RecordIndex)][y ? 1 : 0])
+        if (const int by = record.Is(y ? Kind::IncrementY : Kind::IncrementX)   ? 1
+                           : record.Is(y ? Kind::DecrementY : Kind::DecrementX) ? -1
+                                                                                : 0)
             return IsKnown(state) ? Known(state + static_cast<uint32_t>(by)) : Unknown;
         return record.Is(y ? Kind::WritesY : Kind::WritesX) ? Unknown : state;
     }
@@ -157,7 +151,6 @@ private:
     std::bitset<0x10000> IsStart;
     std::unique_ptr<uint16_t[]> Index;  // where IsStart: the instruction's index
     std::vector<uint16_t> InDegree;     // the paths that lead to each instruction
-    std::vector<std::array<int8_t, 2>> Stepping;  // by record: inx, dex; iny, dey
     std::map<uint16_t, std::pair<uint32_t, uint32_t>> Summaries;
 };
 
@@ -272,8 +265,7 @@ void IndexRegisters::Tracking::FollowFrom(uint32_t seed, bool y, std::vector<std
     }
 }
 
-void IndexRegisters::Track(const TargetMemory& memory, const OpcodeTable& opcodes,
-                           const std::vector<DecodedInstruction>& instructions,
+void IndexRegisters::Track(const TargetMemory& memory, const std::vector<DecodedInstruction>& instructions,
                            const std::vector<uint16_t>& tableWords, const Job& job, const LabelTable& symbols)
 {
     KnownX.clear();
@@ -307,7 +299,7 @@ void IndexRegisters::Track(const TargetMemory& memory, const OpcodeTable& opcode
     }
     if (loads.empty())
         return;
-    Tracking tracking(memory, opcodes, instructions, tableWords, job);
+    Tracking tracking(memory, instructions, tableWords, job);
     std::vector<std::pair<uint32_t, bool>> seeds;
     for (const auto& [i, y] : loads) {
         const DecodedInstruction& instruction = instructions[i];

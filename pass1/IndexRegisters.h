@@ -27,9 +27,8 @@ public:
     // an instruction that any path from elsewhere reaches (the job's entry
     // points and code starts and the targets of table words among them) has
     // no value known.
-    void Track(const TargetMemory& memory, const OpcodeTable& opcodes,
-               const std::vector<DecodedInstruction>& instructions, const std::vector<uint16_t>& tableWords,
-               const Job& job, const LabelTable& symbols);
+    void Track(const TargetMemory& memory, const std::vector<DecodedInstruction>& instructions,
+               const std::vector<uint16_t>& tableWords, const Job& job, const LabelTable& symbols);
 
     // The value of X (or of Y) before the instruction at the address, when
     // it is known.

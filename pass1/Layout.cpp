@@ -39,7 +39,7 @@ Layout SettleLayout(const LayoutInputs& inputs)
     }
     // What X and Y hold, before the references and the lines name offsets.
     if (inputs.Registers)
-        inputs.Registers->Track(memory, inputs.Opcodes, layout.Instructions, tableWords, job, inputs.Symbols);
+        inputs.Registers->Track(memory, layout.Instructions, tableWords, job, inputs.Symbols);
     if (inputs.WantsReferences || !job.AddressRanges.empty() || !job.ConstantRanges.empty()) {
         // Every instruction of the run: those pass 1 traced, and those of
         // the lines, which may begin where pass 1 did not decode.

@@ -10,6 +10,21 @@ using namespace search;
 
 namespace {
 
+// A call to a routine that takes a table after the call and jumps to one of
+// its targets: the path does not go on after the call.
+bool CallsInlineTable(const TargetMemory& memory, const TracedInstructions& traced,
+                      const DecodedInstruction& call)
+{
+    const DecodedOperand& operand = call.Operands[1];
+    if (!call.Is(Kind::Call) || !operand.NamesAddress || operand.Refers != Reference::CodeTarget ||
+        !memory.IsLoaded(operand.Address))
+        return false;
+    const InlineRoutine& routine = traced.Routine(operand.Address);
+    InlineArguments arguments;
+    return (routine.Kind == InlineKind::NumberedTable || routine.Kind == InlineKind::IndexedTable) &&
+           ReadInlineArguments(memory, routine, call.Next(), arguments);
+}
+
 // The rule without the look at the run's bytes as words.
 LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced, const AddressSet& keptAsData,
                     uint16_t start)
@@ -75,7 +90,7 @@ LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced
         const DecodedOperand& target = instruction.Operands[1];
         const bool jumpsOn = instruction.Is(Kind::Jump) && target.NamesAddress && target.Address == address &&
                              memory.IsLoaded(address) && memory.GetAttr(address) == AttrCode;
-        if (instruction.Stops() && !jumpsOn) {
+        if ((instruction.Stops() && !jumpsOn) || CallsInlineTable(memory, traced, instruction)) {
             run.Verdict =
                 run.Instructions >= MinimumRunInstructions ? RunVerdict::EndsPath : RunVerdict::TooShort;
             return run;

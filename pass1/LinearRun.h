@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/AddressSet.h"
 #include "core/Decoder.h"
 #include "core/InstructionSet.h"
 #include "core/Memory.h"
+#include "pass1/InlineArguments.h"
 
 namespace korvaten {
 
@@ -57,10 +59,20 @@ public:
         return slot - 1;
     }
     const DecodedInstruction& Kept(uint32_t place) const { return Decoded[place]; }
+    // What the routine at the address does with the bytes after its call,
+    // read once.
+    const InlineRoutine& Routine(uint16_t address)
+    {
+        auto known = Routines.find(address);
+        if (known == Routines.end())
+            known = Routines.emplace(address, ReadInlineRoutine(Memory, Opcodes, address)).first;
+        return known->second;
+    }
 
 private:
     const TargetMemory& Memory;
     const OpcodeTable& Opcodes;
+    std::unordered_map<uint16_t, InlineRoutine> Routines;
     std::vector<uint32_t> Slot;  // the place in Decoded + 1, or 0
     std::vector<DecodedInstruction> Decoded;
 };
@@ -75,6 +87,7 @@ public:
 
     // The instruction at any address, traced or not.
     const DecodedInstruction& Decode(uint16_t address) const { return Cache->At(address); }
+    const InlineRoutine& Routine(uint16_t address) const { return Cache->Routine(address); }
 
     bool Begins(uint16_t address) const { return Starts[address]; }
     // In address order from the load address.

@@ -26,7 +26,7 @@ public:
             uint16_t value = 0;
             if (LoadsImmediate(i, Register::X, value) || LoadsImmediate(i, Register::Y, value) ||
                 LoadsImmediateD(i, value))
-                Bases[value] = true;
+                Immediates[value] = true;
             const DecodedOperand& target = i.Operands[1];
             if ((i.Is(Kind::ConditionalBranch) || i.Is(Kind::Jump)) && target.NamesAddress)
                 Sources.emplace_back(target.Address, k);
@@ -36,13 +36,21 @@ public:
 
     std::vector<TableHint> Find()
     {
-        std::vector<TableHint> tables;
         for (int k = 0; k < Traced.Count(); ++k) {
             const DecodedInstruction& i = At(k);
             if (!i.Is(Kind::LoadX) && !i.Is(Kind::LoadY) && !i.Is(Kind::LoadD))
                 continue;
             for (Register r : {Register::X, Register::Y})
-                Dispatch(k, r, tables);
+                Dispatch(k, r);
+        }
+        // Every dispatch's table address is known before any is counted: an
+        // unbounded table ends where another begins.
+        for (const Candidate& candidate : Candidates)
+            Bases[candidate.Address] = true;
+        std::vector<TableHint> tables;
+        for (Candidate& candidate : Candidates) {
+            if (TableAt(candidate.Address, candidate.Bound, candidate.Table))
+                tables.push_back(std::move(candidate.Table));
         }
         std::sort(tables.begin(), tables.end(),
                   [](const TableHint& a, const TableHint& b) { return a.Address < b.Address; });
@@ -50,6 +58,14 @@ public:
     }
 
 private:
+    // A table found at a dispatch, to be counted once every table's
+    // address is known.
+    struct Candidate {
+        uint16_t Address;
+        uint32_t Bound;
+        TableHint Table;
+    };
+
     const DecodedInstruction& At(int k) const { return Traced.At(k); }
 
     // An indexed load of a word through R at k (ldx 0,x, or ldd 0,x then
@@ -118,16 +134,48 @@ private:
             } else if (i.Is(Kind::AndB) && Immediate8(i, operand)) {
                 bound = scaled ? operand + 1u : operand / 2u + 1;
                 table.Bound = TableBound::Mask;
+            } else if (const int compare = ClampedBy(m, bound); compare >= 0) {
+                if (!scaled)
+                    bound = (bound + 1) / 2;
+                table.Bound = TableBound::Compare;
+                m = compare;
             }
             if (bound != 0) {
-                table.BoundAt = i.Address;
-                table.BoundMnemonic = i.Record->Mnemonic;
+                table.BoundAt = At(m).Address;
+                table.BoundMnemonic = At(m).Record->Mnemonic;
                 return static_cast<uint32_t>(std::max(1, static_cast<int>(bound) + change));
             }
             if (LoadsB(i))
                 break;
         }
         return 0;
+    }
+
+    // An index set to a value within its bound where a compare finds it out
+    // of bounds: `cmpb #N; blo ON; clrb` (or `ldab #K`, K below N; `bls`
+    // lets in N as well), the branch going on right after the setting at
+    // m. The place of the compare, its bound in `bound`; -1 when it is none.
+    int ClampedBy(int m, uint32_t& bound) const
+    {
+        const DecodedInstruction& set = At(m);
+        uint8_t value = 0;
+        if (!set.Is(Kind::ClearB) && !(set.Is(Kind::LoadB) && Immediate8(set, value)))
+            return -1;
+        const int branch = Traced.Previous(m);
+        const int compare = branch >= 0 ? Traced.Previous(branch) : -1;
+        uint8_t operand = 0;
+        if (compare < 0 || !At(compare).Is(Kind::CompareB) || !Immediate8(At(compare), operand))
+            return -1;
+        const DecodedInstruction& skip = At(branch);
+        const bool orSame = skip.Is(Kind::BranchLowerOrSame);
+        if ((!skip.Is(Kind::BranchLower) && !orSame) || !skip.Operands[1].NamesAddress ||
+            skip.Operands[1].Address != set.Next())
+            return -1;
+        const uint32_t n = operand + (orSame ? 1u : 0u);
+        if (value >= n)
+            return -1;
+        bound = n;
+        return compare;
     }
 
     // The words from the address that name code, up to the bound or, with
@@ -140,20 +188,31 @@ private:
         for (; count < most; ++count) {
             const uint16_t at = static_cast<uint16_t>(address + 2 * count);
             const uint16_t second = static_cast<uint16_t>(at + 1);
-            if (!Memory.IsLoaded(at) || !Memory.IsLoaded(second))
+            if (!Memory.IsLoaded(at) || !Memory.IsLoaded(second)) {
+                // The image ends the words as firmly as traced code does.
+                end = count > 0 ? TableBound::ImageEnd : TableBound::Word;
                 break;
+            }
             if (IsTaken(Memory.GetAttr(at)) || IsTaken(Memory.GetAttr(second)) ||
-                (bound == 0 && ((count > 0 && Bases[at]) || Bases[second]))) {
+                (bound == 0 && ((count > 0 && Bases[at]) || Immediates[second]))) {
                 end = TableBound::Code;
                 break;
             }
-            if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Traced, WordAt(Memory, at)))
+            // Another address the code loads (a data table's, a number)
+            // ends the words only where they stop naming code: one that
+            // points at a word that names code points into this table.
+            if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Traced, WordAt(Memory, at))) {
+                if (count > 0 && Immediates[at])
+                    end = TableBound::Code;
                 break;
+            }
         }
         if (count == 0)
             return false;
         if (bound == 0)
             table.Bound = count == ByteIndexWords ? TableBound::ByteIndex : end;
+        else if (end == TableBound::Code && 2 * count >= bound)
+            table.CutAt = static_cast<uint16_t>(address + 2 * count);  // the bound's words that fit
         else if (count < bound)
             table.Bound = TableBound::Word;  // a bounded table whose words do not all name code
         table.Address = address;
@@ -205,7 +264,7 @@ private:
     // Loads of a table's address on the paths that join the straight line
     // before the add at `add` by a branch: each is a table of the same
     // dispatch.
-    void Joined(int add, Register r, int straight, const TableHint& model, std::vector<TableHint>& tables) const
+    void Joined(int add, Register r, int straight, const TableHint& model)
     {
         bool scaled = false;
         std::vector<int> joined;  // the loads found
@@ -228,12 +287,10 @@ private:
                 uint32_t bound = JoinBound(it->second, scaled, table);
                 if (bound == 0)
                     bound = BoundFrom(it->second, scaled, table);
-                if (!TableAt(address, bound, table))
-                    continue;
                 table.Base = At(base).Address;
                 table.JoinsAt = At(it->second).Address;
                 table.JoinMnemonic = At(it->second).Record->Mnemonic;
-                tables.push_back(std::move(table));
+                Candidates.push_back({address, bound, std::move(table)});
             }
             if (m != add && WritesRegister(At(m), r))
                 break;
@@ -243,7 +300,7 @@ private:
     // A load of a word through R at k, the table's address loaded and the
     // index added before it: the tables it reads, their counts and whether
     // the word is jumped through.
-    void Dispatch(int k, Register r, std::vector<TableHint>& tables) const
+    void Dispatch(int k, Register r)
     {
         bool jumped = false;
         int dispatch = k;
@@ -259,21 +316,21 @@ private:
         uint16_t address = 0;
         const int base =
             Back(add, r, [r, &address](const DecodedInstruction& i) { return LoadsImmediate(i, r, address); });
-        Joined(add, r, base, model, tables);
+        Joined(add, r, base, model);
         if (base < 0)
             return;
         TableHint table = model;
         const uint32_t bound = Bound(add, table);
-        if (!TableAt(address, bound, table))
-            return;
         table.Base = At(base).Address;
-        tables.push_back(std::move(table));
+        Candidates.push_back({address, bound, std::move(table)});
     }
 
     const TargetMemory& Memory;
     const TracedInstructions& Traced;
     const AddressSet& Kept;
-    std::bitset<0x10000> Bases;  // the immediates of ldx, ldy and ldd: addresses tables begin at
+    std::vector<Candidate> Candidates;
+    std::bitset<0x10000> Bases;  // the addresses the dispatches load: where tables begin
+    std::bitset<0x10000> Immediates;  // of ldx, ldy and ldd: where data may begin
     // The branches and jumps of the traced code, by their targets: where
     // paths join.
     std::vector<std::pair<uint16_t, int>> Sources;

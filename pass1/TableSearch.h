@@ -20,6 +20,7 @@ enum class TableBound : uint8_t {
     Mask,       // the index is masked
     ByteIndex,  // the words run as far as a byte index reaches
     Code,       // the words run up to traced code, a table word or a table base
+    ImageEnd,   // the words run up to the end of the image
     Word,       // the words run up to one that names no code: weaker
 };
 
@@ -34,6 +35,9 @@ struct TableHint {
     uint16_t BoundAt = 0;  // the compare or mask
     std::string BoundMnemonic;
     bool Jumped = true;  // false: a word is read and not jumped through
+    // A bounded table whose room ends at traced code or a table word before
+    // the bound: where (its words are those that fit); 0 when none.
+    uint16_t CutAt = 0;
     // A table whose path joins the dispatch by a branch: the branch.
     uint16_t JoinsAt = 0;
     std::string JoinMnemonic;

@@ -91,6 +91,9 @@ bool FlowTracer::AfterCall(const DecodedInstruction& call, uint16_t& next)
     InlineArguments arguments;
     if (!ReadInlineArguments(Memory, known->second, next, arguments))
         return true;
+    if (!arguments.GoesOn)
+        EndTableAtCode(arguments, known->second.Kind,
+                       [&](uint16_t entry) { return Queue.Contains(entry) || Memory.GetAttr(entry) == AttrCode; });
     // The bytes after the call are the routine's: its table's targets are
     // traced, and the path goes on only after a string.
     for (uint16_t target : arguments.Targets) {
@@ -98,7 +101,9 @@ bool FlowTracer::AfterCall(const DecodedInstruction& call, uint16_t& next)
             MakeCodeLabel(target, Symbols, Log, Queue);
     }
     next = arguments.After;
-    return arguments.GoesOn;
+    const bool goesOn = arguments.GoesOn;
+    Calls.push_back({call.Address, call.Record->Mnemonic, operand.Address, known->second, std::move(arguments)});
+    return goesOn;
 }
 
 void FlowTracer::ReportTargetsKeptAsData(const std::vector<StartRecord>& entryPoints) const

@@ -82,7 +82,7 @@ void AppendHead(std::string& out, const ReportInput& input)
 {
     const JobSettings& settings = input.Described.Settings;
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    AppendEscaped(out, settings.OutputFileName + " - " + settings.ImageFileName);
+    AppendEscaped(out, settings.OutputFile.Shown + " - " + settings.ImageFile.Shown);
     out += "</title>\n<style>\n";
     out += PageStyle;
     for (uint8_t kind = 0; kind < KindCount; ++kind)
@@ -97,7 +97,7 @@ void AppendHead(std::string& out, const ReportInput& input)
     out += "</style>\n<script>document.documentElement.className='js'</script>\n</head>\n<body data-sum=\"" + ImageChecksum(input.Memory) + "\" data-segs=\"" + segments +
            "\" data-ascii=\"" + (settings.AsciiFlag ? "1" : "0") + "\" data-names=\"" +
            std::to_string(settings.LongNamesFlag ? LongNameLength : ShortNameLength) + "\">\n<h1>";
-    AppendEscaped(out, settings.ImageFileName);
+    AppendEscaped(out, settings.ImageFile.Shown);
     out += "</h1>\n<nav><a href=\"#summary\">Summary</a><a href=\"#map\">Map</a><a "
            "href=\"#graph\">Call graph</a><a href=\"#listing\">Listing</a><a href=\"#refs\">References</a>"
            "<form id=\"find\"><input id=\"findtext\" placeholder=\"name, $E000, "

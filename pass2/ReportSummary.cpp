@@ -47,9 +47,9 @@ std::string Place(const Listing& listing, uint16_t address)
 void AppendFiles(std::string& out, const ReportInput& input)
 {
     const JobSettings& settings = input.Described.Settings;
-    AppendRow(out, "Control file", Escaped(settings.ControlFileName));
-    AppendRow(out, "Program file", Escaped(settings.ImageFileName));
-    AppendRow(out, "Source file", Escaped(settings.OutputFileName));
+    AppendRow(out, "Control file", Escaped(settings.ControlFile.Shown));
+    AppendRow(out, "Program file", Escaped(settings.ImageFile.Shown));
+    AppendRow(out, "Source file", Escaped(settings.OutputFile.Shown));
     AppendRow(out, "Load address", "0x" + Hex4(input.Memory.LoadAddress));
     std::string segments;
     for (const Segment& segment : input.Memory.Segments()) {

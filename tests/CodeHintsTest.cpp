@@ -543,6 +543,7 @@ struct TableBoundCase {
     uint32_t Count = 0;
     TableBound Bound = TableBound::Mask;
     bool Weaker = false;
+    uint16_t CutAt = 0;
 };
 
 // andb #3 is met after the doubling, seen back from the abx: it bounds the
@@ -573,6 +574,47 @@ const TableBoundCase TableBoundCases[] = {
      .Dispatch = {0xC4, 0x03, LdxImm, 0x80, 0x20, 0x58, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
      .Words = {0x8030, 0x8034, 0x4141, 0x803C, 0x8030, 0x8034, 0x8038, 0x803C},
      .Count = 2,
+     .Bound = TableBound::Word,
+     .Weaker = true},
+    // cmpb #3; blo 8005; clrb; lslb; ldx #8020; abx; ldx 0,x; jmp 0,x: an
+    // index out of bounds is set to 0, so the compare bounds it: three words.
+    {.Name = "AnIndexSetWithinItsBound",
+     .Dispatch = {0xC1, 0x03, 0x25, 0x01, 0x5F, 0x58, LdxImm, 0x80, 0x20, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+     .Count = 3,
+     .Bound = TableBound::Compare},
+    // The same, the branch taken when lower or the same: four words; and
+    // with ldab #2 in the place of clrb.
+    {.Name = "AnIndexSetWithinItsBoundOrSame",
+     .Dispatch = {0xC1, 0x03, 0x23, 0x02, 0xC6, 0x02, 0x58, LdxImm, 0x80, 0x20, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+     .Count = 4,
+     .Bound = TableBound::Compare},
+    // cmpb #3; bhs 8005; clrb: the index is set to 0 when it is in bounds
+    // and left as it is when it is not: no bound, all eight words, weaker.
+    {.Name = "AnIndexLeftOutOfBounds",
+     .Dispatch = {0xC1, 0x03, 0x24, 0x01, 0x5F, 0x58, LdxImm, 0x80, 0x20, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+     .Count = 8,
+     .Bound = TableBound::Word,
+     .Weaker = true},
+    // ldab #5 where the compare lets in three: not set within the bound.
+    {.Name = "AnIndexSetOutOfItsBound",
+     .Dispatch = {0xC1, 0x03, 0x25, 0x02, 0xC6, 0x05, 0x58, LdxImm, 0x80, 0x20, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+     .Count = 8,
+     .Bound = TableBound::Word,
+     .Weaker = true},
+    // andb #7 lets in eight words, but traced code (01 39 at 802A) follows
+    // the fifth: the five that fit are the table's.
+    {.Name = "ABoundedTableCutByTracedCode",
+     .Dispatch = {0xC4, 0x07, LdxImm, 0x80, 0x20, 0x58, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+     .Words = {0x8030, 0x8034, 0x8038, 0x803C, 0x8030, 0x0139, 0x8038, 0x803C},
+     .TracedFrom = 0x802A,
+     .Count = 5,
+     .CutAt = 0x802A},
+    // Only three of the eight fit: fewer than half the bound's words, weaker.
+    {.Name = "ABoundedTableCutShort",
+     .Dispatch = {0xC4, 0x07, LdxImm, 0x80, 0x20, 0x58, 0x3A, 0xEE, 0x00, 0x6E, 0x00},
+     .Words = {0x8030, 0x8034, 0x8038, 0x0139, 0x8030, 0x8034, 0x8038, 0x803C},
+     .TracedFrom = 0x8026,
+     .Count = 3,
      .Bound = TableBound::Word,
      .Weaker = true},
 };
@@ -610,6 +652,7 @@ TEST_P(TableBounds, StopTheCountWhereTheDispatchSays)
     EXPECT_EQ(table.Count, c.Count);
     EXPECT_EQ(table.Bound, c.Bound);
     EXPECT_EQ(table.Weaker(), c.Weaker);
+    EXPECT_EQ(table.CutAt, c.Weaker ? 0 : c.CutAt);
 }
 
 // The words of a table that a round finds name its handlers, which a look
@@ -705,11 +748,12 @@ TEST_F(CodeHintsTest, TheBytesAfterACallToARoutineThatReadsThemAreNotCode)
         {"a string", {Jsr, 0x80, 0x10, 'H', 'I', 0x00, Nop, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
                       NoOpcode, NoOpcode, NoOpcode},
          string, "CCC...CC........"},
-        // The same string routine, but it returns with rts: the bytes after
-        // the call are the caller's.
+        // The same string loop, but the routine pushes its return address
+        // back before it steps and returns with rts: the bytes after the
+        // call are the caller's.
         {"a routine that returns", {Jsr, 0x80, 0x10, Nop, Nop, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
                                     NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode},
-         {0x38, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x08, 0x3C, 0x39}, "CCCCCC.........."},
+         {0x38, 0x3C, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x39}, "CCCCCC.........."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1003,6 +1047,140 @@ TEST_F(CodeHintsTest, ARecordBesideATracedOneIsTaken)
         ASSERT_NE(found, hints.Starts.end());
         EXPECT_EQ(found->Weaker, !beside);
         EXPECT_EQ(found->Word, 0x8018);
+    }
+}
+
+}  // namespace
+}  // namespace korvaten::test
+
+namespace korvaten::test {
+namespace {
+
+// pulx; tst 1,x; beq; cmpb 1,x; bcs; inx; inx; bra; pshb; ldab 0,x; abx;
+// pulb; jmp 0,x: a routine that takes a table of (offset, number) entries
+// after its call and jumps to one; and the same walk from tsx, ending in
+// rts: a routine that leaves its return address alone and returns to the
+// bytes after the call, which stay the caller's.
+std::vector<int> NumberedTableRoutine(bool jumps)
+{
+    std::vector<int> routine = {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08,
+                                0x08, 0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
+    if (!jumps) {
+        routine.front() = 0x30;  // tsx
+        routine.resize(routine.size() - 2), routine.insert(routine.end(), {Rts, Nop});
+    }
+    return routine;
+}
+
+// A linear run that reaches a call to a routine that jumps through the
+// table after the call ends there, as its path does; a call to one that
+// returns goes on into the bytes after it (here a zero: refused).
+TEST_F(CodeHintsTest, ARunEndsAtACallToARoutineThatJumpsThroughTheTableAfterIt)
+{
+    for (const bool jumps : {true, false}) {
+        SCOPED_TRACE(jumps ? "the routine jumps" : "the routine returns");
+        // 8000: rts (traced); 8001: nop; ldab #1; jsr 8010; 8007: the
+        // entries (4, 1), (4, 0); 800B, 800D: nop; rts.
+        std::vector<int> bytes = {Rts, Nop, 0xC6, 0x01, Jsr, 0x80, 0x10, 0x04, 0x01, 0x04, 0x00,
+                                  Nop, Rts, Nop, Rts, NoOpcode};
+        const std::vector<int> routine = NumberedTableRoutine(jumps);
+        bytes.insert(bytes.end(), routine.begin(), routine.end());
+        Image(bytes);
+        Trace(0x8000);
+        const LinearRun run = Examine(0x8001);
+        EXPECT_EQ(static_cast<int>(run.Verdict),
+                  static_cast<int>(jumps ? RunVerdict::EndsPath : RunVerdict::ZeroOpcode));
+        if (jumps) {
+            EXPECT_EQ(run.Instructions, 3);
+            EXPECT_EQ(run.End, 0x8007);
+            EXPECT_EQ(run.LastMnemonic, "jsr");
+        }
+    }
+}
+
+// cmpb #2; blo; clrb; lslb; ldx #8040; abx; ldx 0,x; jmp 0,x through the
+// words 8050 and 8060. The handler at 8050 is ldab #1 and a call to the
+// routine at 8070, with its table after the call: with a routine that
+// jumps through the table, the word names code, the table is taken and the
+// targets of the handler's table are traced; with one that returns, the
+// bytes after the call (a zero) are no code, and nothing is taken.
+TEST_F(CodeHintsTest, AHandlerThatEndsInACallToATableRoutineIsFound)
+{
+    for (const bool jumps : {true, false}) {
+        SCOPED_TRACE(jumps ? "the routine jumps" : "the routine returns");
+        std::vector<int> bytes(0x90, NoOpcode);
+        auto put = [&](int at, const std::vector<int>& code) { std::copy(code.begin(), code.end(), bytes.begin() + at); };
+        put(0x00, {0xC1, 0x02, 0x25, 0x01, 0x5F, 0x58, LdxImm, 0x80, 0x40, 0x3A, 0xEE, 0x00, 0x6E, 0x00});
+        put(0x40, {0x80, 0x50, 0x80, 0x60});
+        put(0x50, {0xC6, 0x01, Jsr, 0x80, 0x70, 0x04, 0x01, 0x04, 0x00, Nop, Rts, Nop, Rts});
+        put(0x60, {Nop, Nop, Rts});
+        put(0x70, NumberedTableRoutine(jumps));
+        Image(bytes);
+        FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+        tracer.TraceFrom(0x8000);
+        tracer.TraceQueuedTargets();
+        const CodeHints hints = TraceCodeHints(tracer, Memory, Opcodes, Symbols, Log);
+        if (!jumps) {
+            EXPECT_TRUE(hints.Tables.empty());
+            EXPECT_EQ(CodeMap(0x8050, 0x13), "...................");
+            continue;
+        }
+        ASSERT_EQ(hints.Tables.size(), 1u);
+        EXPECT_EQ(hints.Tables[0].Address, 0x8040);
+        EXPECT_EQ(hints.Tables[0].Count, 2u);
+        EXPECT_EQ(hints.Tables[0].Bound, TableBound::Compare);
+        EXPECT_EQ(hints.Tables[0].BoundAt, 0x8000);
+        EXPECT_EQ(CodeMap(0x8050, 0x13), "CCCCC....CCCC...CCC");
+    }
+}
+
+// A bounded table cut by traced code says where: its count is not the
+// bound's.
+TEST_F(CodeHintsTest, TheHintsFileSaysWhereTracedCodeCutsATable)
+{
+    CodeHints hints;
+    TableHint table;
+    table.Address = 0x8020;
+    table.Count = 5;
+    table.Dispatch = 0x8009;
+    table.DispatchMnemonic = "jmp";
+    table.Base = 0x8002;
+    table.Bound = TableBound::Mask;
+    table.BoundAt = 0x8000;
+    table.BoundMnemonic = "andb";
+    table.CutAt = 0x802A;
+    hints.Tables.push_back(table);
+    const std::string text = FormatHintsFile("JOB.CTL", hints);
+    EXPECT_NE(text.find("\nJUMPTABLE 8020 05 ; indexed by the jmp at 8009 from the address loaded at 8002, as many "
+                        "words as the andb at 8000 leaves, up to the code or table word at 802A\n"),
+              std::string::npos)
+        << text;
+}
+
+// A table after a call whose last entry is not numbered zero (the numbers
+// the caller passes never reach it): the routine's own end would read on
+// into the caller's code. Where a branch of the caller's goes to the bytes
+// after the entries, the table ends there, and the code there is traced as
+// the branch reaches it, not from the targets of entries read past it.
+// Without the branch, the entries are read up to the zero.
+TEST_F(CodeHintsTest, AnInlineTableEndsWhereTheCallersBranchGoes)
+{
+    for (const bool branch : {true, false}) {
+        SCOPED_TRACE(branch ? "a branch to the bytes after the entry" : "no branch");
+        std::vector<int> bytes(0x50, NoOpcode);
+        auto put = [&](int at, const std::vector<int>& code) { std::copy(code.begin(), code.end(), bytes.begin() + at); };
+        // beq 8009 (or nop; nop); ldab #1; jsr 8020; 8007: the entry (6,
+        // 0x80); 8009: ldaa #0x39; rts; 800C: a zero; 800D: nop; rts.
+        put(0x00, {branch ? 0x27 : Nop, branch ? 0x07 : Nop, 0xC6, 0x01, Jsr, 0x80, 0x20, 0x06, 0x80, LdaaImm, 0x39,
+                   Rts, 0x00, Nop, Rts});
+        put(0x20, NumberedTableRoutine(true));
+        put(0x44, {Nop, Rts});  // 800B + 0x39: the target of the entry read past the table
+        Image(bytes);
+        FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+        tracer.TraceFrom(0x8000);
+        tracer.TraceQueuedTargets();
+        EXPECT_EQ(CodeMap(0x8000, 0x10), branch ? "CCCCCCC..CCC.CC." : "CCCCCCC......CC.");
+        EXPECT_EQ(CodeMap(0x8044, 2), branch ? ".." : "CC");
     }
 }
 

@@ -54,9 +54,9 @@ TEST_F(ControlFileTest, SummaryOfTheExampleJob)
               "                0x0040=COUNTE:\n"
               "Writing program counter addresses to disassembly file.\n");
     const JobSettings& s = Job.Settings;
-    EXPECT_EQ(s.ControlFileName, "JOB.CTL");
-    EXPECT_EQ(s.ImageFileOpenName, "board.bin");
-    EXPECT_EQ(s.OutputFileOpenName, "board.asm");
+    EXPECT_EQ(s.ControlFile.Shown, "JOB.CTL");
+    EXPECT_EQ(s.ImageFile.Open, "board.bin");
+    EXPECT_EQ(s.OutputFile.Open, "board.asm");
     EXPECT_TRUE(s.AddressesFlag);
     EXPECT_TRUE(s.AsciiFlag);
     EXPECT_FALSE(s.OpcodesFlag);
@@ -95,10 +95,10 @@ TEST_F(ControlFileTest, CommandsAreCaseInsensitiveAndNamesKeepTheirSpelling)
                       "load 2345\n"
                       "opcodes\n"));
     const JobSettings& s = Job.Settings;
-    EXPECT_EQ(s.ImageFileName, "ROM.BIN");
-    EXPECT_EQ(s.ImageFileOpenName, "Rom.Bin");
-    EXPECT_EQ(s.OutputFileName, "OUT/ROM.ASM");
-    EXPECT_EQ(s.OutputFileOpenName, "out/Rom.asm");
+    EXPECT_EQ(s.ImageFile.Shown, "ROM.BIN");
+    EXPECT_EQ(s.ImageFile.Open, "Rom.Bin");
+    EXPECT_EQ(s.OutputFile.Shown, "OUT/ROM.ASM");
+    EXPECT_EQ(s.OutputFile.Open, "out/Rom.asm");
     EXPECT_TRUE(s.OpcodesFlag);
     EXPECT_EQ(s.LoadAddress, 0x2345);
     EXPECT_EQ(Entries(), std::vector<uint16_t>{0x2345});
@@ -126,16 +126,31 @@ TEST_F(ControlFileTest, QuotedFileNamesHoldBlanks)
                       "REPORT \"rom;1.html\" ; the page\n"
                       "LOAD E000\n"));
     const JobSettings& s = Job.Settings;
-    EXPECT_EQ(s.ImageFileName, "MY ROM.BIN");
-    EXPECT_EQ(s.ImageFileOpenName, "my rom.bin");
-    EXPECT_EQ(s.OutputFileName, "OUT/MY ROM.ASM");
-    EXPECT_EQ(s.OutputFileOpenName, "out/My Rom.asm");
-    EXPECT_EQ(s.SymbolsFileOpenName, "rom 1.sym");
-    EXPECT_EQ(s.HintsFileOpenName, "rom 1.hnt");
+    EXPECT_EQ(s.ImageFile, (FileName{"MY ROM.BIN", "my rom.bin"}));
+    EXPECT_EQ(s.OutputFile, (FileName{"OUT/MY ROM.ASM", "out/My Rom.asm"}));
+    EXPECT_EQ(s.SymbolsFile, (FileName{"ROM 1.SYM", "rom 1.sym"}));
+    EXPECT_EQ(s.HintsFile, (FileName{"ROM 1.HNT", "rom 1.hnt"}));
     // A ";" inside the quotes is part of the name; after them, a comment.
-    EXPECT_EQ(s.ReportFileOpenName, "rom;1.html");
+    EXPECT_EQ(s.ReportFile, (FileName{"ROM;1.HTML", "rom;1.html"}));
     ASSERT_EQ(Job.Labels.size(), 1u);
     EXPECT_EQ(Job.Labels[0].Name, "COUNT");
+}
+
+// Each file name is taken whole, its shown and its opened form together: a
+// later line replaces both, and a line that gives no name changes neither.
+TEST_F(ControlFileTest, AFileNameIsReplacedWholeOrNotAtAll)
+{
+    EXPECT_FALSE(Read("INPUT First.bin\nINPUT Second.bin\nOUTPUT Out.asm\n"
+                      "SYMBOLS Names.sym\nSYMBOLS\nHINTS Found.hnt\nHINTS Again.hnt\nREPORT\n",
+                      "Job.ctl"));
+    const JobSettings& s = Job.Settings;
+    EXPECT_EQ(s.ControlFile, (FileName{"JOB.CTL", "Job.ctl"}));
+    EXPECT_EQ(s.ImageFile, (FileName{"SECOND.BIN", "Second.bin"}));
+    EXPECT_EQ(s.OutputFile, (FileName{"OUT.ASM", "Out.asm"}));
+    EXPECT_EQ(s.SymbolsFile, (FileName{"NAMES.SYM", "Names.sym"}));
+    EXPECT_EQ(s.HintsFile, (FileName{"AGAIN.HNT", "Again.hnt"}));
+    EXPECT_FALSE(s.ReportFile.Given());
+    EXPECT_EQ(s.ReportFile, FileName{});
 }
 
 TEST_F(ControlFileTest, ACommentGluedOntoAKeywordOrArgumentIsStillAComment)
@@ -143,7 +158,7 @@ TEST_F(ControlFileTest, ACommentGluedOntoAKeywordOrArgumentIsStillAComment)
     EXPECT_FALSE(Read("ASCII;text please\nINPUT a;the image\nOUTPUT b\nENTRY E000;reset\nLABEL 0040 COUNT;x\n"
                       "COMMENT E003 text; with its ; kept\nCOMMENT E004;no text\n"));
     EXPECT_TRUE(Job.Settings.AsciiFlag);
-    EXPECT_EQ(Job.Settings.ImageFileOpenName, "a");
+    EXPECT_EQ(Job.Settings.ImageFile.Open, "a");
     EXPECT_EQ(Entries(), std::vector<uint16_t>{0xE000});
     ASSERT_EQ(Job.Labels.size(), 1u);
     EXPECT_EQ(Job.Labels[0].Name, "COUNT");
@@ -530,8 +545,8 @@ TEST_F(ControlFileTest, LineEndsOfEveryKindAndOverlongLines)
 {
     EXPECT_FALSE(Read("INPUT rom.bin\r\nOUTPUT rom.asm\rLOAD " + std::string(251, ' ') + "E000\n" +
                       "ENTRY " + std::string(249, '0') + "F000 and more\n"));
-    EXPECT_EQ(Job.Settings.ImageFileOpenName, "rom.bin");
-    EXPECT_EQ(Job.Settings.OutputFileOpenName, "rom.asm");
+    EXPECT_EQ(Job.Settings.ImageFile.Open, "rom.bin");
+    EXPECT_EQ(Job.Settings.OutputFile.Open, "rom.asm");
     // The first 255 characters hold "LOAD", 251 blanks: no address.
     EXPECT_EQ(Job.Settings.LoadAddress, 0x0000);
     // ... and "ENTRY ", 249 zeros: the address was cut off too.
@@ -602,7 +617,7 @@ protected:
             image[i] = static_cast<char>(i * 7 + i / 256);
         Dir.Write("image.bin", image);
         Image = image;
-        return Read({Dir / "image.bin", "IMAGE.BIN", load}, entries);
+        return Read({Dir / "image.bin", {"IMAGE.BIN"}, load}, entries);
     }
     bool Read(const ImageFileRequest& request, const std::vector<uint16_t>& entries = {})
     {
@@ -667,21 +682,21 @@ TEST_F(SourceFileTest, EntryPointsOutsideTheImageAreWarnedAbout)
 
 TEST_F(SourceFileTest, AMissingImageIsFatal)
 {
-    EXPECT_TRUE(Read({Dir / "absent.bin", "ABSENT.BIN", 0}));
+    EXPECT_TRUE(Read({Dir / "absent.bin", {"ABSENT.BIN"}, 0}));
     EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: ABSENT.BIN (No such file or directory)\n");
 }
 
 TEST_F(SourceFileTest, ANameWithANulNamesNoFile)
 {
     Dir.Write("image.bin", "x");
-    EXPECT_TRUE(Read({Dir / std::string("image.bin\0.old", 14), "IMAGE.BIN", 0}));
+    EXPECT_TRUE(Read({Dir / std::string("image.bin\0.old", 14), {"IMAGE.BIN"}, 0}));
     EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Opening Source File: IMAGE.BIN (Invalid argument)\n");
 }
 
 TEST_F(SourceFileTest, AReadErrorIsFatalNotAShorterImage)
 {
     // Reading this process's memory from offset 0 fails with an I/O error.
-    EXPECT_TRUE(Read({"/proc/self/mem", "/PROC/SELF/MEM", 0}));
+    EXPECT_TRUE(Read({"/proc/self/mem", {"/PROC/SELF/MEM"}, 0}));
     EXPECT_EQ(TakeConsole(), "Reading Source File...\n\n*** Error: Reading Source File: /PROC/SELF/MEM (Input/output error)\n");
 }
 

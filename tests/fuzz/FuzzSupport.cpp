@@ -157,14 +157,14 @@ bool EndsWith(const std::string& text, std::string_view end)
 // longer than a line may be; its report page ends with its closing tag.
 void CheckCompleteOutputs(const fs::path& root, const JobSettings& settings)
 {
-    const std::string listing = ReadWhole(root / settings.OutputFileOpenName);
+    const std::string listing = ReadWhole(root / settings.OutputFile.Open);
     if (!EndsWith(listing, ";\t.end\n"))
         Finding("the output of a complete run does not end with the end line");
     std::size_t start = 0;
     for (std::size_t end; (end = listing.find('\n', start)) != std::string::npos; start = end + 1)
         if (end - start > MaxLineLength)
             Finding("an output line of " + std::to_string(end - start) + " characters");
-    const std::string& report = settings.ReportFileOpenName;
+    const std::string& report = settings.ReportFile.Open;
     if (!report.empty() && !EndsWith(ReadWhole(root / report), "</html>\n"))
         Finding("the report page of a complete run does not end with its closing tag");
 }
@@ -217,18 +217,18 @@ void RunJob(const std::vector<JobFile>& files)
     // does every other file but the output of a complete run.
     const Job& job = run.Job();
     const JobSettings& settings = job.Settings;
-    const std::string& output = settings.OutputFileOpenName;
+    const std::string& output = settings.OutputFile.Open;
     // The files besides the output that a complete run writes: every one
     // the job names.
     std::set<std::string> alsoWritten;
     for (const std::string* name :
-         {&settings.SymbolsFileOpenName, &settings.HintsFileOpenName, &settings.ReportFileOpenName})
+         {&settings.SymbolsFile.Open, &settings.HintsFile.Open, &settings.ReportFile.Open})
         if (!name->empty())
             alsoWritten.insert(*name);
     // The opcode tables are inputs: the 68HC11's, which the GNU form of
     // another CPU reads too, and the CPU's own.
     std::set<std::string> inputs = {files.front().Name, TableName, OpcodeTableName(settings.Processor),
-                                    settings.ImageFileOpenName};
+                                    settings.ImageFile.Open};
     for (const fs::path& included : job.IncludedFiles)
         inputs.insert(included.filename().string());
     std::set<std::string> expected;

@@ -135,7 +135,7 @@ int Probe(const std::vector<std::string>& arguments)
         }
         SeedLabelTable(job, symbols);
         OpcodeFileReader(console).ReadOpcodesFile(table, opcodes);
-        ReadImageFile({directory / settings.ImageFileOpenName, settings.ImageFileName, settings.LoadAddress},
+        ReadImageFile({directory / settings.ImageFile.Open, settings.ImageFile, settings.LoadAddress},
                       job.EntryPoints, memory, console, job.DataRanges);
         // As the run keeps them: no path enters the DATA ranges.
         AddressSet keptAsData;
@@ -159,7 +159,7 @@ int Probe(const std::vector<std::string>& arguments)
         if (!hints)
             throw std::bad_alloc();
         if (!hintsFile.empty())
-            WriteFile(hintsFile, FormatHintsFile(settings.ControlFileName, *hints));
+            WriteFile(hintsFile, FormatHintsFile(settings.ControlFile.Shown, *hints));
         if (!mapSearched.empty()) {
             TraceCodeHints(tracer, memory, opcodes, symbols, log, keptAsData);
             WriteMap(mapSearched, memory, opcodes);

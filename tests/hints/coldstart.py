@@ -37,8 +37,8 @@ vectors (FFEE-FFFE); it is measured once more with a CODE line at each
 code range of its listing, the trace and the search's round.
 
 With --check the targets are held: 95 % of the code of BUFFALO, KBUG,
-MINIBOOT, UHR and DX97, no data or fill byte traced as code (for DX97 with
-a CODE line per range too), for SBEC9302 a recall
+MINIBOOT and UHR, 98 % of DX97's (from its starter too), no data or fill
+byte traced as code (for DX97 with a CODE line per range too), for SBEC9302 a recall
 of 90 % with no wrong word, and from a placing starter 90 % of the code with
 no data or fill byte traced as code (from MINIBOOT's, which has no vectors,
 95 %; a starter whose LOAD is a guess takes no lines from the search, so the
@@ -64,6 +64,9 @@ MEASURED = ("BUFFALO", "KBUG", "MINIBOOT", "UHR", "DX97")
 # table, load address and vectors (the HD6301's, with its TRAP at FFEE).
 OTHER_CPU = {"DX97": {"cpu": "6301", "table": "6301.op", "load": 0xC000, "vectors": range(0xFFEE, 0x10000, 2)}}
 MAXIMUM_ROUNDS = 30
+# Images whose rounds and starter are held to more of their code than the
+# others: the share.
+RECALL_HELD = {"DX97": 0.98}
 
 SUGGESTION = re.compile(r"^(CODE [0-9A-F]{4}|JUMPTABLE [0-9A-F]{4} [0-9A-F]+(?: [0-9A-F]+)?)\b")
 FILL = re.compile(r"^; DATA ([0-9A-F]{4}) ([0-9A-F]+)")
@@ -334,7 +337,7 @@ def check(reports):
     for r in reports:
         if r["name"] in MEASURED and "after" in r:
             m = r["after"]
-            if m["recall"] < 0.95 * m["code"]:
+            if m["recall"] < RECALL_HELD.get(r["name"], 0.95) * m["code"]:
                 failures.append(f"{r['name']}: {percent(m['recall'], m['code']).strip()} of the code found")
             if m["false"] or m["fill"]:
                 failures.append(f"{r['name']}: {m['false']} data and {m['fill']} fill bytes traced as code")
@@ -346,6 +349,8 @@ def check(reports):
             m = r["starter"]
             if r["name"] == "MINIBOOT" and m["recall"] < 0.95 * m["code"]:
                 failures.append(f"MINIBOOT: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
+            if r["name"] in RECALL_HELD and m["recall"] < RECALL_HELD[r["name"]] * m["code"]:
+                failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
             if m["recall"] <= 0.9 * m["code"]:
                 failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
             # A starter placed by a guess takes no lines from the search,
