@@ -28,6 +28,9 @@ public:
                 LoadsImmediateD(i, value))
                 Immediates[value] = true;
             const DecodedOperand& target = i.Operands[1];
+            // Data the code reads by its address begins there too.
+            if (target.Form == OperandForm::Extended && target.NamesAddress && target.Refers == Reference::Label)
+                Immediates[target.Address] = true;
             if ((i.Is(Kind::ConditionalBranch) || i.Is(Kind::Jump)) && target.NamesAddress)
                 Sources.emplace_back(target.Address, k);
         }
@@ -198,9 +201,9 @@ private:
                 end = TableBound::Code;
                 break;
             }
-            // Another address the code loads (a data table's, a number)
-            // ends the words only where they stop naming code: one that
-            // points at a word that names code points into this table.
+            // Another address the code loads or reads (a data table's, a
+            // number) ends the words only where they stop naming code: one
+            // that points at a word that names code points into this table.
             if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Traced, WordAt(Memory, at))) {
                 if (count > 0 && Immediates[at])
                     end = TableBound::Code;
@@ -212,7 +215,10 @@ private:
         if (bound == 0)
             table.Bound = count == ByteIndexWords ? TableBound::ByteIndex : end;
         else if (end == TableBound::Code && 2 * count >= bound)
-            table.CutAt = static_cast<uint16_t>(address + 2 * count);  // the bound's words that fit
+            // The index reaches the words that fit before the code (its
+            // values above them being ruled out otherwise); fewer than half
+            // of the bound's would say the bound is not this table's.
+            table.CutAt = static_cast<uint16_t>(address + 2 * count);
         else if (count < bound)
             table.Bound = TableBound::Word;  // a bounded table whose words do not all name code
         table.Address = address;
@@ -330,7 +336,9 @@ private:
     const AddressSet& Kept;
     std::vector<Candidate> Candidates;
     std::bitset<0x10000> Bases;  // the addresses the dispatches load: where tables begin
-    std::bitset<0x10000> Immediates;  // of ldx, ldy and ldd: where data may begin
+    // The immediates of ldx, ldy and ldd, and the data read by address:
+    // where data may begin.
+    std::bitset<0x10000> Immediates;
     // The branches and jumps of the traced code, by their targets: where
     // paths join.
     std::vector<std::pair<uint16_t, int>> Sources;
