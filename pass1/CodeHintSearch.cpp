@@ -26,6 +26,7 @@ public:
         : Tracer(tracer), Memory(memory), Opcodes(opcodes), Symbols(symbols), Log(log), Kept(keptAsData),
           Decoded(memory, opcodes), OwnedUpTo(tracer.TraceOrder().size()), Owner(0x10000, 0)
     {
+        Tracer.KeepTraceOrder();
         for (uint32_t a = 0; a < 0x10000; ++a)
             Owned[a] = memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode;
         TracedBefore = Owned;
