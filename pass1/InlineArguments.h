@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/InstructionSet.h"
@@ -31,6 +32,7 @@ struct InlineRoutine {
     InlineKind Kind = InlineKind::None;
     uint8_t Terminator = 0;
     bool HighBitEnds = false;
+    bool FromStack = false;  // reads its return address off the stack (tsx), not pulls it
 };
 
 // What the routine at the address does with its return address, read from
@@ -51,5 +53,14 @@ struct InlineArguments {
 // string with its terminator); nothing otherwise.
 bool ReadInlineArguments(const TargetMemory& memory, const InlineRoutine& routine, uint16_t returnAddress,
                          InlineArguments& arguments);
+
+// A call whose following bytes the trace left as the routine's arguments.
+struct InlineCall {
+    uint16_t Call = 0;
+    std::string CallMnemonic;
+    uint16_t Routine = 0;
+    InlineRoutine Reads;
+    InlineArguments Arguments;
+};
 
 }  // namespace korvaten

@@ -113,7 +113,9 @@ bool FlowTracer::AfterCall(const DecodedInstruction& call, uint16_t& next)
             MakeCodeLabel(target, Symbols, Log, Queue);
     }
     next = arguments.After;
-    return arguments.GoesOn;
+    const bool goesOn = arguments.GoesOn;
+    Calls.push_back({call.Address, call.Record->Mnemonic, operand.Address, known->second, std::move(arguments)});
+    return goesOn;
 }
 
 void FlowTracer::ReportTargetsKeptAsData(const std::vector<StartRecord>& entryPoints) const

@@ -97,6 +97,9 @@ public:
     const std::vector<TracedSpan>& TraceOrder() const { return Order; }
     // The first bytes of the instructions this tracer decoded.
     const std::bitset<0x10000>& InstructionStarts() const { return Begins; }
+    // The calls whose following bytes this tracer left as the called
+    // routine's arguments, in the order traced.
+    const std::vector<InlineCall>& InlineCalls() const { return Calls; }
     // Takes over what a tracer of the memory this one works on a copy of
     // knows of the instructions it traced.
     void Continue(const FlowTracer& earlier)
@@ -130,6 +133,7 @@ private:
     std::bitset<0x10000> Inside;  // their other bytes
     std::vector<TracedSpan> Order;
     std::unordered_map<uint16_t, InlineRoutine> Routines;  // what each routine called does, once read
+    std::vector<InlineCall> Calls;
     // The queued targets before this one have been traced.
     std::size_t NextTarget = 0;
 };

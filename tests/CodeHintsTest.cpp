@@ -748,11 +748,12 @@ TEST_F(CodeHintsTest, TheBytesAfterACallToARoutineThatReadsThemAreNotCode)
         {"a string", {Jsr, 0x80, 0x10, 'H', 'I', 0x00, Nop, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
                       NoOpcode, NoOpcode, NoOpcode},
          string, "CCC...CC........"},
-        // The same string routine, but it returns with rts: the bytes after
-        // the call are the caller's.
+        // The same string loop, but the routine pushes its return address
+        // back before it steps and returns with rts: the bytes after the
+        // call are the caller's.
         {"a routine that returns", {Jsr, 0x80, 0x10, Nop, Nop, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
                                     NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode},
-         {0x38, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x08, 0x3C, 0x39}, "CCCCCC.........."},
+         {0x38, 0x3C, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x39}, "CCCCCC.........."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1057,14 +1058,18 @@ namespace {
 
 // pulx; tst 1,x; beq; cmpb 1,x; bcs; inx; inx; bra; pshb; ldab 0,x; abx;
 // pulb; jmp 0,x: a routine that takes a table of (offset, number) entries
-// after its call and jumps to one; or, in its place, nop; rts, a routine
-// that returns to the bytes after the call.
+// after its call and jumps to one; and the same walk from tsx, ending in
+// rts: a routine that leaves its return address alone and returns to the
+// bytes after the call, which stay the caller's.
 std::vector<int> NumberedTableRoutine(bool jumps)
 {
-    if (!jumps)
-        return {Nop, Rts};
-    return {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08,
-            0x08, 0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
+    std::vector<int> routine = {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08,
+                                0x08, 0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
+    if (!jumps) {
+        routine.front() = 0x30;  // tsx
+        routine.resize(routine.size() - 2), routine.insert(routine.end(), {Rts, Nop});
+    }
+    return routine;
 }
 
 // A linear run that reaches a call to a routine that jumps through the
