@@ -26,9 +26,40 @@ bool CallsInlineTable(const TargetMemory& memory, const TracedInstructions& trac
            ReadInlineArguments(memory, routine, call.Next(), arguments);
 }
 
-// The rule without the look at the run's bytes as words.
+// The instruction's branch, jump or call lands on a byte of traced code
+// that begins no instruction: code goes where instructions begin, bytes of
+// data that decode go anywhere.
+bool LandsInsideCode(const TargetMemory& memory, const TracedInstructions& traced,
+                     const DecodedInstruction& instruction)
+{
+    const DecodedOperand& target = instruction.Operands[1];
+    return target.NamesAddress && target.Refers == Reference::CodeTarget && memory.IsLoaded(target.Address) &&
+           memory.GetAttr(target.Address) == AttrCode && !traced.Begins(target.Address);
+}
+
+// The instruction's bytes after its first stop a run: one lies outside the
+// image (LeavesImage) or is taken (Overlaps), the verdict set.
+bool OtherBytesStop(const TargetMemory& memory, const AddressSet& keptAsData, const DecodedInstruction& instruction,
+                    RunVerdict& verdict)
+{
+    for (int i = 1; i < instruction.Length; ++i) {
+        const auto byte = static_cast<uint16_t>(instruction.Address + i);
+        if (!memory.IsLoaded(byte)) {
+            verdict = RunVerdict::LeavesImage;
+            return true;
+        }
+        if (IsTaken(memory.GetAttr(byte)) || keptAsData.Contains(byte)) {
+            verdict = RunVerdict::Overlaps;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The rule without the look at the run's bytes as words; `judgesTargets`:
+// with the look at where its branches land.
 LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced, const AddressSet& keptAsData,
-                    uint16_t start)
+                    uint16_t start, bool judgesTargets)
 {
     LinearRun run;
     // The mnemonic is copied once, where the run ends.
@@ -79,16 +110,11 @@ LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced
             return ended();
         }
         afterSwi = swi;
-        for (int i = 1; i < instruction.Length; ++i) {
-            const uint16_t byte = static_cast<uint16_t>(address + i);
-            if (!memory.IsLoaded(byte)) {
-                run.Verdict = RunVerdict::LeavesImage;
-                return ended();
-            }
-            if (IsTaken(memory.GetAttr(byte)) || keptAsData.Contains(byte)) {
-                run.Verdict = RunVerdict::Overlaps;
-                return ended();
-            }
+        if (OtherBytesStop(memory, keptAsData, instruction, run.Verdict))
+            return ended();
+        if (judgesTargets && LandsInsideCode(memory, traced, instruction)) {
+            run.Verdict = RunVerdict::TargetInsideCode;
+            return ended();
         }
         ++run.Instructions;
         length += instruction.Length;
@@ -115,7 +141,7 @@ bool NamesCode(const TargetMemory& memory, const TracedInstructions& traced,
         return false;
     if (traced.Begins(word))
         return true;
-    const RunVerdict verdict = DecodeRun(memory, traced, NoAddresses(), word).Verdict;
+    const RunVerdict verdict = DecodeRun(memory, traced, NoAddresses(), word, false).Verdict;
     return verdict == RunVerdict::EndsPath || verdict == RunVerdict::RunsIntoCode || verdict == RunVerdict::TooShort;
 }
 
@@ -208,7 +234,7 @@ TracedInstructions::TracedInstructions(const TargetMemory& memory, const OpcodeT
 LinearRun ExamineRun(const TargetMemory& memory, const TracedInstructions& traced,
                      uint16_t start, const AddressSet& keptAsData)
 {
-    LinearRun run = DecodeRun(memory, traced, keptAsData, start);
+    LinearRun run = DecodeRun(memory, traced, keptAsData, start, true);
     if (run.Verdict != RunVerdict::EndsPath && run.Verdict != RunVerdict::RunsIntoCode)
         return run;
     if (ReadsAsCodeAddresses(memory, traced, run))

@@ -47,6 +47,9 @@ public:
                 LoadsImmediateD(i, value))
                 Immediates[value] = true;
             const DecodedOperand& target = i.Operands[1];
+            // Data the code reads by its address begins there too.
+            if (target.Form == OperandForm::Extended && target.NamesAddress && target.Refers == Reference::Label)
+                Immediates[target.Address] = true;
             if ((i.Is(Kind::ConditionalBranch) || i.Is(Kind::Jump)) && target.NamesAddress)
                 Sources.emplace_back(target.Address, k);
         }
@@ -217,9 +220,9 @@ private:
                 end = TableBound::Code;
                 break;
             }
-            // Another address the code loads (a data table's, a number)
-            // ends the words only where they stop naming code: one that
-            // points at a word that names code points into this table.
+            // Another address the code loads or reads (a data table's, a
+            // number) ends the words only where they stop naming code: one
+            // that points at a word that names code points into this table.
             if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Traced, WordAt(Memory, at))) {
                 if (count > 0 && Immediates[at])
                     end = TableBound::Code;
@@ -352,7 +355,9 @@ private:
     const AddressSet& Kept;
     std::vector<Candidate> Candidates;
     std::bitset<0x10000> Bases;  // the addresses the dispatches load: where tables begin
-    std::bitset<0x10000> Immediates;  // of ldx, ldy and ldd: where data may begin
+    // The immediates of ldx, ldy and ldd, and the data read by address:
+    // where data may begin.
+    std::bitset<0x10000> Immediates;
     // The branches and jumps of the traced code, by their targets: where
     // paths join.
     std::vector<std::pair<uint16_t, int>> Sources;

@@ -71,6 +71,13 @@ const UnboundedCase UnboundedCases[] = {
     // ldx #824E: the address of a table of text right after the last word.
     {"ADataTableAfterTheLastWord",
      {{0x824E, {'0', '1', '2', '3'}}, {0x8300, {0xCE, 0x82, 0x4E, 0xDF, 0x10, Rts}}}, {0x8300}, 39, TableBound::Code},
+    // ldaa 0x824E: bytes right after the last word that the code reads.
+    {"BytesReadAfterTheLastWord",
+     {{0x824E, {'A', 'B'}}, {0x8300, {0xB6, 0x82, 0x4E, Rts}}}, {0x8300}, 39, TableBound::Code},
+    // ldaa 0x824C: the last word read by its address, a word that names
+    // code: it is still this table's.
+    {"TheLastWordReadByItsAddress",
+     {{0x824E, {Nop, Rts}}, {0x8300, {0xFE, 0x82, 0x4C, Rts}}}, {0x824E, 0x8300}, 39, TableBound::Code},
     // ldd #824C: a number that equals the last word's address.
     {"ANumberThatIsTheLastWordsAddress",
      {{0x824E, {Nop, Rts}}, {0x8300, {0xCC, 0x82, 0x4C, Rts}}}, {0x824E, 0x8300}, 39, TableBound::Code},
@@ -236,6 +243,45 @@ TEST_P(InlineText, IsDataOnlyWhereTheRoutineReturnsPastIt)
 
 INSTANTIATE_TEST_SUITE_P(Cases, InlineText, ::testing::ValuesIn(InlineCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A table after the call on the HD6301, as its firmware's jumpoff reads it:
+// pulx; tst 1,x; beq; cmpb 1,x; bcs; inx; inx; bra; pshb; ldab 0,x; abx;
+// pulb; jmp 0,x. Entries of an offset and a number up to the one numbered
+// zero; each target is traced, and the call never returns there. The same
+// routine that leaves B pushed when it jumps returns nowhere the trace can
+// follow: the bytes after the call are the caller's.
+TEST_F(HintIdiomsTest, ATableAfterTheCallIsReadOnlyWhereTheRoutineJumpsThroughIt)
+{
+    UseTable("6301.op");
+    for (const bool balanced : {true, false}) {
+        SCOPED_TRACE(balanced ? "the routine pulls what it pushed" : "the routine leaves B pushed");
+        std::vector<int> bytes = {0xBD, 0x80, 0x20, 0x05, 0x01, 0x06, 0x00, NoOpcode, Nop, Rts, NoOpcode, Nop, Rts};
+        bytes.resize(0x20, NoOpcode);
+        const std::vector<int> routine = {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08, 0x08,
+                                          0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, balanced ? 0x33 : Nop, 0x6E, 0x00};
+        bytes.insert(bytes.end(), routine.begin(), routine.end());
+        Image(bytes);
+        FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+        tracer.TraceFrom(0x8000);
+        tracer.TraceQueuedTargets();
+        std::string map;
+        for (uint16_t a = 0x8000; a < 0x800D; ++a)
+            map += Memory.GetAttr(a) == AttrCode ? 'C' : '.';
+        ASSERT_EQ(tracer.InlineCalls().size(), balanced ? 1u : 0u);
+        if (!balanced) {
+            EXPECT_EQ(map.substr(0, 4), "CCCC");
+            EXPECT_EQ(map.substr(8), ".....");
+            continue;
+        }
+        EXPECT_EQ(map, "CCC.....CC.CC");
+        const InlineCall& call = tracer.InlineCalls()[0];
+        EXPECT_EQ(call.Reads.Kind, InlineKind::NumberedTable);
+        EXPECT_FALSE(call.Reads.FromStack);
+        EXPECT_EQ(call.Arguments.First, 0x8003);
+        EXPECT_EQ(call.Arguments.Count, 4u);
+        EXPECT_EQ(call.Arguments.Targets, (std::vector<uint16_t>{0x8008, 0x800B}));
+    }
+}
 
 // The hints file and the starter say, for each call, what the trace left
 // as the routine's arguments and why: a text, and a table whose call never
