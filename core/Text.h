@@ -113,6 +113,8 @@ public:
     }
     std::string_view view() const { return {Data, Size}; }
     operator std::string_view() const { return view(); }
+    // All Capacity characters, of which the first size() count.
+    const char* data() const { return Data; }
     std::size_t size() const { return Size; }
     bool empty() const { return Size == 0; }
 
@@ -135,6 +137,43 @@ using FixedText = BoundedText<MaxTextLength>;
 constexpr std::size_t ShortNameLength = 6;
 constexpr std::size_t LongNameLength = 31;
 using LabelName = BoundedText<LongNameLength>;
+
+// Characters put one after another where there is room for all of them:
+// no check per character, and a bounded text is copied as a block of its
+// capacity (its characters count, the rest is overwritten next). The source
+// writer composes its lines so, in the output buffer's room for a line,
+// which is larger than any line it composes, and cuts each to its length.
+class TextCursor {
+public:
+    explicit TextCursor(char* at) : At(at) {}
+
+    char* End() const { return At; }
+    void Put(char ch) { *At++ = ch; }
+    void Put(std::string_view text)
+    {
+        if (!text.empty())  // an empty view may carry no pointer at all
+            std::memcpy(At, text.data(), text.size());
+        At += text.size();
+    }
+    // A literal: its length known when compiled.
+    template <std::size_t K>
+    void Put(const char (&text)[K])
+    {
+        std::memcpy(At, text, K - 1);
+        At += K - 1;
+    }
+    template <std::size_t N>
+    void Put(const BoundedText<N>& text)
+    {
+        std::memcpy(At, text.data(), N);
+        At += text.size();
+    }
+    void PutHex2(unsigned value) { At = korvaten::PutHex2(At, value); }
+    void PutHex4(unsigned value) { At = korvaten::PutHex4(At, value); }
+
+private:
+    char* At;
+};
 
 // Reads hexadecimal digits 0-9 and A-F; any other character counts as the
 // digit 0. Only the last four digits survive.

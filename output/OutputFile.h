@@ -37,7 +37,7 @@ public:
     // Room for one more line of at most MaxLine characters; the caller
     // fills it and hands it over with Written(count), which writes out a full
     // buffer and yields false once a write has failed.
-    static constexpr std::size_t MaxLine = 512;
+    static constexpr std::size_t MaxLine = 1024;
     // What is gathered before it is written out.
     static constexpr std::size_t FlushSize = 1 << 16;
     char* Room() { return Buffer.get() + Used; }

@@ -54,15 +54,6 @@ struct InlineArguments {
 bool ReadInlineArguments(const TargetMemory& memory, const InlineRoutine& routine, uint16_t returnAddress,
                          InlineArguments& arguments);
 
-// A call whose following bytes the trace left as the routine's arguments.
-struct InlineCall {
-    uint16_t Call = 0;
-    std::string CallMnemonic;
-    uint16_t Routine = 0;
-    InlineRoutine Reads;
-    InlineArguments Arguments;
-};
-
 // Ends a table's entries before the first one whose address `isCode`
 // holds: code the program reaches by another way (a branch of the caller's
 // goes there), which the routine's own end of the table would run over.
@@ -79,5 +70,14 @@ void EndTableAtCode(InlineArguments& arguments, InlineKind kind, IsCode isCode)
         }
     }
 }
+
+// A call whose following bytes the trace left as the routine's arguments.
+struct InlineCall {
+    uint16_t Call = 0;
+    std::string CallMnemonic;
+    uint16_t Routine = 0;
+    InlineRoutine Reads;
+    InlineArguments Arguments;
+};
 
 }  // namespace korvaten

@@ -116,8 +116,15 @@ std::vector<std::string> ForReadingLines(std::string_view assembler)
 Dialect::Dialect(const JobSettings& settings, const TargetMemory& memory, const OpcodeTable& opcodes,
                  const OpcodeTable& assemblerOpcodes, const LabelTable& symbols)
     : Settings(settings), Memory(memory), Symbols(symbols), Gnu(settings.Syntax == SourceSyntax::Gnu),
-      AsBytes(static_cast<std::size_t>(opcodes.OpcodeCount) + 1, ByteRule::Text)
+      AsBytes(static_cast<std::size_t>(opcodes.OpcodeCount) + 1, ByteRule::Text), Mnemonics(AsBytes.size())
 {
+    for (std::size_t r = 0; r < Mnemonics.size(); ++r) {
+        const std::string& mnemonic = opcodes.Records[r].Mnemonic;
+        if (mnemonic.size() < MnemonicField::Capacity) {
+            Mnemonics[r].assign(mnemonic);
+            Mnemonics[r].push_back('\t');
+        }
+    }
     std::set<std::string> direct;
     for (int r = 1; r <= opcodes.OpcodeCount; ++r) {
         const OpcodeRecord& record = opcodes.Records[static_cast<std::size_t>(r)];
@@ -170,13 +177,11 @@ void Dialect::RenameRegisterLabels(std::ostream& console)
     }
 }
 
-void Dialect::AppendRenamedName(FixedText& line, const LabelRecord& label) const
+std::string_view Dialect::RenamedName(const LabelRecord& label) const
 {
-    if (const auto renamed = Renames.find(label.Name.view()); renamed != Renames.end()) {
-        line.append(renamed->second);
-        return;
-    }
-    line.append(label.Name.view());
+    if (const auto renamed = Renames.find(label.Name.view()); renamed != Renames.end())
+        return renamed->second;
+    return label.Name.view();
 }
 
 bool Dialect::InWrappedPart(uint16_t address) const

@@ -53,6 +53,24 @@ public:
         else
             AppendRenamedName(line, label);
     }
+    void PutName(TextCursor& text, const LabelRecord& label) const
+    {
+        if (Renames.empty()) [[likely]]
+            text.Put(label.Name);
+        else
+            text.Put(RenamedName(label));
+    }
+    // The instruction's mnemonic and the tab after it.
+    void PutMnemonic(TextCursor& text, const DecodedInstruction& instruction) const
+    {
+        const MnemonicField& field = Mnemonics[static_cast<std::size_t>(instruction.RecordIndex)];
+        if (!field.empty()) [[likely]] {
+            text.Put(field);
+            return;
+        }
+        text.Put(instruction.Record->Mnemonic);
+        text.Put('\t');
+    }
 
     // The header's lines after the names of the files.
     std::vector<std::string> HeaderLines() const;
@@ -98,7 +116,7 @@ public:
     {
         if (Gnu)
             return '"';
-        for (const char quote : std::string("'\"/|#%!&+:=?@^_`~"))
+        for (const char quote : std::string_view("'\"/|#%!&+:=?@^_`~"))
             if (text.find(quote) == std::string::npos)
                 return quote;
         // A line holds fewer characters than there are printable ones.
@@ -107,11 +125,11 @@ public:
                 return quote;
         return '\'';
     }
-    void AppendTextCharacter(FixedText& line, char ch) const
+    void PutTextCharacter(TextCursor& text, char ch) const
     {
         if (Gnu && (ch == '"' || ch == '\\'))
-            line.push_back('\\');
-        line.push_back(ch);
+            text.Put('\\');
+        text.Put(ch);
     }
 
     // How the instruction gives the target of its relative branch, if it has
@@ -136,7 +154,8 @@ private:
         }
         return false;
     }
-    void AppendRenamedName(FixedText& line, const LabelRecord& label) const;
+    void AppendRenamedName(FixedText& line, const LabelRecord& label) const { line.append(RenamedName(label)); }
+    std::string_view RenamedName(const LabelRecord& label) const;
     BranchOperand GnuBranchFor(const DecodedInstruction& instruction, const std::bitset<0x10000>& defined) const;
     // The position of an address in the walk of the image, from its load
     // address on.
@@ -166,6 +185,10 @@ private:
         Bytes,
     };
     std::vector<ByteRule> AsBytes;  // per record
+    // Per record, its mnemonic and a tab, copied as a block; empty for a
+    // mnemonic too long for it.
+    using MnemonicField = BoundedText<15>;
+    std::vector<MnemonicField> Mnemonics;
     bool LacksInstructions = false;  // some record is ByteRule::Bytes
 };
 

@@ -6,166 +6,193 @@ namespace korvaten {
 
 namespace {
 
-constexpr const char* UndeterminedBranch = "\t\t; Undetermined Branch Address";
+constexpr const char UndeterminedBranch[] = "\t\t; Undetermined Branch Address";
 
 bool AsksForComment(const DecodedOperand& operand)
 {
     return operand.Refers == Reference::Undetermined;
 }
 
-void AppendNameOrNumber(FixedText& line, const LabelTable& symbols, const Dialect& dialect, uint16_t address,
-                        int digits)
+void PutNameOrNumber(TextCursor& text, const LabelTable& symbols, const Dialect& dialect, uint16_t address,
+                     int digits)
 {
     if (const LabelRecord* label = symbols.FindLabel(address)) {
-        dialect.AppendName(line, *label);
-    } else {
-        line.append("0x");
-        line.AppendHex(address, digits);
+        dialect.PutName(text, *label);
+        return;
     }
+    text.Put("0x");
+    if (digits == 4)
+        text.PutHex4(address);
+    else
+        text.PutHex2(address);
 }
 
 // The displacement as GNU as reads a branch operand .+K: K bytes on from the
 // end of the instruction, as the image's bytes give it.
-void AppendDisplacement(FixedText& line, const DecodedOperand& operand)
+void PutDisplacement(TextCursor& text, const DecodedOperand& operand)
 {
     const int displacement = Displacement(operand);
-    line.append(displacement < 0 ? ".-" : ".+");
-    line.append(std::to_string(displacement < 0 ? -displacement : displacement));
+    text.Put(displacement < 0 ? ".-" : ".+");
+    text.Put(std::to_string(displacement < 0 ? -displacement : displacement));
 }
 
 // An indexed operand's offset: by the names of the register it reaches and
 // of the base the index register holds, or as a number.
-void AppendOffset(FixedText& line, const Dialect& dialect, uint8_t offset, const NamedOffset* names)
+void PutOffset(TextCursor& text, const Dialect& dialect, uint8_t offset, const NamedOffset* names)
 {
-    if (names) {
-        dialect.AppendName(line, *names->Register);
-        line.push_back('-');
-        dialect.AppendName(line, *names->Base);
+    if (names) [[unlikely]] {
+        dialect.PutName(text, *names->Register);
+        text.Put('-');
+        dialect.PutName(text, *names->Base);
         return;
     }
-    line.append("0x");
-    line.AppendHex(offset, 2);
+    text.Put("0x");
+    text.PutHex2(offset);
 }
 
-void AppendOperand(FixedText& line, const LabelTable& symbols, const Dialect& dialect, const DecodedOperand& operand,
-                   BranchOperand branch, bool namedImmediate, const NamedOffset* offsetNames)
+void PutOperand(TextCursor& text, const LabelTable& symbols, const Dialect& dialect, const DecodedOperand& operand,
+                BranchOperand branch, bool namedImmediate, const NamedOffset* offsetNames)
 {
     const uint8_t b1 = operand.B1;
     const uint8_t b2 = operand.B2;
     switch (operand.Form) {
     case OperandForm::Direct:
-        line.push_back('*');
-        AppendNameOrNumber(line, symbols, dialect, operand.Address, 2);
+        text.Put('*');
+        PutNameOrNumber(text, symbols, dialect, operand.Address, 2);
         break;
     case OperandForm::Extended:
-        AppendNameOrNumber(line, symbols, dialect, operand.Address, 4);
+        PutNameOrNumber(text, symbols, dialect, operand.Address, 4);
         break;
     case OperandForm::Relative8:
     case OperandForm::Relative16:
         if (branch == BranchOperand::Displacement)
-            AppendDisplacement(line, operand);
+            PutDisplacement(text, operand);
         else
-            AppendNameOrNumber(line, symbols, dialect, operand.Address, 4);
+            PutNameOrNumber(text, symbols, dialect, operand.Address, 4);
         break;
     case OperandForm::Immediate8:
-        line.append("#0x");
-        line.AppendHex(b1, 2);
+        text.Put("#0x");
+        text.PutHex2(b1);
         break;
     case OperandForm::Immediate16:
-        line.push_back('#');
+        text.Put('#');
         if (namedImmediate) {
-            AppendNameOrNumber(line, symbols, dialect, static_cast<uint16_t>(b1 << 8 | b2), 4);
+            PutNameOrNumber(text, symbols, dialect, static_cast<uint16_t>(b1 << 8 | b2), 4);
             break;
         }
-        line.append("0x");
-        line.AppendHex(static_cast<uint16_t>(b1 << 8 | b2), 4);
+        text.Put("0x");
+        text.PutHex4(static_cast<uint16_t>(b1 << 8 | b2));
         break;
     case OperandForm::DirectMask:
-        line.push_back('*');
-        AppendNameOrNumber(line, symbols, dialect, operand.Address, 2);
-        line.append(",#0x");
-        line.AppendHex(b2, 2);
+        text.Put('*');
+        PutNameOrNumber(text, symbols, dialect, operand.Address, 2);
+        text.Put(",#0x");
+        text.PutHex2(b2);
         break;
     case OperandForm::IndexedXMask:
     case OperandForm::IndexedYMask:
-        AppendOffset(line, dialect, b1, offsetNames);
-        line.append(operand.Form == OperandForm::IndexedXMask ? ",x,#0x" : ",y,#0x");
-        line.AppendHex(b2, 2);
+        PutOffset(text, dialect, b1, offsetNames);
+        text.Put(operand.Form == OperandForm::IndexedXMask ? ",x,#0x" : ",y,#0x");
+        text.PutHex2(b2);
         break;
     case OperandForm::MaskDirect:
-        line.append("#0x");
-        line.AppendHex(b1, 2);
-        line.append(",*");
-        AppendNameOrNumber(line, symbols, dialect, operand.Address, 2);
+        text.Put("#0x");
+        text.PutHex2(b1);
+        text.Put(",*");
+        PutNameOrNumber(text, symbols, dialect, operand.Address, 2);
         break;
     case OperandForm::MaskIndexedX:
-        line.append("#0x");
-        line.AppendHex(b1, 2);
-        line.push_back(',');
-        AppendOffset(line, dialect, b2, offsetNames);
-        line.append(",x");
+        text.Put("#0x");
+        text.PutHex2(b1);
+        text.Put(',');
+        PutOffset(text, dialect, b2, offsetNames);
+        text.Put(",x");
         break;
     case OperandForm::IndexedX:
+        PutOffset(text, dialect, b1, offsetNames);
+        text.Put(",x");
+        break;
     case OperandForm::IndexedY:
-        AppendOffset(line, dialect, b1, offsetNames);
-        line.append(operand.Form == OperandForm::IndexedX ? ",x" : ",y");
+        PutOffset(text, dialect, b1, offsetNames);
+        text.Put(",y");
         break;
     case OperandForm::None:
         break;
     }
 }
 
+void PutInstruction(TextCursor& text, const DecodedInstruction& instruction, const LabelTable& symbols,
+                    const Dialect& dialect, BranchOperand branch, const ImmediateAddresses* immediates)
+{
+    const DecodedOperand& first = instruction.Operands[0];
+    const DecodedOperand& second = instruction.Operands[1];
+    bool named = false;
+    std::optional<NamedOffset> offsetNames;
+    if (immediates) [[unlikely]] {
+        uint16_t value = 0;
+        named = immediates->UseOf(instruction, value) != ImmediateUse::Constant;
+        offsetNames = immediates->OffsetNames(instruction);
+    }
+    const NamedOffset* offset = offsetNames ? &*offsetNames : nullptr;
+    dialect.PutMnemonic(text, instruction);
+    if (first.Form != OperandForm::None) {
+        PutOperand(text, symbols, dialect, first, branch, named, offset);
+        text.Put(',');
+    }
+    if (second.Form != OperandForm::None)
+        PutOperand(text, symbols, dialect, second, branch, named, offset);
+    if (AsksForComment(first)) [[unlikely]]
+        text.Put(UndeterminedBranch);
+    if (AsksForComment(second)) [[unlikely]]
+        text.Put(UndeterminedBranch);
+    if (branch == BranchOperand::Displacement) {
+        for (const DecodedOperand& operand : instruction.Operands) {
+            if (IsRelative(operand.Form)) {
+                text.Put("\t\t; ");
+                PutNameOrNumber(text, symbols, dialect, operand.Address, 4);
+            }
+        }
+    }
+}
+
 }  // namespace
+
+void PutInstructionStatement(TextCursor& text, const DecodedInstruction& instruction, int kept,
+                             const LabelTable& symbols, const Dialect& dialect, const std::bitset<0x10000>& defined,
+                             const ImmediateAddresses* immediates)
+{
+    if (kept >= instruction.Length && !dialect.WritesAsBytes(instruction)) [[likely]] {
+        PutInstruction(text, instruction, symbols, dialect, dialect.BranchFor(instruction, defined), immediates);
+        return;
+    }
+    text.Put(".byte\t");
+    for (int i = 0; i < kept; ++i) {
+        if (i > 0)
+            text.Put(',');
+        text.Put("0x");
+        text.PutHex2(instruction.Bytes[static_cast<std::size_t>(i)]);
+    }
+    text.Put("\t\t; ");
+    PutInstruction(text, instruction, symbols, dialect, BranchOperand::Target, immediates);
+}
 
 void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, const LabelTable& symbols,
                        const Dialect& dialect, BranchOperand branch, const ImmediateAddresses* immediates)
 {
-    const OpcodeRecord& record = *instruction.Record;
-    const DecodedOperand& first = instruction.Operands[0];
-    const DecodedOperand& second = instruction.Operands[1];
-    uint16_t value = 0;
-    const bool named = immediates && immediates->UseOf(instruction, value) != ImmediateUse::Constant;
-    const std::optional<NamedOffset> offsetNames = immediates ? immediates->OffsetNames(instruction) : std::nullopt;
-    const NamedOffset* offset = offsetNames ? &*offsetNames : nullptr;
-    line.append(record.Mnemonic);
-    line.push_back('\t');
-    if (first.Form != OperandForm::None) {
-        AppendOperand(line, symbols, dialect, first, branch, named, offset);
-        line.push_back(',');
-    }
-    if (second.Form != OperandForm::None)
-        AppendOperand(line, symbols, dialect, second, branch, named, offset);
-    if (AsksForComment(first))
-        line.append(UndeterminedBranch);
-    if (AsksForComment(second))
-        line.append(UndeterminedBranch);
-    if (branch == BranchOperand::Displacement) {
-        for (const DecodedOperand& operand : instruction.Operands) {
-            if (IsRelative(operand.Form)) {
-                line.append("\t\t; ");
-                AppendNameOrNumber(line, symbols, dialect, operand.Address, 4);
-            }
-        }
-    }
+    char room[MaxStatementText];
+    TextCursor text(room);
+    PutInstruction(text, instruction, symbols, dialect, branch, immediates);
+    line.append(std::string_view(room, static_cast<std::size_t>(text.End() - room)));
 }
 
 void AppendInstructionStatement(FixedText& line, const DecodedInstruction& instruction, int kept,
                                 const LabelTable& symbols, const Dialect& dialect,
                                 const std::bitset<0x10000>& defined, const ImmediateAddresses* immediates)
 {
-    if (kept >= instruction.Length && !dialect.WritesAsBytes(instruction)) {
-        AppendInstruction(line, instruction, symbols, dialect, dialect.BranchFor(instruction, defined), immediates);
-        return;
-    }
-    line.append(".byte\t");
-    for (int i = 0; i < kept; ++i) {
-        if (i > 0)
-            line.push_back(',');
-        line.append("0x");
-        line.AppendHex(instruction.Bytes[static_cast<std::size_t>(i)], 2);
-    }
-    line.append("\t\t; ");
-    AppendInstruction(line, instruction, symbols, dialect, BranchOperand::Target, immediates);
+    char room[MaxStatementText];
+    TextCursor text(room);
+    PutInstructionStatement(text, instruction, kept, symbols, dialect, defined, immediates);
+    line.append(std::string_view(room, static_cast<std::size_t>(text.End() - room)));
 }
 
 }  // namespace korvaten

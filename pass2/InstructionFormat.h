@@ -12,6 +12,11 @@
 
 namespace korvaten {
 
+// The most characters that PutInstructionStatement puts: longer than any
+// line's room is once cut (operands of two long names each, the bytes of a
+// statement, the comments).
+constexpr std::size_t MaxStatementText = 512;
+
 // Appends the instruction's text to the line, naming each address that has a
 // label by its name in the dialect, and giving a relative branch's target as
 // `branch` says. A 16-bit immediate is named so too where `immediates`, when
@@ -28,5 +33,9 @@ void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, c
 void AppendInstructionStatement(FixedText& line, const DecodedInstruction& instruction, int kept,
                                 const LabelTable& symbols, const Dialect& dialect,
                                 const std::bitset<0x10000>& defined, const ImmediateAddresses* immediates = nullptr);
+// The same, put where there is room for MaxStatementText characters, uncut.
+void PutInstructionStatement(TextCursor& text, const DecodedInstruction& instruction, int kept,
+                             const LabelTable& symbols, const Dialect& dialect, const std::bitset<0x10000>& defined,
+                             const ImmediateAddresses* immediates = nullptr);
 
 }  // namespace korvaten

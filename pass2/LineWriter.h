@@ -2,6 +2,7 @@
 // address column, the hex-dump comment lines, and the file itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "core/Job.h"
 #include "core/Memory.h"
+#include "core/Text.h"
 #include "output/OutputFile.h"
 
 namespace korvaten {
@@ -30,10 +32,7 @@ struct ListingLine {
 // before it ended.
 class LineWriter {
 public:
-    LineWriter(const TargetMemory& memory, const JobSettings& settings, std::ostream& console)
-        : Memory(memory), Settings(settings), Console(console)
-    {
-    }
+    LineWriter(const TargetMemory& memory, const JobSettings& settings, std::ostream& console);
 
     // Ends the run when the file cannot be opened; through the console, the
     // path is not opened.
@@ -42,7 +41,38 @@ public:
     void SetInBody(bool inBody) { InBody = inBody; }
     // Writes the line, after its dump when one is due, and moves the line
     // start on to `end`, the address after the line.
-    void EmitLine(std::string_view line, uint16_t end);
+    void EmitLine(std::string_view line, uint16_t end)
+    {
+        TextCursor text(BeginLine(end));
+        text.Put(line.substr(0, MaxTextLength));
+        EndLine(text.End());
+    }
+    // The same in two steps, for a line composed in place: BeginLine writes
+    // the dump when one is due and the address column, and returns where
+    // the line's text goes, with room for TextRoom characters; EndLine takes
+    // where the text ended, cuts it to a line's length and ends the line.
+    static constexpr std::size_t TextRoom = OutputFile::MaxLine - 8;
+    char* BeginLine(uint16_t end)
+    {
+        const uint16_t last = static_cast<uint16_t>(end - 1);
+        if (InBody && DumpsAttr[Memory.GetAttr(LineStart)] && LineStart <= last)
+            WriteDump(last);
+        char* text = BeginText();
+        LineEnd = end;
+        EndsLine = true;
+        return text;
+    }
+    void EndLine(char* textEnd)
+    {
+        char* p = textEnd < TextBegin + TextLimit ? textEnd : TextBegin + TextLimit;
+        if (Kept) [[unlikely]]
+            Keep(p);
+        *p++ = '\n';
+        if (EndsLine)
+            LineStart = LineEnd;
+        if (!File.Written(static_cast<std::size_t>(p - LineBegin))) [[unlikely]]
+            WriteFailed();
+    }
     // Writes a line of its own ahead of the pending line and its dump: with
     // the same address column, without a dump, and the line start stays.
     void EmitBeforeLine(std::string_view line) { WriteLine(line); }
@@ -59,8 +89,31 @@ public:
     void Commit();
 
 private:
-    void WriteLine(std::string_view line);
+    void WriteLine(std::string_view line)
+    {
+        TextCursor text(BeginText());
+        text.Put(line.substr(0, MaxTextLength));
+        EndLine(text.End());
+    }
+    // The address column of a line at the line start; where its text goes.
+    char* BeginText()
+    {
+        LineBegin = File.Room();
+        char* p = LineBegin;
+        if (Addresses) {
+            p = PutHex4(p, LineStart);
+            *p++ = '\t';
+        }
+        TextBegin = p;
+        EndsLine = false;
+        return p;
+    }
+    // Keeps the line begun, which ends at `end`, for the report.
+    void Keep(const char* end);
     void WriteDump(uint16_t last);
+    // The dump line's bytes among the `count` from `group` on that are
+    // loaded, at p.
+    char* PutLoadedBytes(char* p, uint16_t group, uint32_t count) const;
     // Reports a failed write and ends the run.
     [[noreturn]] void WriteFailed();
 
@@ -69,7 +122,17 @@ private:
     std::ostream& Console;
     OutputFile File;
     uint16_t LineStart = 0;  // address at which the pending line begins
+    uint16_t LineEnd = 0;  // the address after it, once it is begun
+    bool EndsLine = false;  // the line begun moves the line start on
+    char* LineBegin = nullptr;  // where the line begun starts in the buffer
+    char* TextBegin = nullptr;  // and its text, after the address column
     bool InBody = false;
+    // From the settings: the address column; how
+    // many characters of a line's text it keeps; which attributes of a
+    // line's first byte give its bytes a dump.
+    bool Addresses = false;
+    std::size_t TextLimit = MaxTextLength;
+    std::array<bool, 256> DumpsAttr{};
     std::vector<ListingLine>* Kept = nullptr;
 };
 

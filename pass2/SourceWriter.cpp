@@ -14,6 +14,11 @@ namespace korvaten {
 
 namespace {
 
+// A body line is its label field (a name, renamed or not, well under 128
+// characters with its colon and tab) and a statement: an instruction's (at
+// most MaxStatementText), or a shorter one of data, text or a table word.
+static_assert(LineWriter::TextRoom >= MaxStatementText + 128);
+
 // The addresses of the labels that `wanted` picks, in ascending order.
 template <typename Wanted>
 std::vector<uint16_t> LabelAddresses(const LabelTable& symbols, Wanted wanted)
@@ -106,25 +111,8 @@ void SourceWriter::Write(const Layout& layout)
                 EmitText(text, line.Start);
             Writer.SetInBody(true);
         }
-        Line.clear();
-        AppendLabelField(line);
-        switch (line.Kind) {
-        case LineKind::Instruction:
-            AppendInstructionStatement(line, layout.Instructions[instruction++]);
-            break;
-        case LineKind::Unmatched:
-            AppendDataStatement(line.Start, line.End);
-            break;
-        case LineKind::Text:
-            AppendTextStatement(line.Start, line.End);
-            break;
-        case LineKind::TableWord:
-            AppendTableWordStatement(line);
-            break;
-        case LineKind::Data:
-            AppendDataStatement(line.Start, line.End);
-            break;
-        }
+        // The lines before the line come first: it is then composed in place
+        // after its dump (see DefineLabelsInside).
         if (!Commented.IsEmpty())
             WriteComments(line.Start, line.End);
         // Only instructions and table words can hold a label after their
@@ -133,7 +121,26 @@ void SourceWriter::Write(const Layout& layout)
             DefineLabelsInside(line.Start, line.End);
         if (Xrefs) [[unlikely]]
             WriteCrossReferences(line.Start);
-        Writer.EmitLine(Line.view(), line.End);
+        TextCursor text(Writer.BeginLine(line.End));  // room for any line (TextRoom)
+        PutLabelField(text, line);
+        switch (line.Kind) {
+        case LineKind::Instruction:
+            PutInstructionStatement(text, line, layout.Instructions[instruction++]);
+            break;
+        case LineKind::Unmatched:
+            PutDataStatement(text, line.Start, line.End);
+            break;
+        case LineKind::Text:
+            PutTextStatement(text, line.Start, line.End);
+            break;
+        case LineKind::TableWord:
+            PutTableWordStatement(text, line);
+            break;
+        case LineKind::Data:
+            PutDataStatement(text, line.Start, line.End);
+            break;
+        }
+        Writer.EndLine(text.End());
     }
     const uint16_t address = layout.End;
     Writer.SetInBody(false);
@@ -235,62 +242,63 @@ void SourceWriter::WarnOfDroppedComments()
     }
 }
 
-void SourceWriter::AppendLabelField(const LayoutLine& line)
+inline void SourceWriter::PutLabelField(TextCursor& text, const LayoutLine& line)
 {
     if (const LabelRecord* label = Symbols.FindLabel(line.Start)) {
-        Assembler.AppendName(Line, *label);
-        Line.push_back(':');
+        Assembler.PutName(text, *label);
+        text.Put(':');
         Defined[line.Start] = true;
     }
-    Line.push_back('\t');
+    text.Put('\t');
 }
 
-void SourceWriter::AppendInstructionStatement(const LayoutLine& line, const DecodedInstruction& instruction)
+void SourceWriter::PutInstructionStatement(TextCursor& text, const LayoutLine& line,
+                                           const DecodedInstruction& instruction)
 {
     const int kept = line.Cut ? static_cast<uint16_t>(line.End - line.Start) : instruction.Length;
-    korvaten::AppendInstructionStatement(Line, instruction, kept, Symbols, Assembler, Defined, Immediates);
+    korvaten::PutInstructionStatement(text, instruction, kept, Symbols, Assembler, Defined, Immediates);
 }
 
-void SourceWriter::AppendDataStatement(uint16_t start, uint16_t end)
+void SourceWriter::PutDataStatement(TextCursor& text, uint16_t start, uint16_t end)
 {
-    Line.append(".byte\t0x");
-    Line.AppendHex(Memory.GetByte(start), 2);
+    text.Put(".byte\t0x");
+    text.PutHex2(Memory.GetByte(start));
     for (uint16_t address = static_cast<uint16_t>(start + 1); address != end; ++address) {
-        Line.append(",0x");
-        Line.AppendHex(Memory.GetByte(address), 2);
+        text.Put(",0x");
+        text.PutHex2(Memory.GetByte(address));
     }
 }
 
-void SourceWriter::AppendTextStatement(uint16_t start, uint16_t end)
+void SourceWriter::PutTextStatement(TextCursor& text, uint16_t start, uint16_t end)
 {
-    Line.append(".ascii\t");
+    text.Put(".ascii\t");
     Text.clear();
     for (uint16_t address = start; address != end; ++address)
         Text.push_back(static_cast<char>(Memory.GetByte(address)));
     const char quote = Assembler.QuoteFor(Text);
-    Line.push_back(quote);
+    text.Put(quote);
     for (const char ch : Text)
-        Assembler.AppendTextCharacter(Line, ch);
-    Line.push_back(quote);
+        Assembler.PutTextCharacter(text, ch);
+    text.Put(quote);
 }
 
-void SourceWriter::AppendTableWordStatement(const LayoutLine& line)
+void SourceWriter::PutTableWordStatement(TextCursor& text, const LayoutLine& line)
 {
     const uint16_t address = line.Start;
     const uint16_t word =
         static_cast<uint16_t>(Memory.GetByte(address) << 8 | Memory.GetByte(static_cast<uint16_t>(address + 1)));
     if (line.Cut) {
         // Its first byte, the word in a comment.
-        Line.append(".byte\t0x");
-        Line.AppendHex(Memory.GetByte(address), 2);
-        Line.append("\t\t; ");
+        text.Put(".byte\t0x");
+        text.PutHex2(Memory.GetByte(address));
+        text.Put("\t\t; ");
     }
-    Line.append(".word\t");
+    text.Put(".word\t");
     if (const LabelRecord* label = Symbols.FindLabel(word)) {
-        Assembler.AppendName(Line, *label);
+        Assembler.PutName(text, *label);
     } else {
-        Line.append("0x");
-        Line.AppendHex(word, 4);
+        text.Put("0x");
+        text.PutHex4(word);
     }
 }
 

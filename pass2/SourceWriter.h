@@ -62,7 +62,9 @@ private:
     void WriteComments(uint16_t start, uint16_t end);
     void WarnOfDroppedComments();
     // Defines the labels that fall inside the line from `start` to `end`
-    // relative to the location counter, ahead of the line.
+    // relative to the location counter, ahead of the line, and before its
+    // text is composed: no label inside an instruction changes its text (a
+    // GNU as branch names a label ahead of it, defined or not).
     [[gnu::always_inline]] inline void DefineLabelsInside(uint16_t start, uint16_t end);
     // The line "; <- ..." of the places that refer to the label at the
     // address, before the pending line, when XREF asks for it and the label
@@ -70,13 +72,14 @@ private:
     void WriteCrossReferences(uint16_t address);
     // The line `NAME = .+distance`, before the pending line.
     [[gnu::noinline]] void DefineRelative(const LabelRecord& label, int distance);
-    // Each statement appends the text of the line's bytes to Line.
-    void AppendInstructionStatement(const LayoutLine& line, const DecodedInstruction& instruction);
-    void AppendDataStatement(uint16_t start, uint16_t end);
-    void AppendTextStatement(uint16_t start, uint16_t end);
-    void AppendTableWordStatement(const LayoutLine& line);
-    // The label of the line's first address, if it has one.
-    void AppendLabelField(const LayoutLine& line);
+    // Each statement puts the text of the line's bytes after its label field.
+    void PutInstructionStatement(TextCursor& text, const LayoutLine& line, const DecodedInstruction& instruction);
+    void PutDataStatement(TextCursor& text, uint16_t start, uint16_t end);
+    void PutTextStatement(TextCursor& text, uint16_t start, uint16_t end);
+    void PutTableWordStatement(TextCursor& text, const LayoutLine& line);
+    // The label of the line's first address, if it has one, and the tab
+    // after it.
+    [[gnu::always_inline]] inline void PutLabelField(TextCursor& text, const LayoutLine& line);
 
     const TargetMemory& Memory;
     const LabelTable& Symbols;
@@ -87,7 +90,7 @@ private:
     std::vector<ListingLine>* Kept = nullptr;
     Dialect Assembler;  // the dialect of the assembler the source is for
     LineWriter Writer;
-    FixedText Line;  // the line being composed
+    FixedText Line;  // a line outside the body, being composed
     std::string Text;  // the characters of a text line
     std::bitset<0x10000> Defined;  // addresses whose label a line has defined
     std::vector<CommentRecord> Comments;  // by address, in control-file order at each
