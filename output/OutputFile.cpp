@@ -37,14 +37,31 @@ bool FollowLinks(fs::path& path)
     return false;
 }
 
+// The file, opened with the mode. The buffer of a whole block here is the
+// file's: the stream buffers nothing, so that each block is one write.
+std::FILE* OpenUnbuffered(const fs::path& path, const char* mode)
+{
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file)
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
 }  // namespace
 
 bool IsOneOf(const fs::path& file, const std::vector<fs::path>& others)
 {
+    // A file not yet written can only be another name not yet written: a
+    // name that resolves to the same place as an existing file exists too.
+    std::error_code missing;
+    const bool fileMissing = fs::status(file, missing).type() == fs::file_type::not_found;
     for (const fs::path& other : others) {
         std::error_code error;
         if (fs::equivalent(file, other, error) && !error)
             return true;
+        std::error_code otherError;
+        if (fileMissing && fs::exists(fs::status(other, otherError)))
+            continue;
         // Two names of a file not yet written: the same once resolved.
         std::error_code first;
         std::error_code second;
@@ -89,7 +106,7 @@ bool OutputFile::Open(const fs::path& path)
     std::error_code error;
     if (WritesInPlace(path)) {
         FinalPath = path;
-        File = std::fopen(path.c_str(), "wb");
+        File = OpenUnbuffered(path, "wb");
         return File != nullptr || Fail(errno);
     }
 
@@ -103,7 +120,7 @@ bool OutputFile::Open(const fs::path& path)
         // A short name: the output's own name may be as long as a name can be.
         const fs::path candidate = directory / (".korvaten-" + std::to_string(generator()) + ".tmp");
         // "x": never reuse a name that exists, whoever made it.
-        File = std::fopen(candidate.c_str(), "wbx");
+        File = OpenUnbuffered(candidate, "wbx");
         if (File)
             TemporaryPath = candidate;
         else if (errno != EEXIST)
@@ -124,7 +141,7 @@ bool OutputFile::OpenNew(const fs::path& path)
     if (!Begin(path))
         return false;
     // "x": never a file that exists, whoever made it.
-    File = std::fopen(path.c_str(), "wbx");
+    File = OpenUnbuffered(path, "wbx");
     if (!File)
         return Fail(errno);
     FinalPath = path;

@@ -220,7 +220,10 @@ private:
         if (bound == 0)
             table.Bound = count == ByteIndexWords ? TableBound::ByteIndex : end;
         else if (end == TableBound::Code && 2 * count >= bound)
-            table.CutAt = static_cast<uint16_t>(address + 2 * count);  // the bound's words that fit
+            // The index reaches the words that fit before the code (its
+            // values above them being ruled out otherwise); fewer than half
+            // of the bound's would say the bound is not this table's.
+            table.CutAt = static_cast<uint16_t>(address + 2 * count);
         else if (count < bound)
             table.Bound = TableBound::Word;  // a bounded table whose words do not all name code
         table.Address = address;

@@ -7,6 +7,27 @@
 
 namespace korvaten {
 
+namespace {
+
+// Ends a table's entries before the first one where `isCode` holds: code
+// the program reaches by another way (a branch of the caller's goes there),
+// which the routine's own end of the table would run over.
+template <typename IsCode>
+void EndTableAtCode(InlineArguments& arguments, InlineKind kind, IsCode isCode)
+{
+    const uint32_t stride = kind == InlineKind::NumberedTable ? 2 : 1;
+    for (uint32_t entry = 1; entry < arguments.Targets.size(); ++entry) {
+        if (isCode(static_cast<uint16_t>(arguments.First + entry * stride))) {
+            arguments.Targets.resize(entry);
+            arguments.Count = entry * stride;
+            arguments.After = static_cast<uint16_t>(arguments.First + arguments.Count);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 CodeTargetQueue::CodeTargetQueue(const TargetMemory& memory, ConsoleLog& log)
     : Memory(memory), Log(log), Queued(0x10000, false)
 {
@@ -85,8 +106,9 @@ bool FlowTracer::RunsIntoErased(const DecodedInstruction& instruction, std::opti
     constexpr int erasedRun = 6;
     if (instruction.Bytes[0] != erased) [[likely]]
         return false;
-    for (int i = 0; i < erasedRun; ++i) {
-        if (instruction.Bytes[i] != erased || !Memory.IsLoaded(static_cast<uint16_t>(instruction.Address + i)))
+    for (int i = 1; i < erasedRun; ++i) {
+        const auto at = static_cast<uint16_t>(instruction.Address + i);
+        if (!Memory.IsLoaded(at) || Memory.GetByte(at) != erased)
             return false;
     }
     if (ErasedWarned.insert(instruction.Address).second) {

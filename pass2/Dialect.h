@@ -112,24 +112,33 @@ public:
     // character (printable; a backslash is a line of its own). GNU as reads
     // "..." with escapes; ASxxxx takes the first character after the blanks
     // as the delimiter, so a text that holds ' has another one it lacks.
-    char QuoteFor(const std::string& text) const
+    char QuoteFor(std::string_view text) const
     {
         if (Gnu)
             return '"';
         for (const char quote : std::string_view("'\"/|#%!&+:=?@^_`~"))
-            if (text.find(quote) == std::string::npos)
+            if (text.find(quote) == std::string_view::npos)
                 return quote;
         // A line holds fewer characters than there are printable ones.
         for (char quote = '0'; quote <= 'z'; ++quote)
-            if (text.find(quote) == std::string::npos)
+            if (text.find(quote) == std::string_view::npos)
                 return quote;
         return '\'';
     }
-    void PutTextCharacter(TextCursor& text, char ch) const
+    void PutQuotedText(TextCursor& out, std::string_view text) const
     {
-        if (Gnu && (ch == '"' || ch == '\\'))
-            text.Put('\\');
-        text.Put(ch);
+        const char quote = QuoteFor(text);
+        out.Put(quote);
+        if (!Gnu) {
+            out.Put(text);
+        } else {
+            for (const char ch : text) {
+                if (ch == '"' || ch == '\\')
+                    out.Put('\\');
+                out.Put(ch);
+            }
+        }
+        out.Put(quote);
     }
 
     // How the instruction gives the target of its relative branch, if it has

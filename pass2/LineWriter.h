@@ -38,7 +38,11 @@ public:
     // path is not opened.
     void Open(const std::filesystem::path& path, bool throughConsole = false);
     // Lines of the body get their dumps; lines outside it do not.
-    void SetInBody(bool inBody) { InBody = inBody; }
+    void SetInBody(bool inBody)
+    {
+        InBody = inBody;
+        Dumps = inBody ? DumpsAttr.data() : NoDumps.data();
+    }
     // Writes the line, after its dump when one is due, and moves the line
     // start on to `end`, the address after the line.
     void EmitLine(std::string_view line, uint16_t end)
@@ -55,11 +59,10 @@ public:
     char* BeginLine(uint16_t end)
     {
         const uint16_t last = static_cast<uint16_t>(end - 1);
-        if (InBody && DumpsAttr[Memory.GetAttr(LineStart)] && LineStart <= last)
+        if (Dumps[Memory.GetAttr(LineStart)] && LineStart <= last)
             WriteDump(last);
         char* text = BeginText();
         LineEnd = end;
-        EndsLine = true;
         return text;
     }
     void EndLine(char* textEnd)
@@ -68,8 +71,7 @@ public:
         if (Kept) [[unlikely]]
             Keep(p);
         *p++ = '\n';
-        if (EndsLine)
-            LineStart = LineEnd;
+        LineStart = LineEnd;
         if (!File.Written(static_cast<std::size_t>(p - LineBegin))) [[unlikely]]
             WriteFailed();
     }
@@ -105,7 +107,7 @@ private:
             *p++ = '\t';
         }
         TextBegin = p;
-        EndsLine = false;
+        LineEnd = LineStart;
         return p;
     }
     // Keeps the line begun, which ends at `end`, for the report.
@@ -122,8 +124,7 @@ private:
     std::ostream& Console;
     OutputFile File;
     uint16_t LineStart = 0;  // address at which the pending line begins
-    uint16_t LineEnd = 0;  // the address after it, once it is begun
-    bool EndsLine = false;  // the line begun moves the line start on
+    uint16_t LineEnd = 0;  // where the line begun moves the line start to
     char* LineBegin = nullptr;  // where the line begun starts in the buffer
     char* TextBegin = nullptr;  // and its text, after the address column
     bool InBody = false;
@@ -133,6 +134,8 @@ private:
     bool Addresses = false;
     std::size_t TextLimit = MaxTextLength;
     std::array<bool, 256> DumpsAttr{};
+    static constexpr std::array<bool, 256> NoDumps{};  // outside the body
+    const bool* Dumps = NoDumps.data();
     std::vector<ListingLine>* Kept = nullptr;
 };
 

@@ -272,14 +272,9 @@ void SourceWriter::PutDataStatement(TextCursor& text, uint16_t start, uint16_t e
 void SourceWriter::PutTextStatement(TextCursor& text, uint16_t start, uint16_t end)
 {
     text.Put(".ascii\t");
-    Text.clear();
-    for (uint16_t address = start; address != end; ++address)
-        Text.push_back(static_cast<char>(Memory.GetByte(address)));
-    const char quote = Assembler.QuoteFor(Text);
-    text.Put(quote);
-    for (const char ch : Text)
-        Assembler.PutTextCharacter(text, ch);
-    text.Put(quote);
+    Text.resize(static_cast<uint16_t>(end - start));
+    Memory.GetBytes(start, reinterpret_cast<uint8_t*>(Text.data()), Text.size());
+    Assembler.PutQuotedText(text, Text);
 }
 
 void SourceWriter::PutTableWordStatement(TextCursor& text, const LayoutLine& line)

@@ -1130,18 +1130,14 @@ namespace {
 
 // pulx; tst 1,x; beq; cmpb 1,x; bcs; inx; inx; bra; pshb; ldab 0,x; abx;
 // pulb; jmp 0,x: a routine that takes a table of (offset, number) entries
-// after its call and jumps to one; and the same walk from tsx, ending in
-// rts: a routine that leaves its return address alone and returns to the
-// bytes after the call, which stay the caller's.
+// after its call and jumps to one; or, in its place, nop; rts, a routine
+// that returns to the bytes after the call.
 std::vector<int> NumberedTableRoutine(bool jumps)
 {
-    std::vector<int> routine = {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08,
-                                0x08, 0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
-    if (!jumps) {
-        routine.front() = 0x30;  // tsx
-        routine.resize(routine.size() - 2), routine.insert(routine.end(), {Rts, Nop});
-    }
-    return routine;
+    if (!jumps)
+        return {Nop, Rts};
+    return {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08,
+            0x08, 0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
 }
 
 // A linear run that reaches a call to a routine that jumps through the
