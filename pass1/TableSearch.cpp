@@ -17,54 +17,41 @@ constexpr uint32_t ByteIndexWords = 128;
 // Words of traced code at a table's address that the index skips.
 constexpr int MostSkippedWords = 4;
 
-// Sorts the branches by their targets, those of one target in the order
-// given: two passes of a counting sort, by the low byte and then the high
-// byte, cheaper than a comparison sort of thousands of branches each round.
-void SortByTarget(std::vector<std::pair<uint16_t, int>>& branches)
-{
-    std::vector<std::pair<uint16_t, int>> sorted(branches.size());
-    for (int shift : {0, 8}) {
-        std::array<uint32_t, 257> first{};
-        for (const auto& branch : branches)
-            ++first[(branch.first >> shift & 0xFF) + 1];
-        for (std::size_t b = 1; b < first.size(); ++b)
-            first[b] += first[b - 1];
-        for (const auto& branch : branches)
-            sorted[first[branch.first >> shift & 0xFF]++] = branch;
-        branches.swap(sorted);
-    }
-}
-
 class TableFinder {
 public:
     TableFinder(const TargetMemory& memory, const TracedInstructions& traced, const AddressSet& keptAsData)
         : Memory(memory), Traced(traced), Kept(keptAsData)
     {
-        for (int k = 0; k < traced.Count(); ++k) {
-            const DecodedInstruction& i = traced.At(k);
-            uint16_t value = 0;
-            if (LoadsImmediate(i, Register::X, value) || LoadsImmediate(i, Register::Y, value) ||
-                LoadsImmediateD(i, value))
-                Immediates[value] = true;
-            const DecodedOperand& target = i.Operands[1];
-            // Data the code reads by its address begins there too.
-            if (target.Form == OperandForm::Extended && target.NamesAddress && target.Refers == Reference::Label)
-                Immediates[target.Address] = true;
-            if ((i.Is(Kind::ConditionalBranch) || i.Is(Kind::Jump)) && target.NamesAddress)
-                Sources.emplace_back(target.Address, k);
-        }
-        SortByTarget(Sources);
     }
 
     std::vector<TableHint> Find()
     {
+        std::vector<std::pair<uint16_t, int>> branches;  // by target: where paths join
         for (int k = 0; k < Traced.Count(); ++k) {
             const DecodedInstruction& i = At(k);
+            const DecodedOperand& target = i.Operands[1];
+            if ((i.Is(Kind::ConditionalBranch) || i.Is(Kind::Jump)) && target.NamesAddress)
+                branches.emplace_back(target.Address, k);
+            // Data the code reads by its address begins there too.
+            if (target.Form == OperandForm::Extended && target.NamesAddress && target.Refers == Reference::Label)
+                Immediates[target.Address] = true;
             if (!i.Is(Kind::LoadX) && !i.Is(Kind::LoadY) && !i.Is(Kind::LoadD))
                 continue;
+            uint16_t value = 0;
+            if (Immediate16(i, value))
+                Immediates[value] = true;
             for (Register r : {Register::X, Register::Y})
-                Dispatch(k, r);
+                FindSite(k, r);
         }
+        // Only the branches to the instructions before a dispatch's add
+        // are looked up: those are sorted.
+        for (const auto& [target, k] : branches) {
+            if (JoinPoints[target])
+                Sources.emplace_back(target, k);
+        }
+        std::sort(Sources.begin(), Sources.end());
+        for (const Site& site : Sites)
+            Dispatch(site);
         // Every dispatch's table address is known before any is counted: an
         // unbounded table ends where another begins.
         for (const Candidate& candidate : Candidates)
@@ -322,10 +309,16 @@ private:
         }
     }
 
-    // A load of a word through R at k, the table's address loaded and the
-    // index added before it: the tables it reads, their counts and whether
-    // the word is jumped through.
-    void Dispatch(int k, Register r)
+    // A load of a word through R at k, with the add of the index before
+    // it: the instructions before the add are where other paths may join.
+    struct Site {
+        int Add;
+        Register R;
+        bool Jumped;
+        int Dispatch;
+    };
+
+    void FindSite(int k, Register r)
     {
         bool jumped = false;
         int dispatch = k;
@@ -334,18 +327,30 @@ private:
         const int add = Back(k, r, [r](const DecodedInstruction& i) { return AddsIndex(i, r); });
         if (add < 0)
             return;
+        Sites.push_back({add, r, jumped, dispatch});
+        int m = add;
+        for (int steps = 0; m >= 0 && steps < PatternWindow; m = Traced.Previous(m), ++steps)
+            JoinPoints[At(m).Address] = true;
+    }
+
+    // The table address loaded and the index added before the site's word
+    // load: the tables it reads, their counts and whether the word is
+    // jumped through.
+    void Dispatch(const Site& site)
+    {
+        const Register r = site.R;
         TableHint model;
-        model.Jumped = jumped;
-        model.Dispatch = At(dispatch).Address;
-        model.DispatchMnemonic = At(dispatch).Record->Mnemonic;
+        model.Jumped = site.Jumped;
+        model.Dispatch = At(site.Dispatch).Address;
+        model.DispatchMnemonic = At(site.Dispatch).Record->Mnemonic;
         uint16_t address = 0;
         const int base =
-            Back(add, r, [r, &address](const DecodedInstruction& i) { return LoadsImmediate(i, r, address); });
-        Joined(add, r, base, model);
+            Back(site.Add, r, [r, &address](const DecodedInstruction& i) { return LoadsImmediate(i, r, address); });
+        Joined(site.Add, r, base, model);
         if (base < 0)
             return;
         TableHint table = model;
-        const uint32_t bound = Bound(add, table);
+        const uint32_t bound = Bound(site.Add, table);
         table.Base = At(base).Address;
         Candidates.push_back({address, bound, std::move(table)});
     }
@@ -353,7 +358,9 @@ private:
     const TargetMemory& Memory;
     const TracedInstructions& Traced;
     const AddressSet& Kept;
+    std::vector<Site> Sites;
     std::vector<Candidate> Candidates;
+    std::bitset<0x10000> JoinPoints;  // the instructions before an add of a site
     std::bitset<0x10000> Bases;  // the addresses the dispatches load: where tables begin
     // The immediates of ldx, ldy and ldd, and the data read by address:
     // where data may begin.
