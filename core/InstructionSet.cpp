@@ -60,8 +60,10 @@ const KindRow KindRows[] = {
     {"idiv", {Kind::WritesA, Kind::WritesB, Kind::WritesX}}, {"fdiv", {Kind::WritesA, Kind::WritesB, Kind::WritesX}},
     {"addd", {Kind::AddD, Kind::WritesA, Kind::WritesB}}, {"subd", {Kind::SubtractD, Kind::WritesA, Kind::WritesB}},
     {"lsrd", {Kind::WritesA, Kind::WritesB}}, {"mul", {Kind::WritesA, Kind::WritesB}},
-    {"tpa", {Kind::WritesA}}, {"pula", {Kind::WritesA}}, {"daa", {Kind::WritesA}}, {"aba", {Kind::WritesA}},
-    {"sba", {Kind::WritesA}}, {"pulb", {Kind::WritesB}},
+    {"tpa", {Kind::WritesA}}, {"pula", {Kind::WritesA, Kind::PullByte}}, {"daa", {Kind::WritesA}}, {"aba", {Kind::WritesA}},
+    {"sba", {Kind::WritesA}}, {"pulb", {Kind::WritesB, Kind::PullByte}},
+    {"psha", {Kind::PushByte}}, {"pshb", {Kind::PushByte}}, {"pshx", {Kind::PushX}}, {"pshy", {Kind::PushY}},
+    {"ins", {Kind::IncrementS}}, {"des", {Kind::DecrementS}},
     {"incb", {Kind::IncrementB}}, {"decb", {Kind::DecrementB}},
 };
 

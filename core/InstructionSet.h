@@ -161,6 +161,9 @@ enum class Kind : uint8_t {
     AddD, SubtractD,           // addd, subd
     PullX, PullY,              // pulx, puly
     StackToX, StackToY,        // tsx, tsy
+    PushX, PushY,              // pshx, pshy
+    PushByte, PullByte,        // psha, pshb; pula, pulb
+    IncrementS, DecrementS,    // ins, des
     Prefixed,                  // on a prefix page: two opcode bytes
 };
 // The kinds of a record are the bits of one 64-bit word.

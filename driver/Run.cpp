@@ -356,9 +356,10 @@ void Run::WriteStarter(const std::string& imageName)
     starter.Write(StarterControlText(image, fs::path(controlName).filename().string()));
     Memory.Release();
 
-    // Only where the image's place is known: a CODE line of an image loaded
-    // at a guess would be wrong once the user sets LOAD.
-    if (image.PlaceKnown()) {
+    // Only where the image is placed: a CODE line of an image at LOAD 0000,
+    // left to choose, would be wrong once the user sets LOAD. At a guessed
+    // place the starter says that its lines hold at that place only.
+    if (image.Placed()) {
         const StarterFindings found = SearchFromStarter(image, controlName, controlPath);
         if (!found.Failed) {
             const std::size_t lines = found.Lines.size();

@@ -150,6 +150,9 @@ std::string StarterControlText(const StarterImage& image, const std::string& con
             "; for unreached code (HINTS) found it when korvaten --new ran this job; each\n"
             "; line says why. Remove a line you find wrong, or all of them to trace from\n"
             "; the vectors and entry points alone.\n";
+    if (image.Place && image.Load)
+        text += "; They hold for LOAD " + HexString(*image.Load, 4) +
+                ", a guess: if you change LOAD, remove them all.\n";
     if (more)
         text += "; The search found more than these " + std::to_string(found.size()) +
                 " lines; the hints file of a run lists the rest.\n";

@@ -41,8 +41,8 @@ struct StarterImage {
     // loaded address, where its code most likely starts.
     std::optional<uint16_t> FirstRecordAddress;
     bool HoldsVectors() const { return Processor.Layout.has_value(); }
-    // Where the image lies is known, not guessed.
-    bool PlaceKnown() const { return Records || (Load && !Place); }
+    // Where it lies is known or guessed: it is not left to the user.
+    bool Placed() const { return Records || Load; }
 };
 
 // The words that a starter's LOAD and CPU lines say of a guess.

@@ -108,7 +108,7 @@ void Run::SayGuesses(const StarterImage& image)
 {
     if (image.Place)
         Console << "LOAD " << HexString(*image.Load, 4) << " is a guess: " << PlaceEvidence(*image.Place)
-                << "; so no search for unreached code is run.\n";
+                << "; the lines the search takes hold for that place only.\n";
     if (image.Processor.Guessed)
         Console << "CPU " << FilesOf(image.Processor.Processor).Command << " is a guess: " << image.Processor.Reason
                 << ".\n";

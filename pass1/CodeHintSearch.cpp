@@ -22,13 +22,14 @@ bool ByAddress(const CodeStart& a, const CodeStart& b)
 class HintRounds {
 public:
     HintRounds(FlowTracer& tracer, TargetMemory& memory, const OpcodeTable& opcodes, LabelTable& symbols,
-               ConsoleLog& log, const AddressSet& keptAsData)
+               ConsoleLog& log, const AddressSet& keptAsData, const std::vector<InlineCall>& tracedInline)
         : Tracer(tracer), Memory(memory), Opcodes(opcodes), Symbols(symbols), Log(log), Kept(keptAsData),
           Decoded(memory, opcodes), OwnedUpTo(tracer.TraceOrder().size()), Owner(0x10000, 0)
     {
         for (uint32_t a = 0; a < 0x10000; ++a)
             Owned[a] = memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode;
         TracedBefore = Owned;
+        Hints.Inline = tracedInline;
     }
 
     // One round; false when it took nothing new.
@@ -66,6 +67,12 @@ public:
 
     CodeHints Finish()
     {
+        Hints.Inline.insert(Hints.Inline.end(), Tracer.InlineCalls().begin(), Tracer.InlineCalls().end());
+        std::sort(Hints.Inline.begin(), Hints.Inline.end(),
+                  [](const InlineCall& a, const InlineCall& b) { return a.Call < b.Call; });
+        Hints.Inline.erase(std::unique(Hints.Inline.begin(), Hints.Inline.end(),
+                                       [](const InlineCall& a, const InlineCall& b) { return a.Call == b.Call; }),
+                           Hints.Inline.end());
         std::sort(Hints.Starts.begin(), Hints.Starts.end(), ByAddress);
         std::sort(Hints.Tables.begin(), Hints.Tables.end(),
                   [](const TableHint& a, const TableHint& b) { return a.Address < b.Address; });
@@ -231,9 +238,10 @@ void MarkRunText(TargetMemory& scratch, const TargetMemory& memory, const Opcode
 }  // namespace
 
 CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeTable& opcodes,
-                         LabelTable& symbols, ConsoleLog& log, const AddressSet& keptAsData)
+                         LabelTable& symbols, ConsoleLog& log, const AddressSet& keptAsData,
+                         const std::vector<InlineCall>& tracedInline)
 {
-    HintRounds rounds(tracer, memory, opcodes, symbols, log, keptAsData);
+    HintRounds rounds(tracer, memory, opcodes, symbols, log, keptAsData, tracedInline);
     while (rounds.Round()) {
     }
     return rounds.Finish();
@@ -265,7 +273,8 @@ std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const Opcod
     FlowTracer tracer(scratch, opcodes, symbols, quiet, keptAsData);
     if (traced)
         tracer.Continue(*traced);
-    return TraceCodeHints(tracer, scratch, opcodes, symbols, quiet, keptAsData);
+    return TraceCodeHints(tracer, scratch, opcodes, symbols, quiet, keptAsData,
+                          traced ? traced->InlineCalls() : std::vector<InlineCall>{});
 }
 
 }  // namespace korvaten

@@ -22,13 +22,19 @@ struct CodeHints {
     std::vector<FillRun> Fill;      // in all that is traced, in address order
     std::vector<TableHint> Tables;  // taken and traced, in address order
     std::vector<TableHint> WeakerTables;  // of the image as finally traced, in address order
+    // The calls whose following bytes the trace, the run's or the search's,
+    // left as the called routine's arguments, in address order.
+    std::vector<InlineCall> Inline;
 };
 
 // Searches, traces what it takes and searches again until it takes nothing
 // new. The tracer must work on the memory and the symbol tables given, which
 // keep what it traced: labels and code targets for the starts, and their code.
+// The calls of `tracedInline` (those of the trace before) are listed with
+// the search's own.
 CodeHints TraceCodeHints(FlowTracer& tracer, TargetMemory& memory, const OpcodeTable& opcodes,
-                         LabelTable& symbols, ConsoleLog& log, const AddressSet& keptAsData = NoAddresses());
+                         LabelTable& symbols, ConsoleLog& log, const AddressSet& keptAsData = NoAddresses(),
+                         const std::vector<InlineCall>& tracedInline = {});
 
 // The same on a copy of the traced image, whose blocks come from the
 // allocator, so that the run's own trace, labels and console stay as they

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/InstructionSet.h"
@@ -31,6 +32,7 @@ struct InlineRoutine {
     InlineKind Kind = InlineKind::None;
     uint8_t Terminator = 0;
     bool HighBitEnds = false;
+    bool FromStack = false;  // reads its return address off the stack (tsx), not pulls it
 };
 
 // What the routine at the address does with its return address, read from
@@ -52,21 +54,13 @@ struct InlineArguments {
 bool ReadInlineArguments(const TargetMemory& memory, const InlineRoutine& routine, uint16_t returnAddress,
                          InlineArguments& arguments);
 
-// Ends a table's entries before the first one whose address `isCode`
-// holds: code the program reaches by another way (a branch of the caller's
-// goes there), which the routine's own end of the table would run over.
-template <typename IsCode>
-void EndTableAtCode(InlineArguments& arguments, InlineKind kind, IsCode isCode)
-{
-    const uint32_t stride = kind == InlineKind::NumberedTable ? 2 : 1;
-    for (uint32_t entry = 0; entry < arguments.Targets.size(); ++entry) {
-        if (entry > 0 && isCode(static_cast<uint16_t>(arguments.First + entry * stride))) {
-            arguments.Targets.resize(entry);
-            arguments.Count = entry * stride;
-            arguments.After = static_cast<uint16_t>(arguments.First + arguments.Count);
-            return;
-        }
-    }
-}
+// A call whose following bytes the trace left as the routine's arguments.
+struct InlineCall {
+    uint16_t Call = 0;
+    std::string CallMnemonic;
+    uint16_t Routine = 0;
+    InlineRoutine Reads;
+    InlineArguments Arguments;
+};
 
 }  // namespace korvaten

@@ -25,9 +25,21 @@ bool CallsInlineTable(const TargetMemory& memory, const TracedInstructions& trac
            ReadInlineArguments(memory, routine, call.Next(), arguments);
 }
 
-// The rule without the look at the run's bytes as words.
+// The instruction's branch, jump or call lands on a byte of traced code
+// that begins no instruction: code goes where instructions begin, bytes of
+// data that decode go anywhere.
+bool LandsInsideCode(const TargetMemory& memory, const TracedInstructions& traced,
+                     const DecodedInstruction& instruction)
+{
+    const DecodedOperand& target = instruction.Operands[1];
+    return target.NamesAddress && target.Refers == Reference::CodeTarget && memory.IsLoaded(target.Address) &&
+           memory.GetAttr(target.Address) == AttrCode && !traced.Begins(target.Address);
+}
+
+// The rule without the look at the run's bytes as words; `judgesTargets`:
+// with the look at where its branches land.
 LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced, const AddressSet& keptAsData,
-                    uint16_t start)
+                    uint16_t start, bool judgesTargets)
 {
     LinearRun run;
     run.Start = start;
@@ -82,6 +94,10 @@ LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced
                 return run;
             }
         }
+        if (judgesTargets && LandsInsideCode(memory, traced, instruction)) {
+            run.Verdict = RunVerdict::TargetInsideCode;
+            return run;
+        }
         ++run.Instructions;
         length += instruction.Length;
         address = instruction.Next();
@@ -107,7 +123,7 @@ bool NamesCode(const TargetMemory& memory, const TracedInstructions& traced,
         return false;
     if (traced.Begins(word))
         return true;
-    const RunVerdict verdict = DecodeRun(memory, traced, NoAddresses(), word).Verdict;
+    const RunVerdict verdict = DecodeRun(memory, traced, NoAddresses(), word, false).Verdict;
     return verdict == RunVerdict::EndsPath || verdict == RunVerdict::RunsIntoCode || verdict == RunVerdict::TooShort;
 }
 
@@ -200,7 +216,7 @@ TracedInstructions::TracedInstructions(const TargetMemory& memory, const OpcodeT
 LinearRun ExamineRun(const TargetMemory& memory, const TracedInstructions& traced,
                      uint16_t start, const AddressSet& keptAsData)
 {
-    LinearRun run = DecodeRun(memory, traced, keptAsData, start);
+    LinearRun run = DecodeRun(memory, traced, keptAsData, start, true);
     if (run.Verdict != RunVerdict::EndsPath && run.Verdict != RunVerdict::RunsIntoCode)
         return run;
     if (ReadsAsCodeAddresses(memory, traced, run))

@@ -28,6 +28,7 @@ enum class RunVerdict : uint8_t {
     ErasedStore,   // FF FF FF, stx 0xFFFF: erased memory
     SwiTwice,      // swi right after swi
     Overlaps,      // an instruction overlaps traced code or a table word
+    TargetInsideCode,  // a branch, jump or call lands inside a traced instruction
     LeavesImage,   // the run leaves the loaded image, or comes round to its start
     NamesCode,     // read as words, its bytes are addresses of code: a jump table
     PointsIntoImage,  // read as words, each points into the image, as chance would not have it

@@ -1,5 +1,6 @@
 #include "pass1/PointerSearch.h"
 
+#include <algorithm>
 #include <bitset>
 #include <map>
 
@@ -98,11 +99,26 @@ private:
         return start;
     }
 
-    // Slots from the address: jmp instructions with extended operands
-    // in a row, in free bytes, each naming a loaded address.
-    int SlotsFrom(uint32_t offset) const
+    // The loaded bytes as ranges of offsets from the load address, in the
+    // order of their offsets: one range for a raw image, one for each
+    // segment a record file loads (which lies anywhere, the load address
+    // being 0).
+    std::vector<std::pair<uint32_t, uint32_t>> OffsetRanges() const
     {
-        const uint32_t loaded = Memory.LoadedCount();
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        for (const Segment& segment : Memory.Segments()) {
+            const uint32_t begin = static_cast<uint16_t>(segment.Start - Memory.LoadAddress);
+            ranges.emplace_back(begin, std::min<uint32_t>(begin + segment.Size, 0x10000));
+        }
+        std::sort(ranges.begin(), ranges.end());
+        return ranges;
+    }
+
+    // Slots from the address: jmp instructions with extended operands
+    // in a row, in free bytes, each naming a loaded address, up to the
+    // offset `loaded` where its range ends.
+    int SlotsFrom(uint32_t offset, uint32_t loaded) const
+    {
         const uint16_t first = static_cast<uint16_t>(Memory.LoadAddress + offset);
         int slots = 0;
         while (offset + 3 * static_cast<uint32_t>(slots + 1) <= loaded) {
@@ -121,11 +137,15 @@ private:
     // programs call.
     void JumpSlots()
     {
-        uint32_t offset = 0;
-        const uint32_t loaded = Memory.LoadedCount();
+        for (const auto& [begin, end] : OffsetRanges())
+            JumpSlots(begin, end);
+    }
+
+    void JumpSlots(uint32_t offset, uint32_t loaded)
+    {
         while (offset + 3 <= loaded) {
             const uint16_t first = static_cast<uint16_t>(Memory.LoadAddress + offset);
-            const int slots = SlotsFrom(offset);
+            const int slots = SlotsFrom(offset, loaded);
             if (slots < 3) {
                 ++offset;
                 continue;
@@ -239,16 +259,17 @@ private:
     std::vector<Pointer> Pointers(std::bitset<0x10000>& pointing)
     {
         std::vector<Pointer> pointers;
-        const uint32_t loaded = Memory.LoadedCount();
-        for (uint32_t offset = 0; offset + 2 <= loaded; ++offset) {
-            const uint16_t at = static_cast<uint16_t>(Memory.LoadAddress + offset);
-            if (!Free(at) || !Free(static_cast<uint16_t>(at + 1)))
-                continue;
-            const uint16_t target = WordAt(Memory, at);
-            if (target == at || !Accepted(target))
-                continue;
-            pointers.push_back({at, target, offset});
-            pointing[at] = true;
+        for (const auto& [begin, end] : OffsetRanges()) {
+            for (uint32_t offset = begin; offset + 2 <= end; ++offset) {
+                const uint16_t at = static_cast<uint16_t>(Memory.LoadAddress + offset);
+                if (!Free(at) || !Free(static_cast<uint16_t>(at + 1)))
+                    continue;
+                const uint16_t target = WordAt(Memory, at);
+                if (target == at || !Accepted(target))
+                    continue;
+                pointers.push_back({at, target, offset});
+                pointing[at] = true;
+            }
         }
         return pointers;
     }
@@ -333,6 +354,30 @@ private:
         return groupWords;
     }
 
+    // A group whose words point at starts one of which lies inside the
+    // first instruction of another is no table of code: bytes of code (the
+    // immediates of ldx #T) read as words. Its words are each weaker.
+    void RefuseOverlappingTargets(const std::vector<Pointer>& pointers, std::vector<int>& confirmed,
+                                  std::vector<int>& groupWords) const
+    {
+        for (std::size_t first = 0; first < pointers.size();) {
+            const std::size_t count = groupWords[first] > 0 ? static_cast<std::size_t>(groupWords[first]) : 1;
+            std::vector<uint16_t> targets;
+            for (std::size_t n = first; n < first + count; ++n)
+                targets.push_back(pointers[n].Target);
+            std::sort(targets.begin(), targets.end());
+            bool overlaps = false;
+            for (std::size_t n = 0; n + 1 < targets.size() && !overlaps; ++n) {
+                const DecodedInstruction& at = Traced.Decode(targets[n]);
+                overlaps = at.Matched() && targets[n + 1] != targets[n] &&
+                           static_cast<uint16_t>(targets[n + 1] - targets[n]) < at.Length;
+            }
+            for (std::size_t n = first; overlaps && n < first + count; ++n)
+                confirmed[n] = groupWords[n] = 0;
+            first += count;
+        }
+    }
+
     // Words of untraced data that point at code starts: weaker each alone,
     // taken when they come at a regular distance or in records of a count,
     // that many bytes and a word.
@@ -343,7 +388,8 @@ private:
         std::vector<int> confirmed(pointers.size(), 0);
         ConfirmRecords(pointers, pointing, confirmed);
         ConfirmDistances(pointers, confirmed);
-        const std::vector<int> groupWords = GroupWords(pointers, confirmed);
+        std::vector<int> groupWords = GroupWords(pointers, confirmed);
+        RefuseOverlappingTargets(pointers, confirmed, groupWords);
         for (std::size_t i = 0; i < pointers.size(); ++i) {
             CodeStart start = Start(pointers[i].Target, StartReason::DataWord, !confirmed[i]);
             start.Word = pointers[i].Word;

@@ -26,8 +26,11 @@ public:
             uint16_t value = 0;
             if (LoadsImmediate(i, Register::X, value) || LoadsImmediate(i, Register::Y, value) ||
                 LoadsImmediateD(i, value))
-                Bases[value] = true;
+                Immediates[value] = true;
             const DecodedOperand& target = i.Operands[1];
+            // Data the code reads by its address begins there too.
+            if (target.Form == OperandForm::Extended && target.NamesAddress && target.Refers == Reference::Label)
+                Immediates[target.Address] = true;
             if ((i.Is(Kind::ConditionalBranch) || i.Is(Kind::Jump)) && target.NamesAddress)
                 Sources.emplace_back(target.Address, k);
         }
@@ -36,13 +39,21 @@ public:
 
     std::vector<TableHint> Find()
     {
-        std::vector<TableHint> tables;
         for (int k = 0; k < Traced.Count(); ++k) {
             const DecodedInstruction& i = At(k);
             if (!i.Is(Kind::LoadX) && !i.Is(Kind::LoadY) && !i.Is(Kind::LoadD))
                 continue;
             for (Register r : {Register::X, Register::Y})
-                Dispatch(k, r, tables);
+                Dispatch(k, r);
+        }
+        // Every dispatch's table address is known before any is counted: an
+        // unbounded table ends where another begins.
+        for (const Candidate& candidate : Candidates)
+            Bases[candidate.Address] = true;
+        std::vector<TableHint> tables;
+        for (Candidate& candidate : Candidates) {
+            if (TableAt(candidate.Address, candidate.Bound, candidate.Table))
+                tables.push_back(std::move(candidate.Table));
         }
         std::sort(tables.begin(), tables.end(),
                   [](const TableHint& a, const TableHint& b) { return a.Address < b.Address; });
@@ -50,6 +61,14 @@ public:
     }
 
 private:
+    // A table found at a dispatch, to be counted once every table's
+    // address is known.
+    struct Candidate {
+        uint16_t Address;
+        uint32_t Bound;
+        TableHint Table;
+    };
+
     const DecodedInstruction& At(int k) const { return Traced.At(k); }
 
     // An indexed load of a word through R at k (ldx 0,x, or ldd 0,x then
@@ -172,22 +191,34 @@ private:
         for (; count < most; ++count) {
             const uint16_t at = static_cast<uint16_t>(address + 2 * count);
             const uint16_t second = static_cast<uint16_t>(at + 1);
-            if (!Memory.IsLoaded(at) || !Memory.IsLoaded(second))
+            if (!Memory.IsLoaded(at) || !Memory.IsLoaded(second)) {
+                // The image ends the words as firmly as traced code does.
+                end = count > 0 ? TableBound::ImageEnd : TableBound::Word;
                 break;
+            }
             if (IsTaken(Memory.GetAttr(at)) || IsTaken(Memory.GetAttr(second)) ||
-                (bound == 0 && ((count > 0 && Bases[at]) || Bases[second]))) {
+                (bound == 0 && ((count > 0 && Bases[at]) || Immediates[second]))) {
                 end = TableBound::Code;
                 break;
             }
-            if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Traced, WordAt(Memory, at)))
+            // Another address the code loads or reads (a data table's, a
+            // number) ends the words only where they stop naming code: one
+            // that points at a word that names code points into this table.
+            if (Kept.Contains(at) || Kept.Contains(second) || !NamesCode(Memory, Traced, WordAt(Memory, at))) {
+                if (count > 0 && Immediates[at])
+                    end = TableBound::Code;
                 break;
+            }
         }
         if (count == 0)
             return false;
         if (bound == 0)
             table.Bound = count == ByteIndexWords ? TableBound::ByteIndex : end;
         else if (end == TableBound::Code && 2 * count >= bound)
-            table.CutAt = static_cast<uint16_t>(address + 2 * count);  // the bound's words that fit
+            // The index reaches the words that fit before the code (its
+            // values above them being ruled out otherwise); fewer than half
+            // of the bound's would say the bound is not this table's.
+            table.CutAt = static_cast<uint16_t>(address + 2 * count);
         else if (count < bound)
             table.Bound = TableBound::Word;  // a bounded table whose words do not all name code
         table.Address = address;
@@ -239,7 +270,7 @@ private:
     // Loads of a table's address on the paths that join the straight line
     // before the add at `add` by a branch: each is a table of the same
     // dispatch.
-    void Joined(int add, Register r, int straight, const TableHint& model, std::vector<TableHint>& tables) const
+    void Joined(int add, Register r, int straight, const TableHint& model)
     {
         bool scaled = false;
         std::vector<int> joined;  // the loads found
@@ -262,12 +293,10 @@ private:
                 uint32_t bound = JoinBound(it->second, scaled, table);
                 if (bound == 0)
                     bound = BoundFrom(it->second, scaled, table);
-                if (!TableAt(address, bound, table))
-                    continue;
                 table.Base = At(base).Address;
                 table.JoinsAt = At(it->second).Address;
                 table.JoinMnemonic = At(it->second).Record->Mnemonic;
-                tables.push_back(std::move(table));
+                Candidates.push_back({address, bound, std::move(table)});
             }
             if (m != add && WritesRegister(At(m), r))
                 break;
@@ -277,7 +306,7 @@ private:
     // A load of a word through R at k, the table's address loaded and the
     // index added before it: the tables it reads, their counts and whether
     // the word is jumped through.
-    void Dispatch(int k, Register r, std::vector<TableHint>& tables) const
+    void Dispatch(int k, Register r)
     {
         bool jumped = false;
         int dispatch = k;
@@ -293,21 +322,23 @@ private:
         uint16_t address = 0;
         const int base =
             Back(add, r, [r, &address](const DecodedInstruction& i) { return LoadsImmediate(i, r, address); });
-        Joined(add, r, base, model, tables);
+        Joined(add, r, base, model);
         if (base < 0)
             return;
         TableHint table = model;
         const uint32_t bound = Bound(add, table);
-        if (!TableAt(address, bound, table))
-            return;
         table.Base = At(base).Address;
-        tables.push_back(std::move(table));
+        Candidates.push_back({address, bound, std::move(table)});
     }
 
     const TargetMemory& Memory;
     const TracedInstructions& Traced;
     const AddressSet& Kept;
-    std::bitset<0x10000> Bases;  // the immediates of ldx, ldy and ldd: addresses tables begin at
+    std::vector<Candidate> Candidates;
+    std::bitset<0x10000> Bases;  // the addresses the dispatches load: where tables begin
+    // The immediates of ldx, ldy and ldd, and the data read by address:
+    // where data may begin.
+    std::bitset<0x10000> Immediates;
     // The branches and jumps of the traced code, by their targets: where
     // paths join.
     std::vector<std::pair<uint16_t, int>> Sources;

@@ -20,6 +20,7 @@ enum class TableBound : uint8_t {
     Mask,       // the index is masked
     ByteIndex,  // the words run as far as a byte index reaches
     Code,       // the words run up to traced code, a table word or a table base
+    ImageEnd,   // the words run up to the end of the image
     Word,       // the words run up to one that names no code: weaker
 };
 

@@ -7,6 +7,27 @@
 
 namespace korvaten {
 
+namespace {
+
+// Ends a table's entries before the first one where `isCode` holds: code
+// the program reaches by another way (a branch of the caller's goes there),
+// which the routine's own end of the table would run over.
+template <typename IsCode>
+void EndTableAtCode(InlineArguments& arguments, InlineKind kind, IsCode isCode)
+{
+    const uint32_t stride = kind == InlineKind::NumberedTable ? 2 : 1;
+    for (uint32_t entry = 1; entry < arguments.Targets.size(); ++entry) {
+        if (isCode(static_cast<uint16_t>(arguments.First + entry * stride))) {
+            arguments.Targets.resize(entry);
+            arguments.Count = entry * stride;
+            arguments.After = static_cast<uint16_t>(arguments.First + arguments.Count);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 CodeTargetQueue::CodeTargetQueue(const TargetMemory& memory, ConsoleLog& log)
     : Memory(memory), Log(log), Queued(0x10000, false)
 {
@@ -45,6 +66,8 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
     if (EndsAt(address))
         return address;  // traced before
     const bool keepsData = !KeptAsData.IsEmpty();
+    // The instruction before on the path, for a warning's location line.
+    std::optional<uint16_t> before;
     for (;;) {
         const DecodedInstruction instruction = DecodeInstruction(Memory, Opcodes, address);
         // An instruction that would take a byte kept as data ends the path
@@ -53,6 +76,8 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
             return address;
         // Such a byte inside a traced instruction stays code.
         if (!instruction.Matched() && Memory.GetAttr(address) == AttrCode)
+            return address;
+        if (RunsIntoErased(instruction, before)) [[unlikely]]
             return address;
         MarkInstruction(Memory, instruction);
         Order.push_back({address, static_cast<uint8_t>(instruction.Length)});
@@ -64,11 +89,36 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
         if (Immediates) [[unlikely]]
             LabelImmediate(instruction, *Immediates, Memory, Symbols, Log);
         address = instruction.Next();
+        before = instruction.Address;
         if (instruction.Is(Kind::Call) && !instruction.Stops() && !AfterCall(instruction, address))
             return address;
         if (instruction.Stops() || EndsAt(address) || !Memory.IsLoaded(address))
             return address;
     }
+}
+
+bool FlowTracer::RunsIntoErased(const DecodedInstruction& instruction, std::optional<uint16_t> before)
+{
+    // Two stx 0xFFFF in a row are no program's code: the path has run
+    // past its end (after a call that never returns, or a swi that leaves
+    // the program) into erased memory.
+    constexpr uint8_t erased = 0xFF;
+    constexpr int erasedRun = 6;
+    if (instruction.Bytes[0] != erased) [[likely]]
+        return false;
+    for (int i = 0; i < erasedRun; ++i) {
+        if (instruction.Bytes[i] != erased || !Memory.IsLoaded(static_cast<uint16_t>(instruction.Address + i)))
+            return false;
+    }
+    if (ErasedWarned.insert(instruction.Address).second) {
+        Log.Stream() << '\n';
+        AddressWarning(Log.Stream(), "Erased Memory", instruction.Address,
+                       "ends a path: six FF bytes or more, read as stx 0xFFFF.");
+        if (before)
+            InstructionLocation(Log.Stream(), DecodeInstruction(Memory, Opcodes, *before));
+        Log.LabelLineEnded();
+    }
+    return true;
 }
 
 bool FlowTracer::AfterCall(const DecodedInstruction& call, uint16_t& next)
@@ -92,7 +142,9 @@ bool FlowTracer::AfterCall(const DecodedInstruction& call, uint16_t& next)
             MakeCodeLabel(target, Symbols, Log, Queue);
     }
     next = arguments.After;
-    return arguments.GoesOn;
+    const bool goesOn = arguments.GoesOn;
+    Calls.push_back({call.Address, call.Record->Mnemonic, operand.Address, known->second, std::move(arguments)});
+    return goesOn;
 }
 
 void FlowTracer::ReportTargetsKeptAsData(const std::vector<StartRecord>& entryPoints) const

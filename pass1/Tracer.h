@@ -3,7 +3,9 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/AddressSet.h"
@@ -97,6 +99,9 @@ public:
     const std::vector<TracedSpan>& TraceOrder() const { return Order; }
     // The first bytes of the instructions this tracer decoded.
     const std::bitset<0x10000>& InstructionStarts() const { return Begins; }
+    // The calls whose following bytes this tracer left as the called
+    // routine's arguments, in the order traced.
+    const std::vector<InlineCall>& InlineCalls() const { return Calls; }
     // Takes over what a tracer of the memory this one works on a copy of
     // knows of the instructions it traced.
     void Continue(const FlowTracer& earlier)
@@ -107,6 +112,10 @@ public:
 
 private:
     bool EntersData(const DecodedInstruction& instruction) const;
+    // The instruction begins erased memory, which ends the path before it;
+    // warned of once per address, under the instruction `before` it on the
+    // path, if any.
+    bool RunsIntoErased(const DecodedInstruction& instruction, std::optional<uint16_t> before);
     // After a call to a routine that takes the bytes after the call as its
     // arguments (pass1/InlineArguments): false when the path ends at the
     // call, else `next` is where it goes on.
@@ -129,7 +138,9 @@ private:
     std::bitset<0x10000> Begins;  // the first bytes of the instructions traced
     std::bitset<0x10000> Inside;  // their other bytes
     std::vector<TracedSpan> Order;
+    std::unordered_set<uint16_t> ErasedWarned;
     std::unordered_map<uint16_t, InlineRoutine> Routines;  // what each routine called does, once read
+    std::vector<InlineCall> Calls;
     // The queued targets before this one have been traced.
     std::size_t NextTarget = 0;
 };

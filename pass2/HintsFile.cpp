@@ -102,10 +102,40 @@ std::string Reason(const TableHint& table)
         return reason + ", as many words as an index byte reaches";
     case TableBound::Code:
         return reason + ", the words up to traced code or another table";
+    case TableBound::ImageEnd:
+        return reason + ", the words up to the end of the image";
     case TableBound::Word:
         break;
     }
     return reason + ", the words up to one that names no code";
+}
+
+// What the routine called does with its return address and the bytes
+// after the call.
+std::string Reason(const InlineCall& call)
+{
+    const InlineRoutine& reads = call.Reads;
+    std::string reason = std::string(reads.Kind == InlineKind::String ? "the text" : "the table") + " after the " +
+                         call.CallMnemonic + " at " + Hex4(call.Call) + ": the routine at " + Hex4(call.Routine) +
+                         (reads.FromStack ? " finds its return address on the stack" : " pulls its return address");
+    switch (reads.Kind) {
+    case InlineKind::String:
+        return reason + ", reads up to " +
+               (reads.HighBitEnds ? "the byte with its high bit set" : "the " + HexString(reads.Terminator, 2)) +
+               " that ends the text and returns past it";
+    case InlineKind::NumberedTable:
+    case InlineKind::IndexedTable: {
+        const std::size_t entries = call.Arguments.Targets.size();
+        return reason + " and jumps to one of its " + std::to_string(entries) +
+               (entries == 1 ? " entry" : " entries") +
+               (reads.Kind == InlineKind::NumberedTable ? " (an offset and a number, up to the one numbered 00)"
+                                                        : " (an offset each, chosen by an index)") +
+               ", whose targets are traced; the call does not return there";
+    }
+    case InlineKind::None:
+        break;
+    }
+    return reason;
 }
 
 std::string Count(uint32_t count)
@@ -122,6 +152,12 @@ HintLine StartLine(const CodeStart& start)
 HintLine TableLine(const TableHint& table)
 {
     return {table.Address, "JUMPTABLE " + Hex4(table.Address) + ' ' + Count(table.Count), Reason(table)};
+}
+
+HintLine InlineLine(const InlineCall& call)
+{
+    return {call.Arguments.First, "DATA " + Hex4(call.Arguments.First) + ' ' + Count(call.Arguments.Count),
+            Reason(call)};
 }
 
 HintLine FillLine(const FillRun& run)
@@ -155,8 +191,12 @@ std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& h
         text += ";   ;? JUMPTABLE, ;? WORD  weaker: a count found only where a word names no code,\n";
         text += ";            or a table read and not jumped through.\n";
     }
+    if (!hints.Inline.empty()) {
+        text += ";   DATA     the bytes after a call that the routine called reads as its\n";
+        text += ";            arguments (a text, or a table of entries): the trace keeps them data.\n";
+    }
     if (hints.Starts.empty() && hints.Weaker.empty() && hints.Fill.empty() && hints.Tables.empty() &&
-        hints.WeakerTables.empty())
+        hints.WeakerTables.empty() && hints.Inline.empty())
         text += "\n; Nothing found.\n";
     if (!hints.Starts.empty())
         text += '\n';
@@ -175,6 +215,10 @@ std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& h
     for (const TableHint& table : hints.WeakerTables)
         text += std::string(table.Jumped ? ";? JUMPTABLE " : ";? WORD ") + Hex4(table.Address) + ' ' +
                 Count(table.Count) + " ; " + Reason(table) + '\n';
+    if (!hints.Inline.empty())
+        text += '\n';
+    for (const InlineCall& call : hints.Inline)
+        text += Written(InlineLine(call));
     if (!hints.Fill.empty())
         text += '\n';
     for (const FillRun& run : hints.Fill)
@@ -191,6 +235,8 @@ std::vector<HintLine> TakenHintLines(const CodeHints& hints)
         lines.push_back(TableLine(table));
     for (const FillRun& run : hints.Fill)
         lines.push_back(FillLine(run));
+    for (const InlineCall& call : hints.Inline)
+        lines.push_back(InlineLine(call));
     return lines;
 }
 

@@ -15,8 +15,9 @@ namespace korvaten {
 
 // A header; a CODE line per start taken, with its reason as a comment; a
 // line ";? CODE address" per weaker hint, to be kept only after a look at
-// the bytes; and a commented-out DATA line (address and count in hex) per
-// fill run. The control file is named in the header.
+// the bytes; a DATA line per call whose following bytes the trace keeps as
+// the routine's arguments; and a commented-out DATA line (address and count
+// in hex) per fill run. The control file is named in the header.
 std::string FormatHintsFile(std::string_view controlFileName, const CodeHints& hints);
 
 // A control-file line of the hints and why it is suggested.
@@ -28,8 +29,8 @@ struct HintLine {
 };
 
 // The lines a run may take without a look at the bytes: a CODE line per
-// start taken, a JUMPTABLE line per table taken, and a DATA line per fill
-// run, in that order, each in address order.
+// start taken, a JUMPTABLE line per table taken, a DATA line per fill run,
+// and a DATA line per call's arguments, in that order, each in address order.
 std::vector<HintLine> TakenHintLines(const CodeHints& hints);
 
 }  // namespace korvaten

@@ -101,6 +101,14 @@ TEST_F(CodeHintsTest, RunsAreJudgedByTheRule)
          "nop"},
         {"running into traced code too soon", {Rts, Nop, Nop, Rts}, {0x8003}, {}, RunVerdict::TooShort, 2, 0x8003,
          "nop"},
+        // A branch into the operand of the traced ldx at 8007, and one to
+        // its first byte.
+        {"a branch inside a traced instruction", {Rts, Nop, Nop, Bra, 0x03, Nop, Nop, LdxImm, 0x12, 0x34, Rts},
+         {0x8007}, {}, RunVerdict::TargetInsideCode, 2, 0x8003, "bra"},
+        {"a branch to a traced instruction", {Rts, Nop, Nop, Bra, 0x02, Nop, Nop, LdxImm, 0x12, 0x34, Rts},
+         {0x8007}, {}, RunVerdict::EndsPath, 3, 0x8005, "bra"},
+        {"a call inside a traced instruction", {Rts, Nop, Jsr, 0x80, 0x09, Rts, Nop, LdxImm, 0x12, 0x34, Rts},
+         {0x8007}, {}, RunVerdict::TargetInsideCode, 1, 0x8002, "jsr"},
         {"leaving the image", {Rts, Nop, Nop, Nop}, {}, {}, RunVerdict::LeavesImage, 3, 0x8004, "nop"},
         {"an operand past the image", {Rts, Nop, Nop, LdxImm, 0x12}, {}, {}, RunVerdict::LeavesImage, 2, 0x8003,
          "ldx"},
@@ -317,17 +325,17 @@ TEST_F(CodeHintsTest, TracedFillIsFound)
     // ldaa #8: the last instruction of the fill takes its first byte.
     erased.insert(erased.end(), {LdaaImm, 0x08, Rts});
     const Case cases[] = {
-        {"erased memory after a swi, into the code after it", erased,
-         {fill(0x8002, 137, 0xFF, 45, true, 0x808C, true, false, 0x8001, "swi")}},
-        {"two stores in a row and no more", {Swi, StxExt, 0xFF, 0xFF, StxExt, 0xFF, 0xFF, Rts},
-         {fill(0x8001, 6, 0xFF, 2, false, 0, true, false, 0x8000, "swi")}},
+        // The trace ends a path before erased memory (two stx 0xFFFF), so
+        // none is traced to be found.
+        {"erased memory after a swi, into the code after it", erased, {}},
+        {"two stores in a row and no more", {Swi, StxExt, 0xFF, 0xFF, StxExt, 0xFF, 0xFF, Rts}, {}},
         {"one store is not fill", {Swi, StxExt, 0xFF, 0xFF, Rts}, {}},
         {"zero opcodes", {Nop, 0x00, 0x00, 0x00, Rts}, {fill(0x8001, 3, 0x00, 0, false, 0, true, false, 0x8000, "nop")}},
         {"zeros from inside an operand", {Nop, LdxImm, 0x00, 0x00, 0x00, Rts},
          {fill(0x8002, 3, 0x00, 0, false, 0, true, true, 0x8001, "ldx")}},
         {"two zero operand bytes are code", {Nop, LdxImm, 0x00, 0x00, Rts}, {}},
-        {"fill at the first traced byte", {StxExt, 0xFF, 0xFF, StxExt, 0xFF, 0xFF, Rts},
-         {fill(0x8000, 6, 0xFF, 2, false, 0, false, false, 0, "")}},
+        {"fill at the first traced byte", {0x00, 0x00, 0x00, Rts},
+         {fill(0x8000, 3, 0x00, 0, false, 0, false, false, 0, "")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -523,6 +531,40 @@ TEST_F(CodeHintsTest, OnlyJmpInstructionsAreJumpSlots)
                 slots.push_back(start.Address);
         EXPECT_EQ(slots, c.slots);
     }
+}
+
+// A record file loads segments anywhere, its load address 0: the jump
+// slots and the data words of the segments after the first are found as in
+// a raw image.
+TEST_F(CodeHintsTest, SlotsAndWordsOfEverySegmentAreFound)
+{
+    Memory.Clear();
+    auto put = [&](uint16_t at, const std::vector<int>& bytes) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            Memory.PutByte(static_cast<uint16_t>(at + i), static_cast<uint8_t>(bytes[i]));
+    };
+    // An rts, then six handlers of nop, nop, rts at 8001 to 8010.
+    put(0x8000, {Rts});
+    for (uint16_t handler = 0x8001; handler <= 0x8010; handler = static_cast<uint16_t>(handler + 3))
+        put(handler, {Nop, Nop, Rts});
+    // Three slots to the first three handlers; three words side by side
+    // naming the others.
+    put(0x9000, {Jmp, 0x80, 0x01, Jmp, 0x80, 0x04, Jmp, 0x80, 0x07});
+    put(0xA000, {NoOpcode, NoOpcode, 0x80, 0x0A, 0x80, 0x0D, 0x80, 0x10});
+    Memory.LoadSegments({{0x8000, 0x13}, {0x9000, 0x09}, {0xA000, 0x08}});
+    Memory.LoadAddress = 0;
+    Trace(0x8000);
+    std::vector<uint16_t> slots;
+    std::vector<uint16_t> tableWords;
+    for (const CodeStart& start : FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes)).Starts) {
+        if (start.Reason == StartReason::JumpSlot)
+            slots.push_back(start.Address);
+        if (start.Reason == StartReason::DataWord && !start.Weaker && start.Word >= 0xA000)
+            tableWords.push_back(start.Word);
+    }
+    EXPECT_EQ(slots, (std::vector<uint16_t>{0x9000, 0x9003, 0x9006}));
+    std::sort(tableWords.begin(), tableWords.end());
+    EXPECT_EQ(tableWords, (std::vector<uint16_t>{0xA002, 0xA004, 0xA006}));
 }
 
 }  // namespace
@@ -748,11 +790,12 @@ TEST_F(CodeHintsTest, TheBytesAfterACallToARoutineThatReadsThemAreNotCode)
         {"a string", {Jsr, 0x80, 0x10, 'H', 'I', 0x00, Nop, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
                       NoOpcode, NoOpcode, NoOpcode},
          string, "CCC...CC........"},
-        // The same string routine, but it returns with rts: the bytes after
-        // the call are the caller's.
+        // The same string loop, but the routine pushes its return address
+        // back before it steps and returns with rts: the bytes after the
+        // call are the caller's.
         {"a routine that returns", {Jsr, 0x80, 0x10, Nop, Nop, Rts, NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode,
                                     NoOpcode, NoOpcode, NoOpcode, NoOpcode, NoOpcode},
-         {0x38, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x08, 0x3C, 0x39}, "CCCCCC.........."},
+         {0x38, 0x3C, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x39}, "CCCCCC.........."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1049,6 +1092,36 @@ TEST_F(CodeHintsTest, ARecordBesideATracedOneIsTaken)
     }
 }
 
+
+// Three words side by side that point at code starts are a table; where one
+// start lies inside the first instruction of another (8031 inside the ldaa
+// #1 at 8030), the words are bytes of code read as words, each weaker.
+TEST_F(CodeHintsTest, WordsWhoseStartsOverlapAreNoTable)
+{
+    for (const bool overlapping : {false, true}) {
+        SCOPED_TRACE(overlapping ? "overlapping starts" : "starts apart");
+        std::vector<int> bytes(0x40, NoOpcode);
+        const int second = overlapping ? 0x31 : 0x38;
+        const std::vector<int> words = {0x80, 0x30, 0x80, second, 0x80, 0x34};
+        std::copy(words.begin(), words.end(), bytes.begin() + 0x10);
+        for (const std::vector<int>& code : {std::vector<int>{0x30, LdaaImm, Nop, Nop, Rts},
+                                             std::vector<int>{0x34, Nop, Nop, Rts},
+                                             std::vector<int>{0x38, Nop, Nop, Rts}})
+            std::copy(code.begin() + 1, code.end(), bytes.begin() + code[0]);
+        Image(bytes);
+        const PointerHints hints = FindPointerHints(Memory, Opcodes, TracedInstructions(Memory, Opcodes));
+        for (const uint16_t start : {uint16_t{0x8030}, static_cast<uint16_t>(0x8000 + second), uint16_t{0x8034}}) {
+            SCOPED_TRACE(HexString(start, 4));
+            const auto found = std::find_if(hints.Starts.begin(), hints.Starts.end(), [&](const CodeStart& s) {
+                return s.Address == start && s.Reason == StartReason::DataWord;
+            });
+            ASSERT_NE(found, hints.Starts.end());
+            EXPECT_EQ(found->Weaker, overlapping);
+            EXPECT_EQ(found->TableWords, overlapping ? 0 : 3);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvaten::test
 
@@ -1057,15 +1130,14 @@ namespace {
 
 // pulx; tst 1,x; beq; cmpb 1,x; bcs; inx; inx; bra; pshb; ldab 0,x; abx;
 // pulb; jmp 0,x: a routine that takes a table of (offset, number) entries
-// after its call and jumps to one, at `at`; and the same routine returning
-// with pshx; rts, which leaves the bytes after the call the caller's.
+// after its call and jumps to one; or, in its place, nop; rts, a routine
+// that returns to the bytes after the call.
 std::vector<int> NumberedTableRoutine(bool jumps)
 {
-    std::vector<int> routine = {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08,
-                                0x08, 0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
     if (!jumps)
-        routine.resize(routine.size() - 2), routine.insert(routine.end(), {0x3C, Rts});
-    return routine;
+        return {Nop, Rts};
+    return {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08,
+            0x08, 0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
 }
 
 // A linear run that reaches a call to a routine that jumps through the

@@ -423,6 +423,22 @@ std::string ImageAtTheTop(const std::string& code, uint16_t reset, uint16_t othe
     return image + Bytes({reset >> 8, reset & 0xFF});
 }
 
+// A 2 KB program for 0x0800: ldx #0x0870; stx 0x9F89; three calls; swi;
+// then erased memory, the routines called, and the handler at 0x0870
+// (ldaa #8; staa 0x1023; rti) that only the stored address names.
+std::string RamProgram()
+{
+    std::string image(0x800, '\xFF');
+    auto put = [&](uint16_t address, const std::string& bytes) { image.replace(address - 0x800, bytes.size(), bytes); };
+    put(0x0800, Bytes({0xCE, 0x08, 0x70, 0xFF, 0x9F, 0x89, 0xBD, 0x08, 0x40, 0xBD, 0x08, 0x50, 0xBD, 0x08, 0x60,
+                       0x3F}));
+    put(0x0840, Bytes({0x86, 0x01, 0x39}));
+    put(0x0850, Bytes({0xC6, 0x02, 0x39}));
+    put(0x0860, Bytes({0x4F, 0x39}));
+    put(0x0870, Bytes({0x86, 0x08, 0xB7, 0x10, 0x23, 0x3B}));
+    return image;
+}
+
 // The image as S-records, one of up to 32 bytes a line, from 0x10000 minus
 // its size; no start record.
 std::string SRecordsAtTheTop(const std::string& image)
@@ -480,16 +496,32 @@ TEST_P(Starters, HoldTheLinesTheImageCallsFor)
 }
 
 const StarterCase StarterCases[] = {
-    // ldaa #1; staa *0x10, then the erased bytes, which the path runs into
-    // as stx 0xFFFF, and a jmp back: the search takes them as DATA, not as
-    // code. (The other vectors lead to the staa: 21 words of one value
-    // would not be believed as vectors.)
-    {.Name = "TracedFillIsTakenAsData",
+    // ldaa #1; staa *0x10, then the erased bytes, which the path runs into,
+    // and a jmp back: the trace ends before them, so the starter needs no
+    // DATA line for them. (The other vectors lead to the staa: 21 words of
+    // one value would not be believed as vectors.)
+    {.Name = "ErasedMemoryEndsThePath",
      .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10}), 0xFFC0, 0xFFC2, Bytes({0x7E, 0xFF, 0xC0})),
      .Holds = {"LOAD    FFC0                ; ends at 0xFFFF: 21 of its 21 vectors lead into it",
-               "INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named",
-               "DATA    FFC4 0F             ; traced as 5 times stx 0xFFFF, after the staa at FFC2"},
+               "INCLUDE hc11-vectors.ctl    ; the 21 interrupt vectors: traced and named"},
+     .Lacks = {"\nCODE ", "\nDATA "}},
+    // The same path into zeros that a bit branch takes as its operands
+    // (brset 0,x #0 +0): the search takes them as DATA.
+    {.Name = "TracedZerosAreTakenAsData",
+     .Image = ImageAtTheTop(Bytes({0x86, 0x01, 0x97, 0x10, 0x1E, 0x00, 0x00, 0x00}), 0xFFC0, 0xFFC2),
+     .Holds = {"DATA    FFC5 03             ; 3 zero bytes traced as code, from inside the brset at FFC4"},
      .Lacks = {"\nCODE "}},
+    // A program in RAM, placed at 0x0800 by its calls: it stores the
+    // address of its interrupt handler in a RAM vector and ends in a swi
+    // before erased memory. The search's line for the handler is taken at
+    // the guessed place, with a word that it holds there only.
+    {.Name = "AGuessedPlaceTakesTheSearchsLinesForIt",
+     .Image = RamProgram(),
+     .Holds = {"LOAD    0800                ; a guess: 3 more of its jumps, calls and pointers land on code or text "
+               "there than miss, at no other place more than miss",
+               "; They hold for LOAD 0800, a guess: if you change LOAD, remove them all.",
+               "CODE    0870                ; loaded by the ldx at 0800 and stored by the stx at 0803"},
+     .Lacks = {"\nDATA "}},
     // Records without a start record but with vectors: the vectors lead
     // into the code, so no ENTRY for the first loaded byte.
     {.Name = "RecordsWithVectorsAndNoStart",

@@ -183,6 +183,60 @@ TEST_F(Pass1Test, PathsEnd)
     EXPECT_EQ(Attrs(0x4000, 2), "CD");
 }
 
+
+// Erased memory (six FF bytes, two stx 0xFFFF) that a path runs into ends it
+// before them, with a warning once per place; code made of FF bytes that is
+// no such run is traced.
+TEST_F(Pass1Test, ErasedMemoryEndsAPath)
+{
+    UseTable("1 $3F $00 $00 swi\n1 $FF $02 $02 stx\n1 $CE $06 $00 ldx\n1 $39 $00 $01 rts\n1 $01 $00 $00 nop\n");
+    struct Case {
+        const char* what;
+        std::vector<int> bytes;  // from 0x8000, traced from there
+        uint16_t end;            // where the path ends
+        std::string attrs;       // of the bytes
+        std::string console;
+    };
+    const std::string warning = "\n     *** Warning:  Erased Memory: 0x8001 ends a path: six FF bytes or more, read "
+                                "as stx 0xFFFF.\n";
+    const Case cases[] = {
+        {"after a swi: the fill and what it would swallow stay data",
+         {0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x39}, 0x8001, "CDDDDDDDD",
+         warning + "        at 0x8000: swi\n"},
+        {"where the path begins", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x39}, 0x8000, "DDDDDDD",
+         "\n     *** Warning:  Erased Memory: 0x8000 ends a path: six FF bytes or more, read as stx 0xFFFF.\n"},
+        {"after an operand of FF bytes", {0xCE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x39}, 0x8003,
+         "CCCDDDDDDD",
+         "\n     *** Warning:  Erased Memory: 0x8003 ends a path: six FF bytes or more, read as stx 0xFFFF.\n"
+         "        at 0x8000: ldx #0xFFFF\n"},
+        // The other side: FF bytes that are code.
+        {"one stx 0xFFFF", {0x01, 0xFF, 0xFF, 0xFF, 0x39}, 0x8005, "CCCCC", ""},
+        {"ldx #0xFFFF, stx 0xFFFF: five FF bytes", {0xCE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x39}, 0x8007, "CCCCCCC",
+         ""},
+        {"a store to 0xFF00 after a store to 0xFFFF", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x39}, 0x8007,
+         "CCCCCCC", ""},
+        {"erased memory the image ends in short of six bytes", {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0x8007,
+         "CCCCCC", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Memory.Clear();
+        std::string bytes;
+        for (int b : c.bytes)
+            bytes += static_cast<char>(b);
+        Image(0x8000, bytes);
+        FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+        EXPECT_EQ(tracer.TraceFrom(0x8000), c.end);
+        EXPECT_EQ(Attrs(0x8000, static_cast<int>(c.attrs.size())), c.attrs);
+        // After the automatic labels of the operands, if any.
+        const std::string console = TakeConsole();
+        const std::size_t warned = console.find('\n');
+        EXPECT_EQ(warned == std::string::npos ? "" : console.substr(warned), c.console);
+        // A second path into the same fill ends there without a warning more.
+        tracer.TraceFrom(c.end);
+        EXPECT_EQ(TakeConsole().find("Erased Memory"), std::string::npos);
+    }
+}
 TEST_F(Pass1Test, InsideATracedInstructionAPathGoesOn)
 {
     // 8000 cpx #0x2002, rts: its operand 20 02 is bra 8005 from 8001; 8002 is

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         StarterCase{"Rom6301WithAimAndOimOnItsResetPath", Rom6301, "6301", false, "FF00", false, "6801-vectors.ctl",
                     true},
         StarterCase{"Rom6811", Rom6811, "6811", false, "FF00", false, "hc11-vectors.ctl", true},
-        StarterCase{"LowMonitorPlacedByItsJumps", LowMonitor, "6811", true, "0800", true, "", false},
+        StarterCase{"LowMonitorPlacedByItsJumps", LowMonitor, "6811", true, "0800", true, "", true},
         StarterCase{"RandomBytesStayAGuess", RandomBytes, "", true, "0000", false, "", false},
         // Code that decodes alike under the 6801's, the HD6301's and the
         // 68HC11's tables: the smallest set, unless it writes the 68HC11's
@@ -245,9 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "", false},
         // A place is believed with three landings at least, twice the next
         // best place's: each side of both bounds.
-        StarterCase{"ThreeLandingsPlaceIt", [] { return Landings(3, 0); }, "", true, "0800", true, "", false},
+        StarterCase{"ThreeLandingsPlaceIt", [] { return Landings(3, 0); }, "", true, "0800", true, "", true},
         StarterCase{"TwoLandingsDoNot", [] { return Landings(2, 0); }, "", true, "0000", false, "", false},
-        StarterCase{"SixLandingsAgainstThreePlaceIt", [] { return Landings(6, 3); }, "", true, "0800", true, "", false},
+        StarterCase{"SixLandingsAgainstThreePlaceIt", [] { return Landings(6, 3); }, "", true, "0800", true, "", true},
         StarterCase{"FiveLandingsAgainstThreeDoNot", [] { return Landings(5, 3); }, "", true, "0000", false, "", false},
         // The reset vector points outside the image: no vectors, no place.
         StarterCase{"ResetVectorOutsideTheImage",

@@ -25,8 +25,7 @@ With --tool, the starter control file that korvaten --new writes for the
 image is measured too (its first run, the lines it found included, traced
 with the table of the CPU it names), where the starter places the image (it
 ends in vectors at 0xFFFF, or its jumps and calls place it, as a guess); so
-is DX97, which has no control file of its own (its figures are printed, not
-held). And for every image, the CPU
+is DX97, which has no control file of its own. And for every image, the CPU
 and LOAD lines of its starter are held against PROVENANCE.md's table: the
 CPU (the part's: HD6303 is CPU 6301, the others 6811) must be the image's,
 and LOAD the image's or left to choose (LOAD 0000 with "choose it"), never
@@ -37,14 +36,16 @@ vectors (FFEE-FFFE); it is measured once more with a CODE line at each
 code range of its listing, the trace and the search's round.
 
 With --check the targets are held: 95 % of the code of BUFFALO, KBUG,
-MINIBOOT and UHR, 98 % of DX97's (from its starter too), no data or fill
-byte traced as code (for DX97 with a CODE line per range too), for SBEC9302 a recall
-of 90 % with no wrong word, and from a placing starter 90 % of the code with
-no data or fill byte traced as code (from MINIBOOT's, which has no vectors,
-95 %; a starter whose LOAD is a guess takes no lines from the search, so the
-fill its paths run into is printed, not held), and for the engine controllers no code in the data areas that
-PROVENANCE.md states; every starter's CPU and LOAD as above. The exit status is 1 when one is
-missed, 77 when there are no images.
+MINIBOOT and UHR after the rounds and 98 % of DX97's, no data or fill byte
+traced as code (for DX97 with a CODE line per range too), for SBEC9302 a
+recall of 90 % with no wrong word; from the starter's first run (where its
+LOAD is certain or a guess) 99 % of BUFFALO's code, all of KBUG's,
+MINIBOOT's and UHR's, and 98 % of DX97's, with no data or fill byte traced
+as code in any, and the same of
+the starter of each image's S-records (NAME.S19) where there is one; for the engine
+controllers no code in the data areas that PROVENANCE.md states; every
+starter's CPU and LOAD as above. The exit status is 1 when one is missed, 77
+when there are no images.
 """
 
 import argparse
@@ -67,6 +68,12 @@ MAXIMUM_ROUNDS = 30
 # Images whose rounds and starter are held to more of their code than the
 # others: the share.
 RECALL_HELD = {"DX97": 0.98}
+# The share of the code the first run of each image's starter finds: the
+# goal, and what is held (the goal, once reached; a run that finds less than
+# the goal but as much as is held is printed as a note). Every starter holds
+# no data or fill byte traced as code.
+STARTER_GOALS = {"BUFFALO": (0.99, 0.99), "KBUG": (1.0, 1.0), "MINIBOOT": (1.0, 1.0), "UHR": (1.0, 1.0),
+                 "DX97": (0.98, 0.98)}
 
 SUGGESTION = re.compile(r"^(CODE [0-9A-F]{4}|JUMPTABLE [0-9A-F]{4} [0-9A-F]+(?: [0-9A-F]+)?)\b")
 FILL = re.compile(r"^; DATA ([0-9A-F]{4}) ([0-9A-F]+)")
@@ -100,10 +107,10 @@ def first_control(name, roms, work):
 CPU_TABLES = {"6811": "KORVATEN.OP", "6800": "6800.op", "6801": "6801.op", "6301": "6301.op"}
 
 
-def starter_control(name, tool, roms, work, include_dir):
+def starter_control(name, tool, roms, work, include_dir, suffix=".BIN"):
     """The starter that --new writes beside the image, with the files it
     includes beside it for the probe; none when it does not place the image."""
-    control = new_starter(name, tool, roms, work / f"{name}-starter")
+    control = new_starter(name, tool, roms, work / f"{name}-starter{suffix}", suffix)
     # An image it does not place gets LOAD 0000 with a comment to choose it.
     if re.search(r"^LOAD\s+0000\s.*choose it", control.read_text(), re.MULTILINE):
         return None
@@ -113,10 +120,10 @@ def starter_control(name, tool, roms, work, include_dir):
     return control
 
 
-def new_starter(name, tool, roms, folder):
+def new_starter(name, tool, roms, folder, suffix=".BIN"):
     """Runs korvaten --new on the image in a folder of its own."""
     folder.mkdir(parents=True, exist_ok=True)
-    image = roms / f"{name}.BIN"
+    image = roms / f"{name}{suffix}"
     (folder / image.name).symlink_to(image.resolve())
     subprocess.run([str(tool), "--new", image.name], cwd=folder, check=True, capture_output=True, timeout=60)
     return folder / f"{name}.ctl"
@@ -234,7 +241,7 @@ def measure(name, tool, opcodes, roms, work, truth, starter=None):
             break
         taken += new
         rounds += 1
-    report = {"name": name, "rounds": rounds, "taken": taken, "hints": hints}
+    report = {"name": name, "rounds": rounds, "taken": taken, "hints": hints, "with_tool": starter is not None}
     if name in truth:
         code, data = (addresses(r) for r in truth[name])
         loaded = {a for a, attr in enumerate(traced) if attr != NOT_LOADED}
@@ -261,8 +268,15 @@ def measure(name, tool, opcodes, roms, work, truth, starter=None):
         found = code_set(probe(tool, table, starter_file, starter_file.parent / "probe")[0])
         if name in truth:
             report["starter"] = {"recall": len(found & code), "false": len(found & data),
-                                 "fill": len(found & outside), "code": len(code),
-                                 "guessed": starter_line(starter_file.read_text(), "LOAD")[1] == "guess"}
+                                 "fill": len(found & outside), "code": len(code)}
+        records = starter_control(name, starter[0], roms, work, starter[1], ".S19") \
+            if name in truth and (roms / f"{name}.S19").exists() else None
+        if records:
+            cpu = starter_line(records.read_text(), "CPU")[0] or "6811"
+            got = code_set(probe(tool, opcodes.parent / CPU_TABLES.get(cpu, "KORVATEN.OP"), records,
+                                 records.parent / "probe")[0])
+            report["starter_records"] = {"recall": len(got & code), "false": len(got & data),
+                                         "fill": len(got & outside), "code": len(code)}
         if name in STATED_DATA:
             report["starter_in_stated_data"] = sorted(found & addresses(STATED_DATA[name]))
     if name == "SBEC9302":
@@ -301,10 +315,11 @@ def print_report(r):
         kinds[line.split()[0]] = kinds.get(line.split()[0], 0) + 1
     print(f"{r['name']}: {r['rounds']} rounds, taken " + (", ".join(f"{n} {k}" for k, n in sorted(kinds.items()))
                                                          or "nothing"))
-    for label in ("first", "after", "starter"):
+    for label in ("first", "after", "starter", "starter_records"):
         if label in r:
             m = r[label]
-            print(f"  {label:7}  recall {m['recall']:5}/{m['code']:5} = {percent(m['recall'], m['code'])}"
+            shown = {"starter_records": "records"}.get(label, label)
+            print(f"  {shown:7}  recall {m['recall']:5}/{m['code']:5} = {percent(m['recall'], m['code'])}"
                   f"   false hits {m['false']:4}   fill as code {m['fill']:4}")
     if "starter_in_stated_data" in r:
         print(f"  starter  code bytes in the stated data areas: {len(r['starter_in_stated_data'])}"
@@ -332,6 +347,20 @@ def print_report(r):
             print(f"  suggested away from the declared tables: {ranges_text(t['outside'])}")
 
 
+def starter_failures(name, goals, m):
+    """What a starter's first run misses of its goal and what it holds."""
+    goal, held = goals
+    failures = []
+    found = percent(m["recall"], m["code"]).strip()
+    if m["recall"] < held * m["code"]:
+        failures.append(f"{name}: the starter finds {found} of the code (held: {100 * held:g} %)")
+    elif m["recall"] < goal * m["code"]:
+        print(f"NOTE {name}: the starter finds {found} of the code, short of the goal of {100 * goal:g} %")
+    if m["false"] or m["fill"]:
+        failures.append(f"{name}: the starter traces {m['false']} data and {m['fill']} fill bytes as code")
+    return failures
+
+
 def check(reports):
     failures = []
     for r in reports:
@@ -345,18 +374,12 @@ def check(reports):
             if m["false_at"]:
                 failures.append(f"{r['name']}: with a CODE line per range, the {label} traces "
                                 f"{len(m['false_at'])} data bytes as code")
-        if "starter" in r and not r.get("measured_only"):
-            m = r["starter"]
-            if r["name"] == "MINIBOOT" and m["recall"] < 0.95 * m["code"]:
-                failures.append(f"MINIBOOT: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
-            if r["name"] in RECALL_HELD and m["recall"] < RECALL_HELD[r["name"]] * m["code"]:
-                failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
-            if m["recall"] <= 0.9 * m["code"]:
-                failures.append(f"{r['name']}: the starter finds {percent(m['recall'], m['code']).strip()} of the code")
-            # A starter placed by a guess takes no lines from the search,
-            # so its run traces the fill a path runs into.
-            if (m["false"] or m["fill"]) and not m.get("guessed"):
-                failures.append(f"{r['name']}: the starter traces {m['false']} data and {m['fill']} fill bytes as code")
+        for label in ("starter", "starter_records"):
+            if label in r and not r.get("measured_only"):
+                failures += starter_failures(r["name"] + (" (from its S-records)" if label != "starter" else ""),
+                                             STARTER_GOALS.get(r["name"], (0.9, 0.9)), r[label])
+        if "starter" not in r and r["name"] in STARTER_GOALS and r.get("with_tool"):
+            failures.append(f"{r['name']}: no figures from its starter")
         if r.get("starter_in_stated_data"):
             failures.append(f"{r['name']}: the starter traces {len(r['starter_in_stated_data'])} bytes of the stated "
                             "data as code")

@@ -16,8 +16,9 @@ For the images without a listing, the data areas that PROVENANCE.md states
 stand in for the data: any start suggested there is reported.
 
 With --check the targets are held: all the code of BUFFALO and KBUG found,
-no data byte taken as code in any measured image, UHR's erased fill after its
-swi suggested as DATA, and no image given a start more once its CODE lines
+no data byte taken as code in any measured image, no fill byte traced as code
+before the hints or after them (the trace ends a path before the erased fill
+that UHR's path runs into after its swi), and no image given a start more once its CODE lines
 are read back. The exit status is 1 when one is missed, 77 when there are no
 images.
 """
@@ -196,9 +197,10 @@ def check(reports):
     for r in reports:
         if r["new_starts"]:
             failures.append(f"{r['name']}: the run with the CODE lines suggests {len(r['new_starts'])} more starts")
-    r = by_name.get("UHR")
-    if r and ("6077", "89") not in r["fill"]:
-        failures.append(f"UHR: the erased fill 6077-60FF is not suggested as DATA (got {r['fill']})")
+    for r in reports:
+        for label in ("before", "after"):
+            if label in r and r[label]["fill"]:
+                failures.append(f"{r['name']}: {r[label]['fill']} fill bytes traced as code {label} the hints")
     for failure in failures:
         print("FAIL " + failure)
     return not failures

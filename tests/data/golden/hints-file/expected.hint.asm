@@ -9,11 +9,10 @@
 ;  It comes back with
 ;      as6811 -o hint.asm
 ;      aslink -i hint.rel
-;      srec_cat hint.ihx -Intel -crop 0xE000 0xE013 -offset -0xE000 -o hint.rebuilt.bin -Binary
+;      srec_cat hint.ihx -Intel -crop 0xE000 0xE017 -offset -0xE000 -o hint.rebuilt.bin -Binary
 ;
 
 
-LFFFF	=	0xFFFF
 
 	.area	CODE1	(ABS)
 	.org	0xE000
@@ -22,7 +21,7 @@ LE000:	bra	LE000
 	.byte	0x86,0x01,0x97,0x40,0x39,0x01,0x01,0x01
 	rts	
 	swi	
-	stx	LFFFF
-	stx	LFFFF
-	rts	
+	.byte	0xFF,0xFF,0xFF,0xFF,0xFF,0xFF
+	brset	0x00,x,#0x00,LE016
+LE016:	rts	
 ;	.end

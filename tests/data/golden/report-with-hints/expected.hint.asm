@@ -11,15 +11,14 @@
 0000	;
 0000	
 0000	
-FFFF	LFFFF	=	0xFFFF
-FFFF	
+0000	
 E000		.section	.image,"ax"		; linked at 0xE000
 E000	
 E000	LE000:	bra	LE000
 E002		.byte	0x86,0x01,0x97,0x40,0x39,0x01,0x01,0x01
 E00A		rts	
 E00B		swi	
-E00C		stx	LFFFF
-E00F		stx	LFFFF
-E012		rts	
-E013	;	.end
+E00C		.byte	0xFF,0xFF,0xFF,0xFF,0xFF,0xFF
+E012		brset	0x00,x,#0x00,LE016
+E016	LE016:	rts	
+E017	;	.end
