@@ -44,7 +44,11 @@ public:
     const std::vector<Entry>& All() const { return Entries; }
 
 private:
+    void SortByLabel(const std::vector<Entry>& found);
+
     std::vector<Entry> Entries;  // by To, then From; one per pair
+    // Where each address's run of Entries begins; the last, their count.
+    std::vector<uint32_t> Starts;
 };
 
 }  // namespace korvaten

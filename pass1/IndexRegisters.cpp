@@ -270,6 +270,7 @@ void IndexRegisters::Track(const TargetMemory& memory, const std::vector<Decoded
 {
     KnownX.clear();
     KnownY.clear();
+    AnyKnown.reset();
     // The bases: addresses the job names with another name of its own a
     // byte offset above.
     std::vector<uint16_t> named;
@@ -333,11 +334,15 @@ void IndexRegisters::Track(const TargetMemory& memory, const std::vector<Decoded
                 kept.push_back((*known)[k]);
         }
         *known = std::move(kept);
+        for (const auto& [address, value] : *known)
+            AnyKnown.set(address);
     }
 }
 
 std::optional<uint16_t> IndexRegisters::Before(uint16_t address, bool y) const
 {
+    if (!AnyKnown.test(address))
+        return std::nullopt;
     const auto& known = y ? KnownY : KnownX;
     const auto at = std::lower_bound(known.begin(), known.end(), std::pair<uint16_t, uint16_t>{address, 0});
     if (at == known.end() || at->first != address)

@@ -6,6 +6,7 @@
 // indexed operand from such a base by the name of the register it reaches.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -33,12 +34,16 @@ public:
     // The value of X (or of Y) before the instruction at the address, when
     // it is known.
     std::optional<uint16_t> Before(uint16_t address, bool y) const;
+    // Whether X or Y has a value known before the instruction at the
+    // address: one bit test, asked before each operand is looked at.
+    bool AnyBefore(uint16_t address) const { return AnyKnown.test(address); }
 
 private:
     class Tracking;
     // The instructions with a value known, in address order: (address, value).
     std::vector<std::pair<uint16_t, uint16_t>> KnownX;
     std::vector<std::pair<uint16_t, uint16_t>> KnownY;
+    std::bitset<0x10000> AnyKnown;  // the addresses of KnownX and KnownY
 };
 
 }  // namespace korvaten
