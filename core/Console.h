@@ -43,15 +43,14 @@ public:
 
     void AnnounceLabel(std::string_view name)
     {
-        // Straight to the stream's buffer: thousands of names, a character
-        // at a time into its room (sputc, inline), where a call to write them
-        // costs as much as a name of many characters.
+        // Straight to the stream's buffer, a character at a time where it
+        // has room (no call at all): thousands of names.
         if (name.size() <= 5) [[likely]] {
+            char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
+            name.copy(column, 5);
             std::streambuf& buffer = *Console.rdbuf();
-            for (const char c : name)
-                buffer.sputc(c);
-            for (std::size_t i = name.size(); i < 7; ++i)
-                buffer.sputc(' ');
+            for (const char ch : column)
+                buffer.sputc(ch);
         } else {
             Console.rdbuf()->sputn(name.data(), static_cast<std::streamsize>(name.size()));
             Console.rdbuf()->sputn("  ", 2);

@@ -49,8 +49,8 @@ struct Step {
 
 class IndexRegisters::Tracking {
 public:
-    Tracking(const TargetMemory& memory, const std::vector<DecodedInstruction>& instructions, const std::vector<uint16_t>& tableWords,
-             const Job& job)
+    Tracking(const TargetMemory& memory, const std::vector<DecodedInstruction>& instructions,
+             const std::vector<uint16_t>& tableWords, const Job& job)
         : Lines(instructions), Index(new uint16_t[0x10000]), InDegree(instructions.size(), 0)
     {
         for (std::size_t i = 0; i < Lines.size(); ++i) {

@@ -1,7 +1,7 @@
 #include "pass1/InlineArguments.h"
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 
 #include "core/Decoder.h"
 
@@ -133,15 +133,16 @@ public:
     // False at the routine's end as far as it is read.
     bool Next(DecodedInstruction& i)
     {
-        if (Count++ == MostRoutineInstructions || !Memory.IsLoaded(Address) || Ended)
+        if (Ended || Count == MostRoutineInstructions || !Memory.IsLoaded(Address))
             return false;
         i = DecodeInstruction(Memory, Opcodes, Address);
         if (!i.Matched())
             return false;
-        Seen[Address] = true;
+        Seen[Count++] = Address;
         Address = i.Next();
         const DecodedOperand& target = i.Operands[1];
-        if (i.Is(Kind::Jump) && target.NamesAddress && !Seen[target.Address])
+        const auto read = Seen.begin() + Count;
+        if (i.Is(Kind::Jump) && target.NamesAddress && std::find(Seen.begin(), read, target.Address) == read)
             Address = target.Address;
         Ended = i.Stops() && !(i.Is(Kind::Jump) && target.NamesAddress);
         return true;
@@ -153,7 +154,7 @@ private:
     uint16_t Address;
     int Count = 0;
     bool Ended = false;
-    std::bitset<0x10000> Seen;
+    std::array<uint16_t, MostRoutineInstructions> Seen{};  // the addresses read, Count of them
 };
 
 // Where the return address is as the routine runs: pulled into the pointer
@@ -276,6 +277,12 @@ private:
 
 InlineRoutine ReadInlineRoutine(const TargetMemory& memory, const OpcodeTable& opcodes, uint16_t routine)
 {
+    // Most routines begin otherwise: they are passed over before a walk is set up.
+    const DecodedInstruction first = DecodeInstruction(memory, opcodes, routine);
+    if (!first.Matched() || !(first.Is(Kind::PullX) || first.Is(Kind::PullY) || first.Is(Kind::StackToX) ||
+                              first.Is(Kind::StackToY) || first.Is(Kind::PushByte) || first.Is(Kind::PushX) ||
+                              first.Is(Kind::PushY)))
+        return {};
     RoutineWalk walk(memory, opcodes, routine);
     ReturnAddress returnAddress;
     if (!returnAddress.Take(walk))

@@ -107,8 +107,9 @@ bool FlowTracer::RunsIntoErased(const DecodedInstruction& instruction, std::opti
     constexpr int erasedRun = 6;
     if (instruction.Bytes[0] != erased) [[likely]]
         return false;
-    for (int i = 0; i < erasedRun; ++i) {
-        if (instruction.Bytes[i] != erased || !Memory.IsLoaded(static_cast<uint16_t>(instruction.Address + i)))
+    for (int i = 1; i < erasedRun; ++i) {
+        const auto at = static_cast<uint16_t>(instruction.Address + i);
+        if (!Memory.IsLoaded(at) || Memory.GetByte(at) != erased)
             return false;
     }
     if (ErasedWarned.insert(instruction.Address).second) {

@@ -213,7 +213,8 @@ TEST(HouseRules, NoFunctionIsLongerThan80LinesButTheCommandTable)
             const std::string& head = source.Lines[function.First];
             if (source.Name == "input/Commands.cpp" && head.find("ControlFileReader::Commands()") != std::string::npos)
                 continue;
-            EXPECT_LE(function.Last - function.First + 1, 80u) << source.Name << ":" << function.First + 1 << ": " << head;
+            EXPECT_LE(function.Last - function.First + 1, 80u)
+                << source.Name << ":" << function.First + 1 << ": " << head;
         }
     }
     // The layout the measure reads is the sources' own.
@@ -262,8 +263,8 @@ TEST(HouseRules, AFunctionRunsFromItsHeadToItsClosingBrace)
 // made is const.
 TEST(HouseRules, PassTwoTakesWhatPassOneMadeConst)
 {
-    const std::regex shared(
-        R"(\b(TargetMemory|LabelTable|CodeTargetQueue|FlowTracer|Layout|LineEffects|ImmediateAddresses|IndexRegisters|Job)\s*[&*])");
+    const std::regex shared(R"(\b(TargetMemory|LabelTable|CodeTargetQueue|FlowTracer|Layout|LineEffects|)"
+                            R"(ImmediateAddresses|IndexRegisters|Job)\s*[&*])");
     std::size_t seen = 0;
     for (const SourceFile& source : ProductSources()) {
         if (!source.Name.starts_with("pass2/"))
@@ -316,10 +317,11 @@ TEST(HouseRules, InstructionsAreAskedForByTheirKindsNotTheirOpcodesOrMnemonics)
     // A mnemonic compared; a literal compared that a table names; an
     // instruction's opcode byte compared with a number, or asked for by its
     // number.
-    const std::regex mnemonicCompared(R"(Mnemonic\s*(==|!=|\.\s*(compare|starts_with|ends_with|find)\b)|(==|!=)\s*[\w.>-]*Mnemonic\b)");
+    const std::regex mnemonicCompared(R"(Mnemonic\s*(==|!=|\.\s*(compare|starts_with|ends_with|find)\b))"
+                                      R"(|(==|!=)\s*[\w.>-]*Mnemonic\b)");
     const std::regex literalCompared(R"re((==|!=)\s*"(\w+)"|"(\w+)"\s*(==|!=))re");
-    const std::regex opcodeCompared(
-        R"(\b(Bytes|OpcodeBytes)\s*\[\s*\w+\s*\]\s*(==|!=|<=|>=|<|>)\s*(0x|\d)|\bIs\s*\(\s*\w+\s*,\s*\{\s*0x|\b(op|opcode)\s*(==|!=)\s*0x)");
+    const std::regex opcodeCompared(R"(\b(Bytes|OpcodeBytes)\s*\[\s*\w+\s*\]\s*(==|!=|<=|>=|<|>)\s*(0x|\d))"
+                                    R"(|\bIs\s*\(\s*\w+\s*,\s*\{\s*0x|\b(op|opcode)\s*(==|!=)\s*0x)");
     for (const SourceFile& source : ProductSources()) {
         if (readers.contains(source.Name))
             continue;

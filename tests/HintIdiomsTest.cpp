@@ -182,6 +182,12 @@ const InlineCase InlineCases[] = {
      {0x30, 0xEE, 0x00, Loop, 0x08, 0xDF, 0x40, 0x30, 0x96, 0x40, 0xA7, 0x00, 0x96, 0x41, 0xA7, 0x01, 0x39},
      true,
      true},
+    // The same on the 6801 with D: inx; stx 0x40; tsx; ldd 0x40; std 0,x; rts.
+    {"WrittenBackWithStdOn6801",
+     "6801.op",
+     {0x30, 0xEE, 0x00, Loop, 0x08, 0xDF, 0x40, 0x30, 0xDC, 0x40, 0xED, 0x00, 0x39},
+     true,
+     true},
     // The other side of each: pulx; pshx before the loop; rts: the return
     // address pushed back as it was.
     {"PulledAndPushedBackOn6801", "6801.op", {0x38, 0x3C, Loop, 0x39}, false},
@@ -189,6 +195,11 @@ const InlineCase InlineCases[] = {
     {"ReadAndReturnedToOn6800", "6800.op", {0x30, 0xEE, 0x00, Loop, 0x39}, false},
     // tsx; ldx 0,x ... inx; jmp 0,x with the return address left on the stack.
     {"NotDroppedOn6800", "6800.op", {0x30, 0xEE, 0x00, Loop, 0x08, 0x6E, 0x00}, false},
+    // ldd 0x40; std 2,x: written below the return address.
+    {"WrittenBackBelowItOn6801",
+     "6801.op",
+     {0x30, 0xEE, 0x00, Loop, 0x08, 0xDF, 0x40, 0x30, 0xDC, 0x40, 0xED, 0x02, 0x39},
+     false},
     // The pointer written back one byte off its place (staa 1,x; staa 2,x).
     {"WrittenBackElsewhereOn6800",
      "6800.op",
@@ -243,6 +254,23 @@ TEST_P(InlineText, IsDataOnlyWhereTheRoutineReturnsPastIt)
 
 INSTANTIATE_TEST_SUITE_P(Cases, InlineText, ::testing::ValuesIn(InlineCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A text after the call runs to its terminator; one whose terminator lies
+// only in traced code (here the routine's own ldaa 0,x) is no text: the
+// caller's path goes on after the call.
+TEST_F(HintIdiomsTest, ATextDoesNotRunIntoTracedCode)
+{
+    UseTable("6801.op");
+    // pulx; ldaa 0,x; beq +3; inx; bra; inx; jmp 0,x at 8008, right after
+    // jsr 8008; 'H' 'I' 'S' 'O' 'K'.
+    Image({0xBD, 0x80, 0x08, 'H', 'I', 'S', 'O', 'K', 0x38, 0xA6, 0x00, 0x27, 0x03, 0x08, 0x20, 0xF9, 0x08, 0x6E,
+           0x00});
+    FlowTracer tracer(Memory, Opcodes, Symbols, Log);
+    tracer.TraceFrom(0x8008);
+    tracer.TraceFrom(0x8000);
+    EXPECT_TRUE(tracer.InlineCalls().empty());
+    EXPECT_EQ(Memory.GetAttr(0x8003), AttrCode);
+}
 
 // A table after the call on the HD6301, as its firmware's jumpoff reads it:
 // pulx; tst 1,x; beq; cmpb 1,x; bcs; inx; inx; bra; pshb; ldab 0,x; abx;

@@ -41,11 +41,10 @@ traced as code (for DX97 with a CODE line per range too), for SBEC9302 a
 recall of 90 % with no wrong word; from the starter's first run (where its
 LOAD is certain or a guess) 99 % of BUFFALO's code, all of KBUG's,
 MINIBOOT's and UHR's, and 98 % of DX97's, with no data or fill byte traced
-as code in any, and the same of
-the starter of each image's S-records (NAME.S19) where there is one; for the engine
-controllers no code in the data areas that PROVENANCE.md states; every
-starter's CPU and LOAD as above. The exit status is 1 when one is missed, 77
-when there are no images.
+as code in any, and the same of the starter of each image's S-records
+(NAME.S19) where there is one; for the engine controllers no code in the
+data areas that PROVENANCE.md states; every starter's CPU and LOAD as above.
+The exit status is 1 when one is missed, 77 when there are no images.
 """
 
 import argparse
@@ -65,8 +64,8 @@ MEASURED = ("BUFFALO", "KBUG", "MINIBOOT", "UHR", "DX97")
 # table, load address and vectors (the HD6301's, with its TRAP at FFEE).
 OTHER_CPU = {"DX97": {"cpu": "6301", "table": "6301.op", "load": 0xC000, "vectors": range(0xFFEE, 0x10000, 2)}}
 MAXIMUM_ROUNDS = 30
-# Images whose rounds and starter are held to more of their code than the
-# others: the share.
+# Images whose rounds are held to more of their code than the others: the
+# share.
 RECALL_HELD = {"DX97": 0.98}
 # The share of the code the first run of each image's starter finds: the
 # goal, and what is held (the goal, once reached; a run that finds less than
