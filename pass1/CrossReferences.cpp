@@ -1,6 +1,7 @@
 #include "pass1/CrossReferences.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "core/Decoder.h"
@@ -45,18 +46,40 @@ CrossReferences::CrossReferences(const TargetMemory& memory, const OpcodeTable& 
         if (const std::optional<NamedOffset> names = immediates ? immediates->OffsetNames(instruction) : std::nullopt)
             refer(names->Register->Address, address, mnemonic, instruction.Record);
     }
+    const std::size_t tableWordsFrom = Entries.size();
     for (uint16_t address : tableWords) {
         const uint16_t word = static_cast<uint16_t>(memory.GetByte(address) << 8 |
                                                     memory.GetByte(static_cast<uint16_t>(address + 1)));
         refer(word, address, ".word", nullptr);
     }
-    // Instructions first at an address both an instruction and a table word
-    // begin at: the stable sort keeps that order, and the first of a pair stays.
-    std::stable_sort(Entries.begin(), Entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.To != b.To ? a.To < b.To : a.From < b.From; });
+    SortByToAndFrom(Entries, tableWordsFrom);
     Entries.erase(std::unique(Entries.begin(), Entries.end(),
                               [](const Entry& a, const Entry& b) { return a.To == b.To && a.From == b.From; }),
                   Entries.end());
+}
+
+void CrossReferences::SortByToAndFrom(std::vector<Entry>& entries, std::size_t tableWordsFrom)
+{
+    // Instructions first at an address both an instruction and a table word
+    // begin at: a stable sort keeps that order, and the first of a pair
+    // stays. The instructions' entries and the table words' come each by
+    // From already: merged by From, then a stable radix sort of To, a byte a
+    // pass from the lower one.
+    const auto split = entries.begin() + static_cast<std::ptrdiff_t>(tableWordsFrom);
+    std::vector<Entry> sorted(entries.size());
+    std::merge(entries.begin(), split, split, entries.end(), sorted.begin(),
+               [](const Entry& a, const Entry& b) { return a.From < b.From; });
+    for (const int shift : {0, 8}) {
+        std::array<std::size_t, 257> start{};
+        for (const Entry& entry : sorted)
+            ++start[static_cast<std::size_t>(entry.To >> shift & 0xFF) + 1];
+        for (std::size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (const Entry& entry : sorted)
+            entries[start[static_cast<std::size_t>(entry.To >> shift & 0xFF)]++] = entry;
+        entries.swap(sorted);
+    }
+    entries.swap(sorted);
 }
 
 bool CrossReferences::AppendList(FixedText& line, uint16_t address) const

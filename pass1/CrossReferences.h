@@ -44,6 +44,10 @@ public:
     const std::vector<Entry>& All() const { return Entries; }
 
 private:
+    // By To, then From; entries of the same pair in the order they came.
+    // Those before `tableWordsFrom` and those from it on come by From.
+    static void SortByToAndFrom(std::vector<Entry>& entries, std::size_t tableWordsFrom);
+
     std::vector<Entry> Entries;  // by To, then From; one per pair
 };
 

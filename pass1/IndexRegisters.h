@@ -6,6 +6,7 @@
 // indexed operand from such a base by the name of the register it reaches.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -39,6 +40,9 @@ private:
     // The instructions with a value known, in address order: (address, value).
     std::vector<std::pair<uint16_t, uint16_t>> KnownX;
     std::vector<std::pair<uint16_t, uint16_t>> KnownY;
+    // The addresses in KnownX and in KnownY.
+    std::bitset<0x10000> HasX;
+    std::bitset<0x10000> HasY;
 };
 
 }  // namespace korvaten
