@@ -270,7 +270,8 @@ void IndexRegisters::Track(const TargetMemory& memory, const std::vector<Decoded
 {
     KnownX.clear();
     KnownY.clear();
-    AnyKnown.reset();
+    HasX.reset();
+    HasY.reset();
     // The bases: addresses the job names with another name of its own a
     // byte offset above.
     std::vector<uint16_t> named;
@@ -334,14 +335,18 @@ void IndexRegisters::Track(const TargetMemory& memory, const std::vector<Decoded
                 kept.push_back((*known)[k]);
         }
         *known = std::move(kept);
-        for (const auto& [address, value] : *known)
-            AnyKnown.set(address);
     }
+    // Most instructions that index have no value known: a bit each says so
+    // before the list is searched.
+    for (const auto& [address, value] : KnownX)
+        HasX.set(address);
+    for (const auto& [address, value] : KnownY)
+        HasY.set(address);
 }
 
 std::optional<uint16_t> IndexRegisters::Before(uint16_t address, bool y) const
 {
-    if (!AnyKnown.test(address))
+    if (!(y ? HasY : HasX)[address])
         return std::nullopt;
     const auto& known = y ? KnownY : KnownX;
     const auto at = std::lower_bound(known.begin(), known.end(), std::pair<uint16_t, uint16_t>{address, 0});

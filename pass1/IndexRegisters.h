@@ -35,15 +35,17 @@ public:
     // it is known.
     std::optional<uint16_t> Before(uint16_t address, bool y) const;
     // Whether X or Y has a value known before the instruction at the
-    // address: one bit test, asked before each operand is looked at.
-    bool AnyBefore(uint16_t address) const { return AnyKnown.test(address); }
+    // address: asked of every instruction before its operands are looked at.
+    bool AnyBefore(uint16_t address) const { return HasX[address] || HasY[address]; }
 
 private:
     class Tracking;
     // The instructions with a value known, in address order: (address, value).
     std::vector<std::pair<uint16_t, uint16_t>> KnownX;
     std::vector<std::pair<uint16_t, uint16_t>> KnownY;
-    std::bitset<0x10000> AnyKnown;  // the addresses of KnownX and KnownY
+    // The addresses in KnownX and in KnownY.
+    std::bitset<0x10000> HasX;
+    std::bitset<0x10000> HasY;
 };
 
 }  // namespace korvaten
