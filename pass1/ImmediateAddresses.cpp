@@ -18,17 +18,6 @@ constexpr int IndexUseReach = 16;
 
 }  // namespace
 
-bool ImmediateWord(const DecodedInstruction& instruction, uint16_t& value)
-{
-    for (const DecodedOperand& operand : instruction.Operands) {
-        if (operand.Form == OperandForm::Immediate16) {
-            value = static_cast<uint16_t>(operand.B1 << 8 | operand.B2);
-            return true;
-        }
-    }
-    return false;
-}
-
 ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcodes, const TargetMemory& memory,
                                        const LabelTable& symbols)
     : Pointers(job.Settings.PointersFlag), Opcodes(opcodes), Memory(memory), Symbols(symbols)
@@ -39,10 +28,8 @@ ImmediateAddresses::ImmediateAddresses(const Job& job, const OpcodeTable& opcode
         ConstantRanges.Add(range.Address, range.Count);
 }
 
-ImmediateUse ImmediateAddresses::UseOf(const DecodedInstruction& instruction, uint16_t& value) const
+ImmediateUse ImmediateAddresses::UseOfWord(const DecodedInstruction& instruction, uint16_t value) const
 {
-    if (!instruction.Matched() || !ImmediateWord(instruction, value))
-        return ImmediateUse::Constant;
     // A CONSTANT range wins over an ADDRESS range and over POINTERS.
     if (ConstantRanges.Contains(instruction.Address))
         return ImmediateUse::Constant;

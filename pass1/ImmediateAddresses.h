@@ -30,6 +30,18 @@ struct NamedOffset {
     const LabelRecord* Base = nullptr;
 };
 
+// The value of the instruction's 16-bit immediate; false without one.
+inline bool ImmediateWord(const DecodedInstruction& instruction, uint16_t& value)
+{
+    for (const DecodedOperand& operand : instruction.Operands) {
+        if (operand.Form == OperandForm::Immediate16) {
+            value = static_cast<uint16_t>(operand.B1 << 8 | operand.B2);
+            return true;
+        }
+    }
+    return false;
+}
+
 enum class ImmediateUse : uint8_t {
     Constant,  // a number
     Pointer,   // an address if it lies in the image or has a label
@@ -47,7 +59,13 @@ public:
 
     // What the instruction's 16-bit immediate is, and its value; Constant
     // for an instruction without one.
-    ImmediateUse UseOf(const DecodedInstruction& instruction, uint16_t& value) const;
+    ImmediateUse UseOf(const DecodedInstruction& instruction, uint16_t& value) const
+    {
+        // Asked of every instruction, three times: most have no such operand.
+        if (!instruction.Matched() || !ImmediateWord(instruction, value))
+            return ImmediateUse::Constant;
+        return UseOfWord(instruction, value);
+    }
 
     // With POINTERS, what X and Y hold along the traced paths (read as each
     // offset is judged), and the names of an indexed operand's offset: the
@@ -67,6 +85,7 @@ public:
     }
 
 private:
+    ImmediateUse UseOfWord(const DecodedInstruction& instruction, uint16_t value) const;
     std::optional<NamedOffset> KnownOffsetNames(const DecodedInstruction& instruction) const;
     // What POINTERS makes of an instruction's immediate.
     ImmediateUse PointerUse(const DecodedInstruction& instruction, uint16_t value) const;
@@ -91,7 +110,5 @@ private:
 void WarnOfRangesWithoutImmediates(const Job& job, const std::vector<uint16_t>& starts, const TargetMemory& memory,
                                    const OpcodeTable& opcodes, ConsoleLog& log);
 
-// The value of the instruction's 16-bit immediate; false without one.
-bool ImmediateWord(const DecodedInstruction& instruction, uint16_t& value);
 
 }  // namespace korvaten

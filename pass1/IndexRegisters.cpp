@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "core/Text.h"
 
@@ -51,7 +50,8 @@ class IndexRegisters::Tracking {
 public:
     Tracking(const TargetMemory& memory, const std::vector<DecodedInstruction>& instructions,
              const std::vector<uint16_t>& tableWords, const Job& job)
-        : Lines(instructions), Index(new uint16_t[0x10000]), InDegree(instructions.size(), 0)
+        : Lines(instructions), Index(new uint16_t[0x10000]), InDegree(instructions.size(), 0),
+          Slot(instructions.size(), -1)
     {
         for (std::size_t i = 0; i < Lines.size(); ++i) {
             if (Lines[i].Matched() && !IsStart[Lines[i].Address]) {
@@ -152,6 +152,7 @@ private:
     std::unique_ptr<uint16_t[]> Index;  // where IsStart: the instruction's index
     std::vector<uint16_t> InDegree;     // the paths that lead to each instruction
     std::map<uint16_t, std::pair<uint32_t, uint32_t>> Summaries;
+    std::vector<int32_t> Slot;  // in FollowFrom: each line's place in the region, or -1
 };
 
 std::pair<uint32_t, uint32_t> IndexRegisters::Tracking::SummaryOf(uint16_t entry, int depth)
@@ -164,17 +165,29 @@ std::pair<uint32_t, uint32_t> IndexRegisters::Tracking::SummaryOf(uint16_t entry
         return unknown;
     Summaries[entry] = unknown;  // while it is worked out: a call back into it
     // A few instructions of the subroutine, each with the values that reach it.
-    std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> seen{{*first, {Entered, Entered}}};
+    // Never more than SubroutineReach + 1 of them: searched in place, with
+    // no table to build for each subroutine.
+    struct Seen {
+        uint32_t Line;
+        uint32_t X;
+        uint32_t Y;
+    };
+    std::vector<Seen> seen{{*first, Entered, Entered}};
+    auto find = [&](uint32_t line) {
+        return std::find_if(seen.begin(), seen.end(), [&](const Seen& held) { return held.Line == line; });
+    };
     std::vector<uint32_t> work{*first};
     uint32_t x = Unseen, y = Unseen;
     bool whole = true;
     auto reach = [&](int32_t next, uint32_t nx, uint32_t ny) {
-        auto [at, added] = seen.try_emplace(static_cast<uint32_t>(next), std::pair<uint32_t, uint32_t>{nx, ny});
-        if (!added) {
-            const uint32_t jx = Join(at->second.first, nx), jy = Join(at->second.second, ny);
-            if (jx == at->second.first && jy == at->second.second)
+        const auto at = find(static_cast<uint32_t>(next));
+        if (at == seen.end()) {
+            seen.push_back({static_cast<uint32_t>(next), nx, ny});
+        } else {
+            const uint32_t jx = Join(at->X, nx), jy = Join(at->Y, ny);
+            if (jx == at->X && jy == at->Y)
                 return;
-            at->second = {jx, jy};
+            at->X = jx, at->Y = jy;
         }
         whole &= seen.size() <= SubroutineReach;
         work.push_back(static_cast<uint32_t>(next));
@@ -182,7 +195,8 @@ std::pair<uint32_t, uint32_t> IndexRegisters::Tracking::SummaryOf(uint16_t entry
     while (!work.empty() && whole) {
         const uint32_t i = work.back();
         work.pop_back();
-        const auto [ix, iy] = seen[i];
+        const auto held = find(i);
+        const uint32_t ix = held->X, iy = held->Y;
         const Step step = StepOf(i);
         if (step.Returns) {
             x = Join(x, ix), y = Join(y, iy);
@@ -208,15 +222,17 @@ std::pair<uint32_t, uint32_t> IndexRegisters::Tracking::SummaryOf(uint16_t entry
 
 void IndexRegisters::Tracking::FollowFrom(uint32_t seed, bool y, std::vector<std::pair<uint16_t, uint16_t>>& known)
 {
-    // The instructions a few steps from the seed, and the paths among them.
-    std::unordered_map<uint32_t, uint32_t> slot{{seed, 0}};
+    // The instructions a few steps from the seed, and the paths among them;
+    // Slot holds each one's place among them while they are worked on.
+    auto slotOf = [&](int32_t line) { return line < 0 ? -1 : Slot[static_cast<uint32_t>(line)]; };
+    Slot[seed] = 0;
     std::vector<uint32_t> members{seed};
     std::vector<Step> steps{StepOf(seed)};
     for (std::size_t k = 0; k < members.size(); ++k) {
         for (const int32_t next : {steps[k].Target, steps[k].Next}) {
-            if (next < 0 || members.size() >= RegionReach || slot.count(static_cast<uint32_t>(next)))
+            if (next < 0 || members.size() >= RegionReach || slotOf(next) >= 0)
                 continue;
-            slot.emplace(static_cast<uint32_t>(next), static_cast<uint32_t>(members.size()));
+            Slot[static_cast<uint32_t>(next)] = static_cast<int32_t>(members.size());
             members.push_back(static_cast<uint32_t>(next));
             steps.push_back(StepOf(static_cast<uint32_t>(next)));
         }
@@ -225,8 +241,8 @@ void IndexRegisters::Tracking::FollowFrom(uint32_t seed, bool y, std::vector<std
     std::vector<uint16_t> inside(members.size(), 0);
     for (std::size_t k = 0; k < members.size(); ++k) {
         for (const int32_t next : {steps[k].Target, steps[k].Next}) {
-            if (const auto at = next >= 0 ? slot.find(static_cast<uint32_t>(next)) : slot.end(); at != slot.end())
-                ++inside[at->second];
+            if (const int32_t at = slotOf(next); at >= 0)
+                ++inside[static_cast<uint32_t>(at)];
         }
     }
     std::vector<uint32_t> state(members.size(), Unseen);
@@ -249,19 +265,20 @@ void IndexRegisters::Tracking::FollowFrom(uint32_t seed, bool y, std::vector<std
         const std::array<std::pair<int32_t, uint32_t>, 2> edges{
             std::pair<int32_t, uint32_t>{step.Target, step.Calls ? in : out}, {step.Next, out}};
         for (const auto& [next, value] : edges) {
-            const auto at = next >= 0 ? slot.find(static_cast<uint32_t>(next)) : slot.end();
-            if (at == slot.end() || value == Unseen)
+            const int32_t at = slotOf(next);
+            if (at < 0 || value == Unseen)
                 continue;
-            const uint32_t joined = Join(state[at->second], value);
-            if (joined != state[at->second]) {
-                state[at->second] = joined;
-                work.push_back(at->second);
+            const uint32_t joined = Join(state[static_cast<uint32_t>(at)], value);
+            if (joined != state[static_cast<uint32_t>(at)]) {
+                state[static_cast<uint32_t>(at)] = joined;
+                work.push_back(static_cast<uint32_t>(at));
             }
         }
     }
     for (std::size_t k = 0; k < members.size(); ++k) {
         if (IsKnown(state[k]))
             known.emplace_back(Lines[members[k]].Address, static_cast<uint16_t>(state[k]));
+        Slot[members[k]] = -1;
     }
 }
 

@@ -10,6 +10,36 @@ AddressSet CommentedAddresses(const Job& job)
     return commented;
 }
 
+namespace {
+
+// The first addresses of `traced` and of `instructions`, ascending, once.
+// Mostly those of the lines, in order, and pass 1 decoded no other: then
+// they are the list, and no address is tested one by one.
+std::vector<uint16_t> InstructionStarts(const std::bitset<0x10000>& traced,
+                                        const std::vector<DecodedInstruction>& instructions)
+{
+    std::vector<uint16_t> starts;
+    starts.reserve(instructions.size());
+    std::bitset<0x10000> decoded;
+    bool ascending = true;
+    for (const DecodedInstruction& instruction : instructions) {
+        ascending = ascending && (starts.empty() || starts.back() < instruction.Address);
+        starts.push_back(instruction.Address);
+        decoded.set(instruction.Address);
+    }
+    if (ascending && (traced & ~decoded).none())
+        return starts;
+    decoded |= traced;
+    starts.clear();
+    for (uint32_t a = 0; a < 0x10000; ++a) {
+        if (decoded[a])
+            starts.push_back(static_cast<uint16_t>(a));
+    }
+    return starts;
+}
+
+}  // namespace
+
 Layout SettleLayout(const LayoutInputs& inputs)
 {
     const Job& job = inputs.Described;
@@ -43,14 +73,7 @@ Layout SettleLayout(const LayoutInputs& inputs)
     if (inputs.WantsReferences || !job.AddressRanges.empty() || !job.ConstantRanges.empty()) {
         // Every instruction of the run: those pass 1 traced, and those of
         // the lines, which may begin where pass 1 did not decode.
-        std::bitset<0x10000> decoded = inputs.Traced;
-        for (const DecodedInstruction& instruction : layout.Instructions)
-            decoded.set(instruction.Address);
-        std::vector<uint16_t> starts;
-        for (uint32_t a = 0; a < 0x10000; ++a) {
-            if (decoded.test(a))
-                starts.push_back(static_cast<uint16_t>(a));
-        }
+        const std::vector<uint16_t> starts = InstructionStarts(inputs.Traced, layout.Instructions);
         WarnOfRangesWithoutImmediates(job, starts, memory, inputs.Opcodes, inputs.Log);
         if (inputs.WantsReferences)
             layout.References.emplace(memory, inputs.Opcodes, inputs.Symbols, inputs.Immediates, starts, tableWords,
