@@ -43,11 +43,14 @@ public:
 
     void AnnounceLabel(std::string_view name)
     {
-        // Straight to the stream's buffer: thousands of names, one call each.
+        // Straight to the stream's buffer, a character at a time where it
+        // has room (no call at all): thousands of names.
         if (name.size() <= 5) [[likely]] {
             char column[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
             name.copy(column, 5);
-            Console.rdbuf()->sputn(column, sizeof column);
+            std::streambuf& buffer = *Console.rdbuf();
+            for (const char ch : column)
+                buffer.sputc(ch);
         } else {
             Console.rdbuf()->sputn(name.data(), static_cast<std::streamsize>(name.size()));
             Console.rdbuf()->sputn("  ", 2);

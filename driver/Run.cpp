@@ -230,9 +230,7 @@ std::vector<std::filesystem::path> JobRun::ReadInputs(const std::string& control
         image.BesideName = (controlDirectory / settings.ImageFile.Open).string();
         image.BesideControlFile = ResolvePath(image.BesideName);
     }
-    if (const std::optional<uint16_t> start =
-            ReadImageFile(image, Described.EntryPoints, Memory, Console, Described.DataRanges))
-        Described.EntryPoints.push_back({*start});
+    ReadImageFile(image, Described.EntryPoints, Memory, Console, Described.DataRanges);
 
     std::vector<std::filesystem::path> inputs = {imagePath, controlPath, opcodesPath};
     if (!assemblerPath.empty())

@@ -77,7 +77,8 @@ StarterImage Run::ReadStarterImage(const std::filesystem::path& imagePath, const
     ReadTables tables;
     ReadStarterTables(imagePath.parent_path(), Environment.DataDirectory, tables);
     const auto top = static_cast<uint16_t>(0x10000 - (image.Records ? 0 : size));
-    ReadImageFile({imagePath, imageName, top}, {}, Memory, Console);
+    std::vector<StartRecord> noEntryPoints;
+    ReadImageFile({imagePath, imageName, top}, noEntryPoints, Memory, Console);
     std::vector<uint16_t> starts;
     if (image.Records && Memory.StartAddress)
         starts.push_back(*Memory.StartAddress);

@@ -232,9 +232,8 @@ ImageFormat ImageFileFormat(const std::filesystem::path& path)
     return FormatOfContent(head);
 }
 
-std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std::vector<StartRecord>& entryPoints,
-                                      TargetMemory& memory, std::ostream& console,
-                                      const std::vector<RangeRecord>& dataRanges)
+void ReadImageFile(const ImageFileRequest& request, std::vector<StartRecord>& entryPoints, TargetMemory& memory,
+                   std::ostream& console, const std::vector<RangeRecord>& dataRanges)
 {
     Progress(console, "Reading Source File...");
 
@@ -289,7 +288,8 @@ std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std
             ControlLineLocation(console, range.Place);
         }
     }
-    return startEntry;
+    if (startEntry)
+        entryPoints.push_back({*startEntry});
 }
 
 }  // namespace korvaten

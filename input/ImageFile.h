@@ -36,12 +36,10 @@ ImageFormat ImageFileFormat(const std::filesystem::path& path);
 // Loads the image into the memory: a raw image from the load address on,
 // wrapping past 0xFFFF; a record file where its records say, in segments.
 // Warns of every entry point and data range outside it, under the place of
-// its line. Ends the run when
-// the file cannot be read or a record is wrong. Returns the records' start
-// address when it is loaded and there are no entry points: the run's entry
-// point then.
-std::optional<uint16_t> ReadImageFile(const ImageFileRequest& request, const std::vector<StartRecord>& entryPoints,
-                                      TargetMemory& memory, std::ostream& console,
-                                      const std::vector<RangeRecord>& dataRanges = {});
+// its line. Ends the run when the file cannot be read or a record is wrong.
+// The records' start address, when it is loaded and the job names no entry
+// point, becomes the job's entry point.
+void ReadImageFile(const ImageFileRequest& request, std::vector<StartRecord>& entryPoints, TargetMemory& memory,
+                   std::ostream& console, const std::vector<RangeRecord>& dataRanges = {});
 
 }  // namespace korvaten

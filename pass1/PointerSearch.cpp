@@ -145,6 +145,11 @@ private:
     {
         while (offset + 3 <= loaded) {
             const uint16_t first = static_cast<uint16_t>(Memory.LoadAddress + offset);
+            // Most bytes are no jmp: the slots are not looked for there.
+            if (!SlotOpcodes[Memory.GetByte(first)]) {
+                ++offset;
+                continue;
+            }
             const int slots = SlotsFrom(offset, loaded);
             if (slots < 3) {
                 ++offset;

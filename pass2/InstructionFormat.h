@@ -33,9 +33,10 @@ void AppendInstruction(FixedText& line, const DecodedInstruction& instruction, c
 void AppendInstructionStatement(FixedText& line, const DecodedInstruction& instruction, int kept,
                                 const LabelTable& symbols, const Dialect& dialect,
                                 const std::bitset<0x10000>& defined, const ImmediateAddresses* immediates = nullptr);
-// The same, put where there is room for MaxStatementText characters, uncut.
-void PutInstructionStatement(TextCursor& text, const DecodedInstruction& instruction, int kept,
-                             const LabelTable& symbols, const Dialect& dialect, const std::bitset<0x10000>& defined,
-                             const ImmediateAddresses* immediates = nullptr);
+// The same, put where there is room for MaxStatementText characters, uncut;
+// the cursor after it. (The cursor passes by value: it stays in a register.)
+TextCursor PutInstructionStatement(TextCursor text, const DecodedInstruction& instruction, int kept,
+                                   const LabelTable& symbols, const Dialect& dialect,
+                                   const std::bitset<0x10000>& defined, const ImmediateAddresses* immediates = nullptr);
 
 }  // namespace korvaten

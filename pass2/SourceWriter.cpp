@@ -256,7 +256,7 @@ void SourceWriter::PutInstructionStatement(TextCursor& text, const LayoutLine& l
                                            const DecodedInstruction& instruction)
 {
     const int kept = line.Cut ? static_cast<uint16_t>(line.End - line.Start) : instruction.Length;
-    korvaten::PutInstructionStatement(text, instruction, kept, Symbols, Assembler, Defined, Immediates);
+    text = korvaten::PutInstructionStatement(text, instruction, kept, Symbols, Assembler, Defined, Immediates);
 }
 
 void SourceWriter::PutDataStatement(TextCursor& text, uint16_t start, uint16_t end)

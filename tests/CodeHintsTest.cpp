@@ -1130,14 +1130,20 @@ namespace {
 
 // pulx; tst 1,x; beq; cmpb 1,x; bcs; inx; inx; bra; pshb; ldab 0,x; abx;
 // pulb; jmp 0,x: a routine that takes a table of (offset, number) entries
-// after its call and jumps to one; or, in its place, nop; rts, a routine
-// that returns to the bytes after the call.
+// after its call and jumps to one; and the same routine that
+// pushes its return address back (pulx; pshx) and returns with rts, which
+// leaves the bytes after the call the caller's. (pshx; rts in place of the
+// jmp would go to the entry's target just the same.)
 std::vector<int> NumberedTableRoutine(bool jumps)
 {
-    if (!jumps)
-        return {Nop, Rts};
-    return {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08,
-            0x08, 0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
+    std::vector<int> routine = {0x38, 0x6D, 0x01, 0x27, 0x08, 0xE1, 0x01, 0x25, 0x04, 0x08,
+                                0x08, 0x20, 0xF4, 0x37, 0xE6, 0x00, 0x3A, 0x33, 0x6E, 0x00};
+    if (!jumps) {
+        routine.resize(routine.size() - 2);
+        routine.insert(routine.begin() + 1, 0x3C);
+        routine.push_back(Rts);
+    }
+    return routine;
 }
 
 // A linear run that reaches a call to a routine that jumps through the
