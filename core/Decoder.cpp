@@ -1,13 +1,25 @@
 #include "core/Decoder.h"
 
+#include <cstring>
+#include <tuple>
+
 namespace korvaten {
 
 void DecodeInstruction(const TargetMemory& memory, const OpcodeTable& table, uint16_t address,
                        DecodedInstruction& decoded)
 {
     decoded.Address = address;
-    const uint8_t* raw = decoded.Bytes.data();
-    memory.GetBytes(address, decoded.Bytes.data(), decoded.Bytes.size());
+    // The bytes are read where memory holds them, not back from the copy
+    // just written, which would wait for the copy; a copy of its own only
+    // where they run on past the end of a block.
+    constexpr std::size_t count = std::tuple_size_v<decltype(decoded.Bytes)>;
+    uint8_t wrapped[count];
+    const uint8_t* raw = memory.BytesAt(address);
+    if (TargetMemory::BlockSize - (address & 0x7FFF) < count) [[unlikely]] {
+        memory.GetBytes(address, wrapped, count);
+        raw = wrapped;
+    }
+    std::memcpy(decoded.Bytes.data(), raw, count);
 
     const int r = table.Match(raw[0], raw[1]);
     const OpcodeRecord& record = table.Records[static_cast<std::size_t>(r)];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/Console.h"
 #include "core/Messages.h"
@@ -31,7 +33,7 @@ std::string Shown(const std::string& token)
 
 // Decimal or "$" hexadecimal, with an optional sign. False when the token is
 // no such number or needs more than 32 bits.
-bool ConvertNumber(const std::string& token, long long& value)
+bool ConvertNumber(std::string_view token, long long& value)
 {
     std::size_t i = 0;
     bool negative = false;
@@ -115,23 +117,32 @@ long long OpcodeFileReader::ReadNumber(const char* what)
         Get();
     }
     TokenLine = LineNumber;
-    std::string token;
+    // The token where it lies in the block; gathered in `spilled` only when
+    // it runs on past the block's end.
+    AfterCarriageReturn = false;
+    std::string spilled;
+    std::string_view token;
     for (;;) {
         const unsigned char* start = Block.data() + BlockPosition;
         const unsigned char* end = Block.data() + BlockSize;
         const unsigned char* stop = start;
         while (stop != end && *stop > 32)
             ++stop;
-        token.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start));
-        BlockPosition += static_cast<std::size_t>(stop - start);
-        AfterCarriageReturn = AfterCarriageReturn && stop == start;
+        const std::string_view piece(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start));
+        BlockPosition += piece.size();
+        if (stop != end && spilled.empty()) {
+            token = piece;
+            break;
+        }
+        spilled.append(piece);
+        token = spilled;
         // Peek reads the next block where this one ended inside the token.
         if (stop != end || Peek() == EndOfInput || Peek() <= 32)
             break;
     }
     long long value = 0;
     if (!ConvertNumber(token, value))
-        Refuse("'" + Shown(token) + "' is not a number (" + what + " expected)");
+        Refuse("'" + Shown(std::string(token)) + "' is not a number (" + what + " expected)");
     return value;
 }
 

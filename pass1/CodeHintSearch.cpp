@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 
 #include "pass1/AsciiMarker.h"
 #include "pass1/DataWords.h"
@@ -26,8 +27,13 @@ public:
         : Tracer(tracer), Memory(memory), Opcodes(opcodes), Symbols(symbols), Log(log), Kept(keptAsData),
           Decoded(memory, opcodes), OwnedUpTo(tracer.TraceOrder().size()), Owner(0x10000, 0)
     {
-        for (uint32_t a = 0; a < 0x10000; ++a)
-            Owned[a] = memory.GetAttr(static_cast<uint16_t>(a)) == AttrCode;
+        Tracer.KeepTraceOrder();
+        for (uint32_t base = 0; base < 0x10000; base += TargetMemory::BlockSize) {
+            const uint8_t* attrs = memory.AttrsAt(static_cast<uint16_t>(base));
+            for (uint32_t i = 0; i < TargetMemory::BlockSize; ++i)
+                if (attrs[i] == AttrCode)
+                    Owned.set(base + i);
+        }
         TracedBefore = Owned;
         Hints.Inline = tracedInline;
     }
@@ -260,8 +266,9 @@ std::optional<CodeHints> SearchCodeHints(const TargetMemory& memory, const Opcod
         memory.GetBytes(static_cast<uint16_t>(base), block.data(), block.size());
         scratch.PutBytes(static_cast<uint16_t>(base), block.data(), block.size());
     }
-    for (uint32_t a = 0; a < 0x10000; ++a)
-        scratch.SetAttr(static_cast<uint16_t>(a), memory.GetAttr(static_cast<uint16_t>(a)));
+    for (uint32_t base = 0; base < 0x10000; base += TargetMemory::BlockSize)
+        std::memcpy(scratch.AttrsAt(static_cast<uint16_t>(base)), memory.AttrsAt(static_cast<uint16_t>(base)),
+                    TargetMemory::BlockSize);
 
     SilentLog quiet;
     if (stringsMinimum)

@@ -1,6 +1,7 @@
 #include "pass1/LinearRun.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pass1/SearchSupport.h"
 
@@ -36,12 +37,38 @@ bool LandsInsideCode(const TargetMemory& memory, const TracedInstructions& trace
            memory.GetAttr(target.Address) == AttrCode && !traced.Begins(target.Address);
 }
 
+// The instruction's bytes after its first stop a run: one lies outside the
+// image (LeavesImage) or is taken (Overlaps), the verdict set.
+bool OtherBytesStop(const TargetMemory& memory, const AddressSet& keptAsData, const DecodedInstruction& instruction,
+                    RunVerdict& verdict)
+{
+    for (int i = 1; i < instruction.Length; ++i) {
+        const auto byte = static_cast<uint16_t>(instruction.Address + i);
+        if (!memory.IsLoaded(byte)) {
+            verdict = RunVerdict::LeavesImage;
+            return true;
+        }
+        if (IsTaken(memory.GetAttr(byte)) || keptAsData.Contains(byte)) {
+            verdict = RunVerdict::Overlaps;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The rule without the look at the run's bytes as words; `judgesTargets`:
 // with the look at where its branches land.
 LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced, const AddressSet& keptAsData,
                     uint16_t start, bool judgesTargets)
 {
     LinearRun run;
+    // The mnemonic is copied once, where the run ends.
+    const std::string* last = nullptr;
+    auto ended = [&run, &last]() {
+        if (last)
+            run.LastMnemonic = *last;
+        return std::move(run);
+    };
     run.Start = start;
     run.End = start;
     uint32_t length = 0;
@@ -50,53 +77,44 @@ LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced
     for (;;) {
         if (!memory.IsLoaded(address) || length >= 0x10000) {
             run.Verdict = RunVerdict::LeavesImage;
-            return run;
+            return ended();
         }
         const uint8_t attr = memory.GetAttr(address);
         if (attr == AttrCode && run.Instructions > 0) {
             run.Verdict =
                 run.Instructions >= MinimumRunInstructions ? RunVerdict::RunsIntoCode : RunVerdict::TooShort;
-            return run;
+            return ended();
         }
-        run.LastMnemonic.clear();
+        last = nullptr;
         if (IsTaken(attr) || keptAsData.Contains(address)) {
             run.Verdict = RunVerdict::Overlaps;
-            return run;
+            return ended();
         }
         const DecodedInstruction& instruction = traced.Decode(address);
         if (!instruction.Matched()) {
             run.Verdict = RunVerdict::Unmatched;
-            return run;
+            return ended();
         }
-        run.LastMnemonic = instruction.Record->Mnemonic;
+        last = &instruction.Record->Mnemonic;
         if (instruction.Bytes[0] == ZeroByte) {
             run.Verdict = RunVerdict::ZeroOpcode;
-            return run;
+            return ended();
         }
         if (IsErasedStore(instruction)) {
             run.Verdict = RunVerdict::ErasedStore;
-            return run;
+            return ended();
         }
         const bool swi = instruction.Is(Kind::SoftwareInterrupt);
         if (swi && afterSwi) {
             run.Verdict = RunVerdict::SwiTwice;
-            return run;
+            return ended();
         }
         afterSwi = swi;
-        for (int i = 1; i < instruction.Length; ++i) {
-            const uint16_t byte = static_cast<uint16_t>(address + i);
-            if (!memory.IsLoaded(byte)) {
-                run.Verdict = RunVerdict::LeavesImage;
-                return run;
-            }
-            if (IsTaken(memory.GetAttr(byte)) || keptAsData.Contains(byte)) {
-                run.Verdict = RunVerdict::Overlaps;
-                return run;
-            }
-        }
+        if (OtherBytesStop(memory, keptAsData, instruction, run.Verdict))
+            return ended();
         if (judgesTargets && LandsInsideCode(memory, traced, instruction)) {
             run.Verdict = RunVerdict::TargetInsideCode;
-            return run;
+            return ended();
         }
         ++run.Instructions;
         length += instruction.Length;
@@ -109,7 +127,7 @@ LinearRun DecodeRun(const TargetMemory& memory, const TracedInstructions& traced
         if ((instruction.Stops() && !jumpsOn) || CallsInlineTable(memory, traced, instruction)) {
             run.Verdict =
                 run.Instructions >= MinimumRunInstructions ? RunVerdict::EndsPath : RunVerdict::TooShort;
-            return run;
+            return ended();
         }
     }
 }

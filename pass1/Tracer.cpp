@@ -80,7 +80,8 @@ uint16_t FlowTracer::TraceFrom(uint16_t address)
         if (RunsIntoErased(instruction, before)) [[unlikely]]
             return address;
         MarkInstruction(Memory, instruction);
-        Order.push_back({address, static_cast<uint8_t>(instruction.Length)});
+        if (KeepsOrder) [[unlikely]]
+            Order.push_back({address, static_cast<uint8_t>(instruction.Length)});
         if (instruction.Matched())
             Begins.set(address);
         for (int i = 1; i < instruction.Length; ++i)
@@ -127,11 +128,19 @@ bool FlowTracer::AfterCall(const DecodedInstruction& call, uint16_t& next)
     const DecodedOperand& operand = call.Operands[1];
     if (!operand.NamesAddress || operand.Refers != Reference::CodeTarget || !Memory.IsLoaded(operand.Address))
         return true;
-    auto known = Routines.find(operand.Address);
+    // Most routines take no arguments after their call: only those that do
+    // are kept, once read.
+    if (!RoutineRead[operand.Address]) {
+        RoutineRead.set(operand.Address);
+        const InlineRoutine read = ReadInlineRoutine(Memory, Opcodes, operand.Address);
+        if (read.Kind != InlineKind::None)
+            Routines.emplace(operand.Address, read);
+    }
+    const auto known = Routines.find(operand.Address);
     if (known == Routines.end())
-        known = Routines.emplace(operand.Address, ReadInlineRoutine(Memory, Opcodes, operand.Address)).first;
+        return true;
     InlineArguments arguments;
-    if (known->second.Kind == InlineKind::None || !ReadInlineArguments(Memory, known->second, next, arguments))
+    if (!ReadInlineArguments(Memory, known->second, next, arguments))
         return true;
     if (!arguments.GoesOn)
         EndTableAtCode(arguments, known->second.Kind,

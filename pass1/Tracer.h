@@ -91,11 +91,14 @@ public:
     // them queues.
     void TraceQueuedTargets();
     // Where each instruction this tracer decoded begins and how long it is,
-    // in the order it decoded them: what a trace added is what came after.
+    // in the order it decoded them, from the call of KeepTraceOrder on (the
+    // hints search's rounds ask; a plain run keeps no list): what a trace
+    // added is what came after.
     struct TracedSpan {
         uint16_t Address;
         uint8_t Length;
     };
+    void KeepTraceOrder() { KeepsOrder = true; }
     const std::vector<TracedSpan>& TraceOrder() const { return Order; }
     // The first bytes of the instructions this tracer decoded.
     const std::bitset<0x10000>& InstructionStarts() const { return Begins; }
@@ -138,8 +141,12 @@ private:
     std::bitset<0x10000> Begins;  // the first bytes of the instructions traced
     std::bitset<0x10000> Inside;  // their other bytes
     std::vector<TracedSpan> Order;
+    bool KeepsOrder = false;
     std::unordered_set<uint16_t> ErasedWarned;
-    std::unordered_map<uint16_t, InlineRoutine> Routines;  // what each routine called does, once read
+    // The routines called whose arguments follow their calls, and every
+    // routine read so far.
+    std::unordered_map<uint16_t, InlineRoutine> Routines;
+    std::bitset<0x10000> RoutineRead;
     std::vector<InlineCall> Calls;
     // The queued targets before this one have been traced.
     std::size_t NextTarget = 0;
