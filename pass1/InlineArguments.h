@@ -46,6 +46,9 @@ struct InlineArguments {
     std::vector<uint16_t> Targets;     // of a table
     bool GoesOn = false;               // of a string: the caller goes on after it
     uint16_t After = 0;                // the address after the bytes
+    // Of a table: ended at `After` before code that a path reaches, not
+    // where the routine's own reading would end it.
+    bool EndsAtCode = false;
 };
 
 // The bytes a call to a routine of this kind takes, when they lie in the

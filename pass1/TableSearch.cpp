@@ -17,24 +17,6 @@ constexpr uint32_t ByteIndexWords = 128;
 // Words of traced code at a table's address that the index skips.
 constexpr int MostSkippedWords = 4;
 
-// Sorts the branches by their targets, those of one target in the order
-// given: two passes of a counting sort, by the low byte and then the high
-// byte, cheaper than a comparison sort of thousands of branches each round.
-void SortByTarget(std::vector<std::pair<uint16_t, int>>& branches)
-{
-    std::vector<std::pair<uint16_t, int>> sorted(branches.size());
-    for (int shift : {0, 8}) {
-        std::array<uint32_t, 257> first{};
-        for (const auto& branch : branches)
-            ++first[(branch.first >> shift & 0xFF) + 1];
-        for (std::size_t b = 1; b < first.size(); ++b)
-            first[b] += first[b - 1];
-        for (const auto& branch : branches)
-            sorted[first[branch.first >> shift & 0xFF]++] = branch;
-        branches.swap(sorted);
-    }
-}
-
 class TableFinder {
 public:
     TableFinder(const TargetMemory& memory, const TracedInstructions& traced, const AddressSet& keptAsData)
@@ -67,7 +49,7 @@ public:
             if (JoinPoints[target])
                 Sources.emplace_back(target, k);
         }
-        SortByTarget(Sources);
+        std::sort(Sources.begin(), Sources.end());
         for (const Site& site : Sites)
             Dispatch(site);
         // Every dispatch's table address is known before any is counted: an

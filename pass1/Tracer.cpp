@@ -21,6 +21,7 @@ void EndTableAtCode(InlineArguments& arguments, InlineKind kind, IsCode isCode)
             arguments.Targets.resize(entry);
             arguments.Count = entry * stride;
             arguments.After = static_cast<uint16_t>(arguments.First + arguments.Count);
+            arguments.EndsAtCode = true;
             return;
         }
     }

@@ -126,10 +126,14 @@ std::string Reason(const InlineCall& call)
     case InlineKind::NumberedTable:
     case InlineKind::IndexedTable: {
         const std::size_t entries = call.Arguments.Targets.size();
+        const std::string cut = " up to the code at " + Hex4(call.Arguments.After) + " that a path reaches";
         return reason + " and jumps to one of its " + std::to_string(entries) +
                (entries == 1 ? " entry" : " entries") +
-               (reads.Kind == InlineKind::NumberedTable ? " (an offset and a number, up to the one numbered 00)"
-                                                        : " (an offset each, chosen by an index)") +
+               (reads.Kind == InlineKind::NumberedTable
+                    ? (call.Arguments.EndsAtCode ? " (an offset and a number," + cut + ")"
+                                                 : " (an offset and a number, up to the one numbered 00)")
+                    : (call.Arguments.EndsAtCode ? " (an offset each, chosen by an index," + cut + ")"
+                                                 : " (an offset each, chosen by an index)")) +
                ", whose targets are traced; the call does not return there";
     }
     case InlineKind::None:

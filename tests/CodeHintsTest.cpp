@@ -1255,6 +1255,20 @@ TEST_F(CodeHintsTest, AnInlineTableEndsWhereTheCallersBranchGoes)
         tracer.TraceQueuedTargets();
         EXPECT_EQ(CodeMap(0x8000, 0x10), branch ? "CCCCCCC..CCC.CC." : "CCCCCCC......CC.");
         EXPECT_EQ(CodeMap(0x8044, 2), branch ? ".." : "CC");
+        // The hints file says where the entries end, and why.
+        ASSERT_EQ(tracer.InlineCalls().size(), 1u);
+        CodeHints hints;
+        hints.Inline = tracer.InlineCalls();
+        const std::string text = FormatHintsFile("JOB.CTL", hints);
+        const std::string line = branch ? "\nDATA 8007 02 ; the table after the jsr at 8004: the routine at 8020 pulls "
+                                          "its return address and jumps to one of its 1 entry (an offset and a "
+                                          "number, up to the code at 8009 that a path reaches), whose targets are "
+                                          "traced; the call does not return there\n"
+                                        : "\nDATA 8007 06 ; the table after the jsr at 8004: the routine at 8020 pulls "
+                                          "its return address and jumps to one of its 3 entries (an offset and a "
+                                          "number, up to the one numbered 00), whose targets are traced; the call "
+                                          "does not return there\n";
+        EXPECT_NE(text.find(line), std::string::npos) << text;
     }
 }
 
