@@ -1,7 +1,6 @@
 #include "pass1/CrossReferences.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
 #include "core/Decoder.h"
@@ -23,70 +22,80 @@ CrossReferences::CrossReferences(const TargetMemory& memory, const OpcodeTable& 
     if (!std::is_sorted(known.begin(), known.end(), byAddress))
         std::sort(known.begin(), known.end(), byAddress);
     std::size_t next = 0;
+    // Found in the order of the referring addresses (instructions, then the
+    // table words, merged in): what a counting sort by the label then keeps
+    // in order within each label's run.
+    std::vector<Entry> found;
+    found.reserve(instructions.size() + tableWords.size());
     auto refer = [&](uint16_t to, uint16_t from, std::string_view mnemonic, const OpcodeRecord* record) {
         if (symbols.FindLabel(to))
-            Entries.push_back({to, from, mnemonic, record});
+            found.push_back({to, from, mnemonic, record});
     };
+    DecodedInstruction decodedHere;
     for (uint16_t address : instructions) {
         while (next < known.size() && known[next]->Address < address)
             ++next;
-        const DecodedInstruction instruction = next < known.size() && known[next]->Address == address
-                                                   ? *known[next]
-                                                   : DecodeInstruction(memory, opcodes, address);
-        if (!instruction.Matched())
+        const DecodedInstruction* instruction = &decodedHere;
+        if (next < known.size() && known[next]->Address == address)
+            instruction = known[next];
+        else
+            DecodeInstruction(memory, opcodes, address, decodedHere);
+        if (!instruction->Matched())
             continue;
-        const std::string_view mnemonic = instruction.Record->Mnemonic;
-        for (const DecodedOperand& operand : instruction.Operands) {
+        const std::string_view mnemonic = instruction->Record->Mnemonic;
+        for (const DecodedOperand& operand : instruction->Operands) {
             if (operand.NamesAddress)
-                refer(operand.Address, address, mnemonic, instruction.Record);
+                refer(operand.Address, address, mnemonic, instruction->Record);
         }
         uint16_t value = 0;
-        if (immediates && immediates->UseOf(instruction, value) != ImmediateUse::Constant)
-            refer(value, address, mnemonic, instruction.Record);
-        if (const std::optional<NamedOffset> names = immediates ? immediates->OffsetNames(instruction) : std::nullopt)
-            refer(names->Register->Address, address, mnemonic, instruction.Record);
+        if (immediates && immediates->UseOf(*instruction, value) != ImmediateUse::Constant)
+            refer(value, address, mnemonic, instruction->Record);
+        if (const std::optional<NamedOffset> names = immediates ? immediates->OffsetNames(*instruction) : std::nullopt)
+            refer(names->Register->Address, address, mnemonic, instruction->Record);
     }
-    const std::size_t tableWordsFrom = Entries.size();
+    const std::size_t fromInstructions = found.size();
     for (uint16_t address : tableWords) {
         const uint16_t word = static_cast<uint16_t>(memory.GetByte(address) << 8 |
                                                     memory.GetByte(static_cast<uint16_t>(address + 1)));
         refer(word, address, ".word", nullptr);
     }
-    SortByToAndFrom(Entries, tableWordsFrom);
-    Entries.erase(std::unique(Entries.begin(), Entries.end(),
-                              [](const Entry& a, const Entry& b) { return a.To == b.To && a.From == b.From; }),
-                  Entries.end());
+    // Instructions first at an address both an instruction and a table word
+    // begin at: the merge keeps that order, and the first of a pair stays.
+    std::inplace_merge(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(fromInstructions), found.end(),
+                       [](const Entry& a, const Entry& b) { return a.From < b.From; });
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        bool twice = false;
+        for (std::size_t j = kept; j-- > 0 && found[j].From == found[k].From && !twice;)
+            twice = found[j].To == found[k].To;
+        if (!twice)
+            found[kept++] = found[k];
+    }
+    found.resize(kept);
+    SortByLabel(found);
 }
 
-void CrossReferences::SortByToAndFrom(std::vector<Entry>& entries, std::size_t tableWordsFrom)
+void CrossReferences::SortByLabel(const std::vector<Entry>& found)
 {
-    // Instructions first at an address both an instruction and a table word
-    // begin at: a stable sort keeps that order, and the first of a pair
-    // stays. The instructions' entries and the table words' come each by
-    // From already: merged by From, then a stable radix sort of To, a byte a
-    // pass from the lower one.
-    const auto split = entries.begin() + static_cast<std::ptrdiff_t>(tableWordsFrom);
-    std::vector<Entry> sorted(entries.size());
-    std::merge(entries.begin(), split, split, entries.end(), sorted.begin(),
-               [](const Entry& a, const Entry& b) { return a.From < b.From; });
-    for (const int shift : {0, 8}) {
-        std::array<std::size_t, 257> start{};
-        for (const Entry& entry : sorted)
-            ++start[static_cast<std::size_t>(entry.To >> shift & 0xFF) + 1];
-        for (std::size_t b = 1; b < start.size(); ++b)
-            start[b] += start[b - 1];
-        for (const Entry& entry : sorted)
-            entries[start[static_cast<std::size_t>(entry.To >> shift & 0xFF)]++] = entry;
-        entries.swap(sorted);
+    // Each label's run ends where the next one's begins; filled from the
+    // back, so that each run keeps the order found.
+    Starts.assign(0x10001, 0);
+    for (const Entry& entry : found)
+        ++Starts[entry.To];
+    uint32_t sum = 0;
+    for (uint32_t& start : Starts) {
+        sum += start;
+        start = sum;
     }
-    entries.swap(sorted);
+    Entries.resize(found.size());
+    for (auto at = found.rbegin(); at != found.rend(); ++at)
+        Entries[--Starts[at->To]] = *at;
 }
 
 bool CrossReferences::AppendList(FixedText& line, uint16_t address) const
 {
-    auto at = std::lower_bound(Entries.begin(), Entries.end(), address,
-                               [](const Entry& entry, uint16_t to) { return entry.To < to; });
-    const auto end = std::find_if(at, Entries.end(), [&](const Entry& entry) { return entry.To != address; });
+    auto at = Entries.begin() + Starts[address];
+    const auto end = Entries.begin() + Starts[address + 1u];
     if (at == end)
         return false;
     line.append("<- ");

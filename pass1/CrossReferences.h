@@ -44,11 +44,11 @@ public:
     const std::vector<Entry>& All() const { return Entries; }
 
 private:
-    // By To, then From; entries of the same pair in the order they came.
-    // Those before `tableWordsFrom` and those from it on come by From.
-    static void SortByToAndFrom(std::vector<Entry>& entries, std::size_t tableWordsFrom);
+    void SortByLabel(const std::vector<Entry>& found);
 
     std::vector<Entry> Entries;  // by To, then From; one per pair
+    // Where each address's run of Entries begins; the last, their count.
+    std::vector<uint32_t> Starts;
 };
 
 }  // namespace korvaten

@@ -136,9 +136,9 @@ ImmediateAddresses::IndexUse ImmediateAddresses::IndexUseFrom(uint16_t address, 
     return IndexUse::Lost;
 }
 
-std::optional<NamedOffset> ImmediateAddresses::OffsetNames(const DecodedInstruction& instruction) const
+std::optional<NamedOffset> ImmediateAddresses::KnownOffsetNames(const DecodedInstruction& instruction) const
 {
-    if (!Registers || !instruction.Matched())
+    if (!instruction.Matched())
         return std::nullopt;
     for (const DecodedOperand& operand : instruction.Operands) {
         const OperandForm form = operand.Form;

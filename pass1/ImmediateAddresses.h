@@ -58,9 +58,16 @@ public:
         if (Pointers)
             Registers = &registers;
     }
-    std::optional<NamedOffset> OffsetNames(const DecodedInstruction& instruction) const;
+    std::optional<NamedOffset> OffsetNames(const DecodedInstruction& instruction) const
+    {
+        // Asked of every instruction, twice: most have no value known.
+        if (!Registers || !Registers->AnyBefore(instruction.Address))
+            return std::nullopt;
+        return KnownOffsetNames(instruction);
+    }
 
 private:
+    std::optional<NamedOffset> KnownOffsetNames(const DecodedInstruction& instruction) const;
     // What POINTERS makes of an instruction's immediate.
     ImmediateUse PointerUse(const DecodedInstruction& instruction, uint16_t value) const;
     // What the instructions after the one that loads or compares the index

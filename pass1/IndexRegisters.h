@@ -34,6 +34,9 @@ public:
     // The value of X (or of Y) before the instruction at the address, when
     // it is known.
     std::optional<uint16_t> Before(uint16_t address, bool y) const;
+    // Whether X or Y has a value known before the instruction at the
+    // address: asked of every instruction before its operands are looked at.
+    bool AnyBefore(uint16_t address) const { return HasX[address] || HasY[address]; }
 
 private:
     class Tracking;
