@@ -69,6 +69,8 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
 elif [ -n "${SEED:-}" ]; then
   cmake -S "$SRC" -B "$BUILD" -DKORVATEN_BENCH_SEED="$SEED" >/dev/null || die "configuring $BUILD failed"
 fi
+# Absolute from here on: the measuring runs in the bench directory.
+BUILD=$(cd "$BUILD" && pwd)
 cmake --build "$BUILD" --target korvaten >/dev/null || die "building korvaten failed"
 if ! cmake --build "$BUILD" --target bench-images >/dev/null 2>&1; then
   # no such target (a tree whose top-level CMakeLists leaves out bench/), or it failed
