@@ -345,6 +345,13 @@ void Run::WriteStarter(const std::string& imageName)
                        OpeningNote(imagePath, name.Open, error.value()));
     }
     StarterImage image = ReadStarterImage(imagePath, name, size);
+    // A starter for an image with nothing in it would be a job with nothing
+    // to find: say so, and write no file.
+    if (image.Records ? Memory.LoadedCount() == 0 : size == 0) {
+        if (!image.Records)
+            Progress(Console, "Reading Source File...");
+        InputError(Console, "Source File " + name.Shown + " holds no bytes to disassemble: no control file written.");
+    }
 
     const fs::path controlPath = ResolvePath(controlName);
     // Created only where no file of the name is: a control file the user

@@ -384,6 +384,42 @@ TEST(Driver, TheStarterOfAnImageElsewhereIsRunBesideIt)
     EXPECT_NE(dir.Read("sub/rom.ctl").find("\nCODE    FFC5 "), std::string::npos);
 }
 
+// An image with no bytes in it, raw or as records, gets no starter: the
+// error says why and no control file is written. One byte is enough for a
+// starter.
+TEST(Driver, TheStarterOfAnImageWithNoBytesIsRefused)
+{
+    struct Case {
+        const char* Name;
+        std::string Content;
+        bool Refused;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {"empty.bin", "", true, "Reading Source File...\n\n*** Error: Source File EMPTY.BIN holds no bytes"},
+        {"none.s19", "S0030000FC\nS9030000FC\n", true, "2 S-records read.\n\n\n*** Error: Source File NONE.S19 holds"},
+        {"one.bin", Bytes({0x39}), false, "Starter Control File: one.ctl\n"},
+        {"one.s19", "S104000039C2\nS9030000FC\n", false, "Starter Control File: one.ctl\n"},
+        // Too large to load whole, which the starter says in its file.
+        {"big.bin", std::string(0x10001, '\x39'), false, "Starter Control File: big.ctl\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory dir;
+        WriteExamples(dir, {"hc11-vectors.ctl", "hc11-registers.ctl"});
+        dir.Write(c.Name, c.Content);
+        const RunResult result = RunTool(dir, {"--new", c.Name});
+        const std::string control = std::filesystem::path(c.Name).stem().string() + ".ctl";
+        EXPECT_EQ(result.Status, c.Refused ? ExitFatal : ExitComplete) << c.Name << "\n" << result.Console;
+        EXPECT_NE(result.Console.find(c.Shown), std::string::npos) << c.Name << "\n" << result.Console;
+        EXPECT_EQ(dir.Exists(control), !c.Refused) << c.Name;
+        if (c.Refused) {
+            EXPECT_NE(result.Console.find(" holds no bytes to disassemble: no control file written.\n"),
+                      std::string::npos)
+                << c.Name;
+        }
+    }
+}
+
 // A round of the starter's search that runs out of memory ends as any
 // failed round does: the starter keeps no found lines, and the console says
 // why, its error line included.
